@@ -1,0 +1,332 @@
+#include "model/LinkTree.h"
+
+#include "model/Error.h"
+
+#include <algorithm>
+
+namespace quillory {
+
+namespace {
+
+// The pre-order successor of n that still lies inside root's subtree, or nullptr. Climbing back
+// up costs as much as descending did, so a whole walk is linear and needs no stack.
+LinkNode* NextWithin(const LinkNode* n, const LinkNode* root) {
+    if (n->ChildCount() > 0)
+        return n->Child(0);
+    while (n != root) {
+        LinkNode* parent = n->Parent();
+        const int next = n->Row() + 1;
+        if (parent && next < parent->ChildCount())
+            return parent->Child(next);
+        if (!parent)
+            return nullptr; // root is an ancestor of n, so a top-level n is root itself
+        n = parent;
+    }
+    return nullptr;
+}
+
+template <class F> void ForEachInSubtree(LinkNode* root, F&& f) {
+    for (LinkNode* n = root; n; n = NextWithin(n, root))
+        f(n);
+}
+
+} // namespace
+
+LinkTree::~LinkTree() {
+    for (LinkNode* n : top_)
+        DestroySubtree(n);
+}
+
+template <class F> void LinkTree::Notify(F&& f) const {
+    if (!Notifying())
+        return;
+    for (LinkTreeObserver* o : observers_)
+        f(*o);
+}
+
+void LinkTree::AddObserver(LinkTreeObserver* observer) { observers_.push_back(observer); }
+
+void LinkTree::RemoveObserver(LinkTreeObserver* observer) {
+    observers_.erase(std::remove(observers_.begin(), observers_.end(), observer), observers_.end());
+}
+
+LinkTree::Rebuild::Rebuild(LinkTree& tree) : tree_(tree) {
+    if (tree_.rebuilds_++ == 0)
+        for (LinkTreeObserver* o : tree_.observers_)
+            o->treeAboutToBeReset();
+}
+
+LinkTree::Rebuild::~Rebuild() {
+    if (--tree_.rebuilds_ == 0)
+        for (LinkTreeObserver* o : tree_.observers_)
+            o->treeReset();
+}
+
+// ---- changes ----
+
+LinkNode* LinkTree::Insert(LinkNode* parent, int row, std::string text, NodeKind kind) {
+    Notify([&](LinkTreeObserver& o) { o.nodeAboutToBeInserted(parent, row); });
+    auto* node = new LinkNode(std::move(text), kind);
+    Attach(node, parent, row);
+    ++count_;
+    Invalidate();
+    Notify([&](LinkTreeObserver& o) { o.nodeInserted(node); });
+    return node;
+}
+
+LinkNode* LinkTree::AddChild(LinkNode* parent, std::string text, NodeKind kind) {
+    return Insert(parent, static_cast<int>(SiblingsOf(parent).size()), std::move(text), kind);
+}
+
+LinkNode* LinkTree::AddSibling(LinkNode* sibling, std::string text, NodeKind kind) {
+    return AddChild(sibling ? sibling->parent_ : nullptr, std::move(text), kind);
+}
+
+LinkNode* LinkTree::InsertBefore(LinkNode* dest, std::string text, NodeKind kind) {
+    if (!dest)
+        return AddChild(nullptr, std::move(text), kind);
+    return Insert(dest->parent_, dest->row_, std::move(text), kind);
+}
+
+void LinkTree::Attach(LinkNode* node, LinkNode* parent, int row) {
+    auto& siblings = SiblingsOf(parent);
+    siblings.insert(siblings.begin() + row, node);
+    node->parent_ = parent;
+    for (std::size_t i = static_cast<std::size_t>(row); i < siblings.size(); ++i)
+        siblings[i]->row_ = static_cast<int>(i);
+}
+
+void LinkTree::Detach(LinkNode* node) {
+    auto& siblings = SiblingsOf(node->parent_);
+    siblings.erase(siblings.begin() + node->row_);
+    for (std::size_t i = static_cast<std::size_t>(node->row_); i < siblings.size(); ++i)
+        siblings[i]->row_ = static_cast<int>(i);
+    node->parent_ = nullptr;
+}
+
+void LinkTree::MoveTo(LinkNode* node, LinkNode* dest, MoveMode mode) {
+    if (dest)
+        for (const LinkNode* p = dest->parent_; p; p = p->parent_)
+            if (p == node)
+                return; // into its own subtree
+    if (dest == node && (mode == MoveMode::AttachAddChild || mode == MoveMode::AttachAddChildFirst))
+        return;
+
+    // New parent and place, as a row among the new parent's children before node leaves.
+    LinkNode* newParent = nullptr;
+    int destRow = 0;
+    const bool first = mode == MoveMode::AttachAddFirst || mode == MoveMode::AttachAddChildFirst;
+    if (!dest) {
+        destRow = first ? 0 : static_cast<int>(top_.size());
+    } else {
+        switch (mode) {
+        case MoveMode::AttachAdd:
+        case MoveMode::AttachAddFirst:
+            newParent = dest->parent_;
+            break;
+        case MoveMode::AttachAddChild:
+        case MoveMode::AttachAddChildFirst:
+            newParent = dest;
+            break;
+        case MoveMode::AttachInsert: {
+            newParent = dest->parent_;
+            const LinkNode* prev = PrevSibling(dest);
+            destRow = prev ? prev->row_ + 1 : 0;
+            break;
+        }
+        }
+        if (mode != MoveMode::AttachInsert)
+            destRow = first ? 0 : static_cast<int>(SiblingsOf(newParent).size());
+    }
+
+    LinkNode* oldParent = node->parent_;
+    const int oldRow = node->row_;
+    const bool stays = newParent == oldParent && (destRow == oldRow || destRow == oldRow + 1);
+    if (!stays) {
+        Notify([&](LinkTreeObserver& o) { o.nodeAboutToBeMoved(node, newParent, destRow); });
+        Detach(node);
+        Attach(node, newParent, newParent == oldParent && destRow > oldRow ? destRow - 1 : destRow);
+        Invalidate();
+        Notify([&](LinkTreeObserver& o) { o.nodeMoved(node); });
+    }
+
+    if (oldParent && oldParent->children_.empty())
+        oldParent->expanded_ = false;
+    ForEachInSubtree(node, [](LinkNode* n) { n->expanded_ = false; });
+    if (newParent)
+        newParent->expanded_ = true;
+    Notify([&](LinkTreeObserver& o) {
+        if (oldParent && oldParent != newParent)
+            o.expansionChanged(oldParent, false);
+        o.expansionChanged(node, true);
+        if (newParent)
+            o.expansionChanged(newParent, false);
+    });
+    // The selection stays where it was, and no selection-changed notification is raised.
+}
+
+void LinkTree::DestroySubtree(LinkNode* node) {
+    std::vector<LinkNode*> pending{node};
+    while (!pending.empty()) {
+        LinkNode* n = pending.back();
+        pending.pop_back();
+        pending.insert(pending.end(), n->children_.begin(), n->children_.end());
+        delete n;
+    }
+}
+
+void LinkTree::DeleteNode(LinkNode* node) {
+    for (const LinkNode* p = selected_; p; p = p->parent_)
+        if (p == node) {
+            selected_ = nullptr; // the caller selects another node right afterwards
+            break;
+        }
+
+    LinkNode* parent = node->parent_;
+    const int row = node->row_;
+    int removed = 0;
+    ForEachInSubtree(node, [&](LinkNode*) { ++removed; });
+
+    Notify([&](LinkTreeObserver& o) { o.nodeAboutToBeRemoved(node); });
+    Detach(node);
+    DestroySubtree(node);
+    count_ -= removed;
+    Invalidate();
+    Notify([&](LinkTreeObserver& o) { o.nodeRemoved(parent, row); });
+
+    if (parent && parent->children_.empty()) {
+        parent->expanded_ = false;
+        Notify([&](LinkTreeObserver& o) { o.expansionChanged(parent, false); });
+    }
+}
+
+void LinkTree::Clear() {
+    Rebuild rebuild(*this);
+    for (LinkNode* n : top_)
+        DestroySubtree(n);
+    top_.clear();
+    selected_ = nullptr; // silently: clearing raises no selection change
+    count_ = 0;
+    order_.clear();
+    numbered_ = true;
+}
+
+void LinkTree::BuildDefaultTree() {
+    Rebuild rebuild(*this);
+    Clear();
+    AddChild(nullptr, "About", NodeKind::Category);
+    AddChild(nullptr, "Address Book", NodeKind::AddressBook);
+}
+
+void LinkTree::SetText(LinkNode* node, std::string text) {
+    node->text_ = std::move(text);
+    Notify([&](LinkTreeObserver& o) { o.nodeChanged(node); });
+}
+
+void LinkTree::SetKind(LinkNode* node, NodeKind kind) {
+    node->kind_ = kind;
+    Notify([&](LinkTreeObserver& o) { o.nodeChanged(node); });
+}
+
+// ---- queries ----
+
+int LinkTree::Level(const LinkNode* node) {
+    int level = 0;
+    for (const LinkNode* p = node->parent_; p; p = p->parent_)
+        ++level;
+    return level;
+}
+
+LinkNode* LinkTree::FirstChild(const LinkNode* node) {
+    return node->children_.empty() ? nullptr : node->children_.front();
+}
+
+LinkNode* LinkTree::LastChild(const LinkNode* node) {
+    return node->children_.empty() ? nullptr : node->children_.back();
+}
+
+LinkNode* LinkTree::NextSibling(const LinkNode* node) const {
+    const auto& siblings = SiblingsOf(node->parent_);
+    const auto next = static_cast<std::size_t>(node->row_) + 1;
+    return next < siblings.size() ? siblings[next] : nullptr;
+}
+
+LinkNode* LinkTree::PrevSibling(const LinkNode* node) const {
+    return node->row_ > 0 ? SiblingsOf(node->parent_)[static_cast<std::size_t>(node->row_) - 1]
+                          : nullptr;
+}
+
+LinkNode* LinkTree::NextInOrder(const LinkNode* node) const {
+    if (!node->children_.empty())
+        return node->children_.front();
+    for (const LinkNode* n = node; n; n = n->parent_)
+        if (LinkNode* next = NextSibling(n))
+            return next;
+    return nullptr;
+}
+
+LinkNode* LinkTree::PrevInOrder(const LinkNode* node) const {
+    LinkNode* prev = PrevSibling(node);
+    if (!prev)
+        return node->parent_;
+    while (!prev->children_.empty())
+        prev = prev->children_.back();
+    return prev;
+}
+
+void LinkTree::Renumber() const {
+    order_.clear();
+    order_.reserve(static_cast<std::size_t>(count_));
+    for (LinkNode* n = top_.empty() ? nullptr : top_.front(); n; n = NextInOrder(n)) {
+        n->index_ = static_cast<int>(order_.size());
+        order_.push_back(n);
+    }
+    numbered_ = true;
+}
+
+int LinkTree::AbsoluteIndex(const LinkNode* node) const {
+    if (!numbered_)
+        Renumber();
+    return node->index_;
+}
+
+LinkNode* LinkTree::NodeAt(int i) const {
+    if (i < 0 || i >= count_)
+        throw Error("Invalid index");
+    if (!numbered_)
+        Renumber();
+    return order_[static_cast<std::size_t>(i)];
+}
+
+// ---- selection and view ----
+
+void LinkTree::SetSelected(LinkNode* node) {
+    if (node == selected_)
+        return;
+    selected_ = node;
+    for (LinkTreeObserver* o : observers_)
+        o->selectionChanged(node);
+}
+
+void LinkTree::Expand(LinkNode* node, bool recursive) {
+    if (recursive)
+        ForEachInSubtree(node, [](LinkNode* n) { n->expanded_ = true; });
+    else
+        node->expanded_ = true;
+    Notify([&](LinkTreeObserver& o) { o.expansionChanged(node, recursive); });
+}
+
+void LinkTree::ExpandAll() {
+    for (LinkNode* n : top_)
+        ForEachInSubtree(n, [](LinkNode* d) { d->expanded_ = true; });
+    Notify([&](LinkTreeObserver& o) { o.expansionChanged(nullptr, true); });
+}
+
+void LinkTree::SetExpanded(LinkNode* node, bool expanded) {
+    if (node->expanded_ == expanded)
+        return;
+    node->expanded_ = expanded;
+    Notify([&](LinkTreeObserver& o) { o.expansionChanged(node, false); });
+}
+
+} // namespace quillory

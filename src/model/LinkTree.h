@@ -1,0 +1,180 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace quillory {
+
+// The role of a node. The codes are stored in every settings file and keep these values; a node
+// read from a file may carry any other 32-bit code, which it keeps unchanged.
+enum class NodeKind : std::int32_t {
+    Category = 0,
+    LinkTitle = 1,
+    LinkAddress = 2,
+    LinkDescription = 3,
+    AddressBook = 6,
+    Person = 9,
+    EmailAddress = 10,
+    PersonDescription = 11,
+};
+
+constexpr std::int32_t KindCode(NodeKind kind) { return static_cast<std::int32_t>(kind); }
+
+// Where MoveTo puts a node relative to its destination.
+enum class MoveMode : std::int32_t {
+    AttachAdd = 0,           // last child of Parent(dest)
+    AttachAddFirst = 1,      // first child of Parent(dest)
+    AttachAddChild = 2,      // last child of dest
+    AttachAddChildFirst = 3, // first child of dest
+    AttachInsert = 4,        // immediately before dest
+};
+
+class LinkTree;
+
+class LinkNode {
+public:
+    LinkNode(const LinkNode&) = delete;
+    LinkNode& operator=(const LinkNode&) = delete;
+
+    const std::string& Text() const { return text_; }
+    NodeKind Kind() const { return kind_; }
+    bool Expanded() const { return expanded_; }
+
+    // The parent, or nullptr for a top-level node.
+    LinkNode* Parent() const { return parent_; }
+    // Position among its siblings, from 0; top-level nodes are siblings of one another.
+    int Row() const { return row_; }
+    int ChildCount() const { return static_cast<int>(children_.size()); }
+    LinkNode* Child(int row) const { return children_[static_cast<std::size_t>(row)]; }
+
+private:
+    friend class LinkTree;
+    LinkNode(std::string text, NodeKind kind) : text_(std::move(text)), kind_(kind) {}
+    ~LinkNode() = default;
+
+    std::string text_;
+    std::vector<LinkNode*> children_;
+    LinkNode* parent_ = nullptr;
+    int row_ = 0;
+    int index_ = 0; // pre-order number, valid while the tree's numbering is
+    NodeKind kind_;
+    bool expanded_ = false;
+};
+
+// Told about every change of a LinkTree, so that a view can follow it. Rows are positions among
+// siblings; a null parent means the top level.
+class LinkTreeObserver {
+public:
+    virtual ~LinkTreeObserver() = default;
+
+    virtual void nodeAboutToBeInserted(LinkNode* /*parent*/, int /*row*/) {}
+    virtual void nodeInserted(LinkNode* /*node*/) {}
+    virtual void nodeAboutToBeRemoved(LinkNode* /*node*/) {}
+    virtual void nodeRemoved(LinkNode* /*parent*/, int /*row*/) {}
+    // destRow counts among newParent's children as they stand before node leaves its place.
+    virtual void nodeAboutToBeMoved(LinkNode* /*node*/, LinkNode* /*newParent*/, int /*destRow*/) {}
+    virtual void nodeMoved(LinkNode* /*node*/) {}
+    // Text or kind changed.
+    virtual void nodeChanged(LinkNode* /*node*/) {}
+    // The whole tree is about to be replaced, or has been (Clear, a load).
+    virtual void treeAboutToBeReset() {}
+    virtual void treeReset() {}
+    // Expansion states changed for node, or for node and all its descendants when subtree is
+    // true; a null node means the whole tree.
+    virtual void expansionChanged(LinkNode* /*node*/, bool /*subtree*/) {}
+    // The selected node changed through SetSelected.
+    virtual void selectionChanged(LinkNode* /*node*/) {}
+};
+
+// The in-memory content of a links file: an ordered tree of nodes, the selection and the
+// expansion states. Nothing is ever sorted; no operation recurses along the tree's depth.
+class LinkTree {
+public:
+    LinkTree() = default;
+    ~LinkTree();
+    LinkTree(const LinkTree&) = delete;
+    LinkTree& operator=(const LinkTree&) = delete;
+
+    // Changes. Each insertion creates the node collapsed and not selected, and returns it.
+    LinkNode* AddChild(LinkNode* parent, std::string text, NodeKind kind = NodeKind::Category);
+    LinkNode* AddSibling(LinkNode* sibling, std::string text, NodeKind kind = NodeKind::Category);
+    LinkNode* InsertBefore(LinkNode* dest, std::string text, NodeKind kind = NodeKind::Category);
+    void MoveTo(LinkNode* node, LinkNode* dest, MoveMode mode);
+    void DeleteNode(LinkNode* node);
+    void Clear();
+    void BuildDefaultTree();
+    void SetText(LinkNode* node, std::string text);
+    void SetKind(LinkNode* node, NodeKind kind);
+
+    // Queries; nullptr stands for no node.
+    static LinkNode* Parent(const LinkNode* node) { return node->parent_; }
+    static int Level(const LinkNode* node);
+    static LinkNode* FirstChild(const LinkNode* node);
+    static LinkNode* LastChild(const LinkNode* node);
+    LinkNode* NextSibling(const LinkNode* node) const;
+    LinkNode* PrevSibling(const LinkNode* node) const;
+    static int ChildCount(const LinkNode* node) { return node->ChildCount(); }
+    static bool HasChildren(const LinkNode* node) { return !node->children_.empty(); }
+    LinkNode* NextInOrder(const LinkNode* node) const;
+    LinkNode* PrevInOrder(const LinkNode* node) const;
+    // Pre-order position from 0; O(1) amortised.
+    int AbsoluteIndex(const LinkNode* node) const;
+    int NodeCount() const { return count_; }
+    // The node at pre-order position i; throws Error("Invalid index") outside 0..NodeCount()-1.
+    LinkNode* NodeAt(int i) const;
+
+    int TopLevelCount() const { return static_cast<int>(top_.size()); }
+    LinkNode* TopLevel(int row) const { return top_[static_cast<std::size_t>(row)]; }
+
+    // Selection. SetSelected raises the selection-changed notification when the node changes.
+    LinkNode* Selected() const { return selected_; }
+    void SetSelected(LinkNode* node);
+
+    // View state.
+    void Expand(LinkNode* node, bool recursive);
+    void ExpandAll();
+    void SetExpanded(LinkNode* node, bool expanded);
+
+    void AddObserver(LinkTreeObserver* observer);
+    void RemoveObserver(LinkTreeObserver* observer);
+
+    // While a Rebuild is alive, changes notify no one node by node; observers see the whole tree
+    // reset instead. Used for loads, which replace the tree wholesale.
+    class Rebuild {
+    public:
+        explicit Rebuild(LinkTree& tree);
+        ~Rebuild();
+        Rebuild(const Rebuild&) = delete;
+        Rebuild& operator=(const Rebuild&) = delete;
+
+    private:
+        LinkTree& tree_;
+    };
+
+private:
+    std::vector<LinkNode*>& SiblingsOf(LinkNode* parent) {
+        return parent ? parent->children_ : top_;
+    }
+    const std::vector<LinkNode*>& SiblingsOf(const LinkNode* parent) const {
+        return parent ? parent->children_ : top_;
+    }
+    LinkNode* Insert(LinkNode* parent, int row, std::string text, NodeKind kind);
+    void Detach(LinkNode* node);
+    void Attach(LinkNode* node, LinkNode* parent, int row);
+    void Renumber() const;
+    void Invalidate() { numbered_ = false; }
+    bool Notifying() const { return rebuilds_ == 0 && !observers_.empty(); }
+    template <class F> void Notify(F&& f) const;
+    static void DestroySubtree(LinkNode* node);
+
+    std::vector<LinkNode*> top_;
+    LinkNode* selected_ = nullptr;
+    int count_ = 0;
+    int rebuilds_ = 0;
+    mutable std::vector<LinkNode*> order_;
+    mutable bool numbered_ = true;
+    std::vector<LinkTreeObserver*> observers_;
+};
+
+} // namespace quillory

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+
+namespace quillory {
+
+// The one way the rules talk to the user. The windowed program answers with message boxes and
+// input boxes; tests answer from a script.
+class Prompts {
+public:
+    enum class Answer { Yes, No };
+
+    virtual ~Prompts() = default;
+
+    // A notice with an OK button.
+    virtual void message(const std::string& text) = 0;
+    // A question with Yes and No (title "Confirm"); closing the box counts as No.
+    virtual Answer confirm(const std::string& question) = 0;
+    // A question with Yes, No and Help; Help shows the help topic and leaves the question open.
+    virtual Answer confirmWithHelp(const std::string& question, int helpContext) = 0;
+    // The name dialog: OK gives the typed text, Cancel gives `initial` back.
+    virtual std::string askText(const std::string& title, const std::string& prompt,
+                                const std::string& initial) = 0;
+    virtual void showHelp(int helpContext) = 0;
+};
+
+} // namespace quillory

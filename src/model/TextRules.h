@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace quillory {
+
+// Text is held as bytes of the program's 8-bit character set and treated byte by byte.
+
+// A blank is any byte whose code is 32 or below.
+constexpr bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 0x20; }
+
+// Removes all leading and trailing blanks.
+std::string Trim(std::string_view text);
+
+// Turns a to z into A to Z; every other byte, accented letters included, stays.
+std::string UpperCase(std::string_view text);
+
+// Names are the same when they are equal after upper-casing both.
+bool SameName(std::string_view a, std::string_view b);
+
+// Orders names alphabetically without regard to the letter case of a to z.
+int CompareNames(std::string_view a, std::string_view b);
+
+// Stands in a description node whose description was left empty.
+inline constexpr std::string_view NoDescText = "No Desc";
+
+} // namespace quillory

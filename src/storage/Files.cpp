@@ -1,0 +1,165 @@
+#include "storage/Files.h"
+
+#include "model/Error.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace quillory {
+
+namespace {
+
+constexpr std::size_t BufferSize = 1 << 16;
+
+std::string FolderOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool WriteAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+} // namespace
+
+bool IsRegularFile(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::optional<std::string> ReadWholeFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    std::string content;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+        content.reserve(static_cast<std::size_t>(st.st_size));
+    char chunk[BufferSize];
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0)
+            break;
+        content.append(chunk, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return content;
+}
+
+AtomicFile::AtomicFile(std::string target, std::string failureMessage)
+    : target_(std::move(target)), failureMessage_(std::move(failureMessage)) {
+    std::string pattern = target_ + ".XXXXXX";
+    fd_ = ::mkstemp(pattern.data());
+    if (fd_ < 0)
+        throw Error(failureMessage_);
+    temp_ = pattern;
+    ::fcntl(fd_, F_SETFD, FD_CLOEXEC);
+    // mkstemp creates the file private; give it the mode a plain create would, or the mode of
+    // the file it replaces.
+    struct stat st {};
+    mode_t mode = 0;
+    if (::stat(target_.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        mode = st.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    ::fchmod(fd_, mode);
+    buffer_.reserve(BufferSize);
+}
+
+AtomicFile::~AtomicFile() {
+    if (fd_ >= 0)
+        ::close(fd_);
+    if (!committed_ && !temp_.empty())
+        ::unlink(temp_.c_str());
+}
+
+void AtomicFile::Fail() {
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+    ::unlink(temp_.c_str());
+    temp_.clear();
+    throw Error(failureMessage_);
+}
+
+void AtomicFile::FlushBuffer() {
+    if (!WriteAll(fd_, buffer_.data(), buffer_.size()))
+        Fail();
+    buffer_.clear();
+}
+
+void AtomicFile::Write(std::string_view bytes) {
+    if (buffer_.size() + bytes.size() > BufferSize) {
+        FlushBuffer();
+        if (bytes.size() >= BufferSize) {
+            if (!WriteAll(fd_, bytes.data(), bytes.size()))
+                Fail();
+            return;
+        }
+    }
+    buffer_.append(bytes);
+}
+
+void AtomicFile::Finish() {
+    FlushBuffer();
+    if (::fsync(fd_) != 0)
+        Fail();
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) {
+        fd_ = -1;
+        Fail();
+    }
+}
+
+void AtomicFile::Commit() {
+    if (fd_ >= 0)
+        Finish();
+    if (::rename(temp_.c_str(), target_.c_str()) != 0)
+        Fail();
+    committed_ = true;
+}
+
+void CopyFileAtomically(const std::string& from, const std::string& to,
+                        const std::string& failureMessage) {
+    const auto content = ReadWholeFile(from);
+    if (!content)
+        throw Error(failureMessage);
+    AtomicFile out(to, failureMessage);
+    out.Write(*content);
+    out.Commit();
+}
+
+void SyncFolderOf(const std::string& path) {
+    const int fd = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+} // namespace quillory

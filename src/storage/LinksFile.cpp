@@ -1,0 +1,141 @@
+#include "storage/LinksFile.h"
+
+#include "model/Error.h"
+#include "model/Prompts.h"
+#include "storage/Files.h"
+#include "storage/Paths.h"
+#include "storage/ProfileFile.h"
+#include "storage/TreeFile.h"
+
+namespace quillory {
+
+namespace {
+
+constexpr std::string_view ImagesSection = "Images";
+
+// The node number of an "Im" key, or -1 for any other key.
+long long ImageKeyIndex(std::string_view key) {
+    if (key.size() < 3 || (key[0] != 'I' && key[0] != 'i') || (key[1] != 'M' && key[1] != 'm'))
+        return -1;
+    long long k = 0;
+    for (char c : key.substr(2)) {
+        if (c < '0' || c > '9' || k > 100000000000LL)
+            return -1;
+        k = k * 10 + (c - '0');
+    }
+    return k;
+}
+
+// Parses the settings file once: the kinds of section "Images" go straight to the nodes (a node
+// without a readable value stays a Category; the first entry of a key counts), and everything
+// else is kept for the page settings.
+ProfileFile ReadSettingsText(LinkTree& tree, std::string_view text) {
+    const auto count = static_cast<std::size_t>(tree.NodeCount());
+    std::vector<bool> assigned(count, false);
+    return ProfileFile::Parse(text, ImagesSection,
+                              [&](std::string_view key, std::string_view value) {
+                                  const long long k = ImageKeyIndex(key);
+                                  if (k < 0 || static_cast<std::size_t>(k) >= count)
+                                      return;
+                                  const auto node = static_cast<std::size_t>(k);
+                                  if (assigned[node])
+                                      return;
+                                  assigned[node] = true;
+                                  if (const auto kind = ParseProfileInteger(value))
+                                      tree.SetKind(tree.NodeAt(static_cast<int>(k)),
+                                                   static_cast<NodeKind>(*kind));
+                              });
+}
+
+void FinishLoad(Workspace& ws) {
+    ws.tree.ExpandAll();
+    if (ws.tree.NodeCount() > 0)
+        ws.tree.SetSelected(ws.tree.NodeAt(0));
+    ws.modified = false;
+}
+
+} // namespace
+
+bool LinksFileExists(const std::string& programDir, const std::string& name) {
+    const LinksFilePaths paths = PathsOf(programDir, name);
+    return IsRegularFile(paths.settingsFile) && IsRegularFile(paths.treeFile);
+}
+
+void LoadLinksFile(Workspace& ws, Prompts& prompts, const std::string& name) {
+    const LinksFilePaths paths = PathsOf(ws.programDir, name);
+    const bool haveSettings = IsRegularFile(paths.settingsFile);
+    const bool haveTree = IsRegularFile(paths.treeFile);
+    if (!haveSettings || !haveTree) {
+        prompts.message(std::string(MissingDataFilesMessage));
+        // The one file that is there is about to be replaced without having been read.
+        if (haveSettings)
+            ws.unreadFiles.insert(paths.settingsFile);
+        if (haveTree)
+            ws.unreadFiles.insert(paths.treeFile);
+        ws.tree.BuildDefaultTree();
+        SaveLinksFile(ws, name);
+        FinishLoad(ws);
+        return;
+    }
+
+    {
+        LinkTree::Rebuild rebuild(ws.tree);
+        // Until both files have been read through, neither may be replaced without a copy.
+        ws.unreadFiles.insert(paths.treeFile);
+        ws.unreadFiles.insert(paths.settingsFile);
+        ReadTreeFile(ws.tree, paths.treeFile);
+
+        const auto settingsText = ReadWholeFile(paths.settingsFile);
+        const ProfileFile settings = ReadSettingsText(ws.tree, settingsText.value_or(""));
+        ReadPageSettings(settings, ws.settings, ws.fontFaces);
+        if (settingsText) {
+            ws.unreadFiles.erase(paths.treeFile);
+            ws.unreadFiles.erase(paths.settingsFile);
+        }
+        ws.tree.ExpandAll();
+    }
+    FinishLoad(ws);
+}
+
+void SaveLinksFile(Workspace& ws, const std::string& name) {
+    const LinksFilePaths paths = PathsOf(ws.programDir, name);
+    const std::string settingsFailure = "Unable to write to " + paths.settingsFile;
+    const std::string treeFailure = "Cannot create file " + paths.treeFile;
+
+    // Other keys and sections of the settings file stay; section "Images" is written anew.
+    ProfileFile settings = ProfileFile::Load(paths.settingsFile, ImagesSection);
+    WritePageSettings(settings, ws.settings);
+    AtomicFile settingsOut(paths.settingsFile, settingsFailure);
+    settingsOut.Write(settings.Text());
+    settingsOut.Write("[Images]\r\n");
+    std::string line;
+    for (int k = 0; k < ws.tree.NodeCount(); ++k) {
+        line.assign("Im").append(std::to_string(k)).append("=");
+        line.append(std::to_string(KindCode(ws.tree.NodeAt(k)->Kind()))).append("\r\n");
+        settingsOut.Write(line);
+    }
+    settingsOut.Finish();
+
+    AtomicFile treeOut(paths.treeFile, treeFailure);
+    WriteTreeFile(ws.tree, treeOut);
+    treeOut.Finish();
+
+    // Both new files are complete: keep a copy of what was never read, then replace the pair.
+    for (const std::string* target : {&paths.settingsFile, &paths.treeFile})
+        if (ws.unreadFiles.contains(*target) && IsRegularFile(*target))
+            CopyFileAtomically(*target, *target + ".bak",
+                               target == &paths.settingsFile ? settingsFailure : treeFailure);
+    settingsOut.Commit();
+    treeOut.Commit();
+    SyncFolderOf(paths.treeFile);
+    ws.unreadFiles.erase(paths.settingsFile);
+    ws.unreadFiles.erase(paths.treeFile);
+    ws.modified = false;
+}
+
+void StartUpLoad(Workspace& ws, Prompts& prompts) {
+    ws.files = ReadFileList(ws.programDir);
+    LoadLinksFile(ws, prompts, ws.files.CurrentName());
+}
+
+} // namespace quillory

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "storage/Workspace.h"
+
+#include <string>
+#include <string_view>
+
+namespace quillory {
+
+class Prompts;
+
+inline constexpr std::string_view MissingDataFilesMessage =
+    "Data Files Do Not Exist - Using Default";
+
+// Whether both files of links file `name` exist (only files count, not folders).
+bool LinksFileExists(const std::string& programDir, const std::string& name);
+
+// Makes links file `name` current in memory: the stored tree and page settings, or, when either
+// of its two files is missing, the default tree, saved at once under that name. Ends with the
+// whole tree expanded, the first node selected and the modified flag clear. Throws Error with
+// the message of the first failure; the state reached so far stays.
+void LoadLinksFile(Workspace& ws, Prompts& prompts, const std::string& name);
+
+// Writes the tree and the page settings as links file `name` and clears the modified flag. Both
+// files are written in full before either replaces its predecessor. Throws Error("Unable to
+// write to <settings file>") or Error("Cannot create file <tree file>"), leaving the files on
+// disk and the modified flag as they were.
+void SaveLinksFile(Workspace& ws, const std::string& name);
+
+// The start-up load: reads the file list, selects its first entry and loads it.
+void StartUpLoad(Workspace& ws, Prompts& prompts);
+
+} // namespace quillory

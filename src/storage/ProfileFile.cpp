@@ -1,0 +1,260 @@
+#include "storage/ProfileFile.h"
+
+#include "model/Error.h"
+#include "model/TextRules.h"
+#include "storage/Files.h"
+
+#include <limits>
+#include <utility>
+
+namespace quillory {
+
+namespace {
+
+std::string_view TrimSpaces(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
+        s.remove_suffix(1);
+    return s;
+}
+
+// The name of a "[name]" line, or nothing for any other line.
+std::optional<std::string_view> SectionHeader(std::string_view line) {
+    line = TrimSpaces(line);
+    if (line.empty() || line.front() != '[')
+        return std::nullopt;
+    const auto close = line.find(']');
+    if (close == std::string_view::npos)
+        return std::nullopt;
+    return TrimSpaces(line.substr(1, close - 1));
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+constexpr std::string_view LineEnd = "\r\n";
+
+} // namespace
+
+std::optional<std::int32_t> ParseProfileInteger(std::string_view value) {
+    while (!value.empty() && value.front() == ' ')
+        value.remove_prefix(1);
+    if (value.empty())
+        return std::nullopt;
+
+    bool hex = false;
+    if (value.size() > 2 && value[0] == '0' && (value[1] == 'x' || value[1] == 'X')) {
+        hex = true;
+        value.remove_prefix(2);
+    } else if (value[0] == '$') {
+        hex = true;
+        value.remove_prefix(1);
+    }
+    if (hex) {
+        if (value.empty())
+            return std::nullopt;
+        std::uint64_t result = 0;
+        for (char c : value) {
+            const int digit = HexDigit(c);
+            if (digit < 0)
+                return std::nullopt;
+            result = result * 16 + static_cast<std::uint64_t>(digit);
+            if (result > 0xFFFFFFFFu)
+                return std::nullopt;
+        }
+        return static_cast<std::int32_t>(static_cast<std::uint32_t>(result));
+    }
+
+    bool negative = false;
+    if (value.front() == '+' || value.front() == '-') {
+        negative = value.front() == '-';
+        value.remove_prefix(1);
+    }
+    if (value.empty())
+        return std::nullopt;
+    const std::int64_t limit = negative ? -static_cast<std::int64_t>(INT32_MIN) : INT32_MAX;
+    std::int64_t result = 0;
+    for (char c : value) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        result = result * 10 + (c - '0');
+        if (result > limit)
+            return std::nullopt;
+    }
+    return static_cast<std::int32_t>(negative ? -result : result);
+}
+
+std::string_view ProfileFile::Line::Key() const {
+    return TrimSpaces(std::string_view(text).substr(0, equals));
+}
+
+std::string_view ProfileFile::Line::Value() const {
+    return std::string_view(text).substr(equals + 1);
+}
+
+ProfileFile ProfileFile::Parse(std::string_view text, std::string_view streamed,
+                               const EntryVisitor& onStreamed) {
+    ProfileFile file;
+    std::vector<Line>* lines = &file.preamble_; // where kept lines go; null inside a streamed one
+    bool handOver = false;                      // inside the first streamed section
+    bool streamedSeen = false;
+
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t end = text.find('\n', pos);
+        const std::size_t next = end == std::string_view::npos ? text.size() : end + 1;
+        if (end == std::string_view::npos)
+            end = text.size();
+        std::string_view raw = text.substr(pos, end - pos);
+        if (!raw.empty() && raw.back() == '\r')
+            raw.remove_suffix(1);
+        pos = next;
+
+        if (const auto name = SectionHeader(raw)) {
+            if (!streamed.empty() && SameName(*name, streamed)) {
+                // Only the first section of that name is read, as for every section.
+                handOver = !streamedSeen;
+                streamedSeen = true;
+                lines = nullptr;
+            } else {
+                handOver = false;
+                file.sections_.push_back({std::string(raw), std::string(*name), {}});
+                lines = &file.sections_.back().lines;
+            }
+            continue;
+        }
+        if (!lines) {
+            const auto equals = raw.find('=');
+            if (handOver && onStreamed && equals != std::string_view::npos)
+                onStreamed(TrimSpaces(raw.substr(0, equals)), raw.substr(equals + 1));
+            continue;
+        }
+        lines->push_back({std::string(raw), raw.find('=')});
+    }
+    return file;
+}
+
+ProfileFile ProfileFile::Load(const std::string& path, std::string_view streamed,
+                              const EntryVisitor& onStreamed) {
+    const auto text = ReadWholeFile(path);
+    return text ? Parse(*text, streamed, onStreamed) : ProfileFile();
+}
+
+const ProfileFile::Section* ProfileFile::FindSection(std::string_view name) const {
+    for (const Section& section : sections_)
+        if (SameName(section.name, name))
+            return &section;
+    return nullptr;
+}
+
+ProfileFile::Section* ProfileFile::FindSection(std::string_view name) {
+    return const_cast<Section*>(std::as_const(*this).FindSection(name));
+}
+
+std::optional<std::string_view> ProfileFile::Find(std::string_view section,
+                                                  std::string_view key) const {
+    const Section* s = FindSection(section);
+    if (!s)
+        return std::nullopt;
+    for (const Line& line : s->lines)
+        if (line.equals != std::string::npos && SameName(line.Key(), key))
+            return line.Value();
+    return std::nullopt;
+}
+
+std::string ProfileFile::ReadString(std::string_view section, std::string_view key,
+                                    std::string_view fallback) const {
+    return std::string(Find(section, key).value_or(fallback));
+}
+
+std::int32_t ProfileFile::ReadInteger(std::string_view section, std::string_view key,
+                                      std::int32_t fallback) const {
+    return ParseProfileInteger(Find(section, key).value_or("")).value_or(fallback);
+}
+
+std::vector<std::pair<std::string_view, std::string_view>>
+ProfileFile::Entries(std::string_view section) const {
+    std::vector<std::pair<std::string_view, std::string_view>> entries;
+    if (const Section* s = FindSection(section))
+        for (const Line& line : s->lines)
+            if (line.equals != std::string::npos)
+                entries.emplace_back(line.Key(), line.Value());
+    return entries;
+}
+
+void ProfileFile::WriteString(std::string_view section, std::string_view key,
+                              std::string_view value) {
+    Section* s = FindSection(section);
+    if (!s) {
+        sections_.push_back({"[" + std::string(section) + "]", std::string(section), {}});
+        s = &sections_.back();
+    }
+    std::string text = std::string(key) + "=" + std::string(value);
+    for (Line& line : s->lines)
+        if (line.equals != std::string::npos && SameName(line.Key(), key)) {
+            line = {std::move(text), key.size()};
+            return;
+        }
+    // A new key goes after the section's last entry, ahead of any blank lines that part it
+    // from the next section.
+    auto at = s->lines.end();
+    while (at != s->lines.begin() && Trim((at - 1)->text).empty())
+        --at;
+    s->lines.insert(at, {std::move(text), key.size()});
+}
+
+void ProfileFile::WriteInteger(std::string_view section, std::string_view key,
+                               std::int32_t value) {
+    WriteString(section, key, std::to_string(value));
+}
+
+void ProfileFile::EraseSection(std::string_view section) {
+    std::erase_if(sections_, [&](const Section& s) { return SameName(s.name, section); });
+}
+
+void ProfileFile::ReplaceSection(std::string_view section,
+                                 const std::vector<std::pair<std::string, std::string>>& entries) {
+    EraseSection(section);
+    if (entries.empty())
+        return;
+    Section& s = sections_.emplace_back(
+        Section{"[" + std::string(section) + "]", std::string(section), {}});
+    s.lines.reserve(entries.size());
+    for (const auto& [key, value] : entries)
+        s.lines.push_back({key + "=" + value, key.size()});
+}
+
+std::string ProfileFile::Text() const {
+    std::string text;
+    const auto put = [&](std::string_view line) {
+        text += line;
+        text += LineEnd;
+    };
+    for (const Line& line : preamble_)
+        put(line.text);
+    for (const Section& section : sections_) {
+        put(section.header);
+        for (const Line& line : section.lines)
+            put(line.text);
+    }
+    return text;
+}
+
+void ProfileFile::Save(const std::string& path,
+                       const std::function<void(AtomicFile&)>& appendLines) const {
+    AtomicFile out(path, "Unable to write to " + path);
+    out.Write(Text());
+    if (appendLines)
+        appendLines(out);
+    out.Commit();
+}
+
+} // namespace quillory

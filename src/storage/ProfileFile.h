@@ -1,0 +1,82 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillory {
+
+class AtomicFile;
+
+// Reads an integer the way profile values are read: leading spaces skipped; "0x"/"0X" (with
+// more than two characters) or "$" introduce hexadecimal digits, read as a 32-bit pattern;
+// otherwise a decimal with an optional sign. Nothing for an empty or invalid value, or one
+// outside 32 bits.
+std::optional<std::int32_t> ParseProfileInteger(std::string_view value);
+
+// An INI-style file held in memory: "[section]" lines open sections, "key=value" lines are
+// entries, lines end in CR LF. Section and key names match without regard to the case of a to z;
+// the first section and the first key of a name count. Values are kept whole, byte for byte.
+// Every line that is not touched is written back as it was read.
+class ProfileFile {
+public:
+    using EntryVisitor = std::function<void(std::string_view key, std::string_view value)>;
+
+    ProfileFile() = default;
+
+    // Parses text. The entries of `streamed` sections are handed to onStreamed (the first
+    // section of that name only) instead of being kept: used for the one section that grows
+    // with the size of a links file.
+    static ProfileFile Parse(std::string_view text, std::string_view streamed = {},
+                             const EntryVisitor& onStreamed = {});
+    // A missing or unreadable file reads as an empty one.
+    static ProfileFile Load(const std::string& path, std::string_view streamed = {},
+                            const EntryVisitor& onStreamed = {});
+
+    std::optional<std::string_view> Find(std::string_view section, std::string_view key) const;
+    std::string ReadString(std::string_view section, std::string_view key,
+                           std::string_view fallback) const;
+    std::int32_t ReadInteger(std::string_view section, std::string_view key,
+                             std::int32_t fallback) const;
+    // Every entry of the first section of that name, in file order.
+    std::vector<std::pair<std::string_view, std::string_view>>
+    Entries(std::string_view section) const;
+
+    void WriteString(std::string_view section, std::string_view key, std::string_view value);
+    void WriteInteger(std::string_view section, std::string_view key, std::int32_t value);
+    // Removes every section of that name with its entries.
+    void EraseSection(std::string_view section);
+    // Erases the section, then writes these entries in order as a new section.
+    void ReplaceSection(std::string_view section,
+                        const std::vector<std::pair<std::string, std::string>>& entries);
+
+    std::string Text() const;
+    // Replaces the file at path atomically; throws Error("Unable to write to " + path).
+    // appendLines may write further lines straight to the file after the held ones.
+    void Save(const std::string& path,
+              const std::function<void(AtomicFile&)>& appendLines = {}) const;
+
+private:
+    struct Line {
+        std::string text;
+        std::size_t equals = std::string::npos; // where '=' stands; npos for a non-entry
+        std::string_view Key() const;
+        std::string_view Value() const;
+    };
+    struct Section {
+        std::string header; // the "[name]" line as read or written
+        std::string name;
+        std::vector<Line> lines;
+    };
+
+    const Section* FindSection(std::string_view name) const;
+    Section* FindSection(std::string_view name);
+
+    std::vector<Line> preamble_; // lines before the first section
+    std::vector<Section> sections_;
+};
+
+} // namespace quillory

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "model/LinkTree.h"
+
+#include <string>
+#include <string_view>
+
+namespace quillory {
+
+class AtomicFile;
+
+// The tree file: one line per node in pre-order, Level TABs, the text, CR LF. No kinds, no
+// header; the bytes of the texts are written unchanged.
+void WriteTreeFile(const LinkTree& tree, AtomicFile& out);
+
+// Empties the tree, reads the whole file and builds the tree from it. Throws
+// Error("Cannot open file <path>") when the file cannot be read and Error("Invalid level ...")
+// for a line more than one level deeper than the one before; the nodes of earlier lines stay.
+void ReadTreeFile(LinkTree& tree, const std::string& path);
+
+// Adds the nodes of a tree file's text to an empty tree; the reading rules of ReadTreeFile.
+void ReadTreeText(LinkTree& tree, std::string_view text);
+
+} // namespace quillory

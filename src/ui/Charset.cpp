@@ -1,0 +1,44 @@
+#include "ui/Charset.h"
+
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <optional>
+
+namespace quillory {
+
+namespace {
+constexpr const char* ProgramCharset = "windows-1252";
+
+// Encodes text; nothing when some character is missing from the set.
+std::optional<QByteArray> Encode(QStringView text) {
+    QStringEncoder encoder(ProgramCharset);
+    QByteArray bytes = encoder.encode(text);
+    if (encoder.hasError())
+        return std::nullopt;
+    return bytes;
+}
+} // namespace
+
+QString FromProgramText(std::string_view bytes) {
+    QStringDecoder decoder(ProgramCharset);
+    return decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+}
+
+std::string ToProgramText(const QString& text) {
+    if (const auto bytes = Encode(text))
+        return bytes->toStdString();
+    // Some character is missing: go one character (or surrogate pair) at a time.
+    std::string result;
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype length =
+            (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) ? 2 : 1;
+        const auto bytes = Encode(QStringView(text).mid(i, length));
+        result += bytes ? bytes->toStdString() : std::string("?");
+        i += length;
+    }
+    return result;
+}
+
+bool FitsProgramText(const QString& text) { return Encode(text).has_value(); }
+
+} // namespace quillory

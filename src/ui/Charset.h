@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+#include <string>
+#include <string_view>
+
+namespace quillory {
+
+// The program's texts are bytes of Windows-1252; Qt's are Unicode. These convert at the boundary.
+QString FromProgramText(std::string_view bytes);
+// A character the set lacks becomes '?'.
+std::string ToProgramText(const QString& text);
+// Whether every character of text exists in the program's character set.
+bool FitsProgramText(const QString& text);
+
+} // namespace quillory
