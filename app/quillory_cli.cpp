@@ -41,8 +41,7 @@ public:
     ~Output() { Flush(); }
     void Put(std::string_view bytes) {
         buffer_.append(bytes);
-        if (buffer_.size() > (1u << 16))
-            Flush();
+        if (buffer_.size() > (1u << 16)) Flush();
     }
     void Flush() {
         std::fwrite(buffer_.data(), 1, buffer_.size(), stdout);
@@ -60,7 +59,8 @@ void PrintError(std::string_view message) {
 
 int List(const std::string& programDir) {
     Output out;
-    for (const std::string& name : ReadFileList(programDir).Names()) {
+    const FileList list = ReadFileList(programDir);
+    for (const std::string& name : list.Names()) {
         out.Put(name);
         out.Put("\n");
     }
@@ -96,8 +96,7 @@ int Show(Workspace& ws, const std::optional<std::string>& requested) {
             n = n->Parent();
             --depth;
         }
-        if (n)
-            n = ws.tree.NextSibling(n);
+        if (n) n = ws.tree.NextSibling(n);
     }
     out.Put("\n");
     ForEachField(ws.settings, [&](const FieldInfo& info, const auto& field) {
@@ -114,9 +113,16 @@ int Show(Workspace& ws, const std::optional<std::string>& requested) {
     return 0;
 }
 
+// Qt's own diagnostics (about the runtime folder, fonts, ...) would mix with the command's
+// messages on stderr, which scripts read.
+void QuietQt(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtFatalMsg) PrintError(message.toLocal8Bit().toStdString());
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
+    qInstallMessageHandler(QuietQt);
     // The installed font faces come from the same font database the program uses, without a
     // display.
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -147,18 +153,15 @@ int main(int argc, char* argv[]) {
 
     Workspace ws;
     QString dir = parser.isSet(programDirOption) ? parser.value(programDirOption)
-                                                  : QCoreApplication::applicationDirPath();
+                                                 : QCoreApplication::applicationDirPath();
     ws.programDir = QFile::encodeName(dir).toStdString();
-    if (ws.programDir.empty() || ws.programDir.back() != '/')
-        ws.programDir += '/';
+    if (ws.programDir.empty() || ws.programDir.back() != '/') ws.programDir += '/';
 
     try {
-        if (command == "list" && args.size() == 1)
-            return List(ws.programDir);
+        if (command == "list" && args.size() == 1) return List(ws.programDir);
         if (command == "show" && args.size() <= 2) {
             std::optional<std::string> name;
-            if (args.size() == 2)
-                name = ToProgramText(args[1]);
+            if (args.size() == 2) name = ToProgramText(args[1]);
             return Show(ws, name);
         }
     } catch (const Error& e) {

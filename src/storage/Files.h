@@ -41,7 +41,8 @@ private:
     bool committed_ = false;
 };
 
-// Copies a file's bytes to a new file beside it (replaced atomically); throws Error(failureMessage).
+// Copies a file's bytes to a new file beside it (replaced atomically); throws
+// Error(failureMessage).
 void CopyFileAtomically(const std::string& from, const std::string& to,
                         const std::string& failureMessage);
 

@@ -72,8 +72,8 @@ struct FieldInfo {
     std::string_view section;
     std::string_view key;
     FieldType type;
-    std::string_view defaultText;  // text and font-face fields
-    std::int32_t defaultChoice;    // width-unit and size-step fields
+    std::string_view defaultText; // text and font-face fields
+    std::int32_t defaultChoice;   // width-unit and size-step fields
 };
 
 inline constexpr std::string_view DefaultFontFace = "MS Sans Serif";

@@ -13,8 +13,7 @@ constexpr const char* ProgramCharset = "windows-1252";
 std::optional<QByteArray> Encode(QStringView text) {
     QStringEncoder encoder(ProgramCharset);
     QByteArray bytes = encoder.encode(text);
-    if (encoder.hasError())
-        return std::nullopt;
+    if (encoder.hasError()) return std::nullopt;
     return bytes;
 }
 } // namespace
@@ -25,13 +24,13 @@ QString FromProgramText(std::string_view bytes) {
 }
 
 std::string ToProgramText(const QString& text) {
-    if (const auto bytes = Encode(text))
-        return bytes->toStdString();
+    if (const auto bytes = Encode(text)) return bytes->toStdString();
     // Some character is missing: go one character (or surrogate pair) at a time.
     std::string result;
     for (qsizetype i = 0; i < text.size();) {
         const qsizetype length =
-            (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) ? 2 : 1;
+            (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) ? 2
+                                                                                               : 1;
         const auto bytes = Encode(QStringView(text).mid(i, length));
         result += bytes ? bytes->toStdString() : std::string("?");
         i += length;
@@ -39,6 +38,8 @@ std::string ToProgramText(const QString& text) {
     return result;
 }
 
-bool FitsProgramText(const QString& text) { return Encode(text).has_value(); }
+bool FitsProgramText(const QString& text) {
+    return Encode(text).has_value();
+}
 
 } // namespace quillory
