@@ -1,6 +1,7 @@
 // quillory-cli: the companion command for scripting. It reads links files exactly as the
-// program does and never writes anything.
+// program does; only generate writes, and only the web pages.
 
+#include "generator/GeneratePages.h"
 #include "model/Error.h"
 #include "model/Prompts.h"
 #include "storage/FileList.h"
@@ -23,12 +24,25 @@ using namespace quillory;
 
 namespace {
 
-// Reading never needs to ask anything; a question here means the command would have written.
-class NoPrompts : public Prompts {
+// The command line answers the questions the program would ask: generate's separate-window
+// question comes from its flag, and notices go to stdout. Loading never needs to ask anything;
+// a question there means the command would have written.
+class CliPrompts : public Prompts {
 public:
-    void message(const std::string& text) override { throw Error(text); }
+    std::optional<Answer> separateWindow;
+
+    void message(const std::string& text) override {
+        if (!separateWindow)
+            throw Error(text);
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        std::fputc('\n', stdout);
+    }
     Answer confirm(const std::string& question) override { throw Error(question); }
-    Answer confirmWithHelp(const std::string& question, int) override { throw Error(question); }
+    Answer confirmWithHelp(const std::string& question, int) override {
+        if (!separateWindow)
+            throw Error(question);
+        return *separateWindow;
+    }
     std::string askText(const std::string&, const std::string& prompt,
                         const std::string&) override {
         throw Error(prompt);
@@ -41,7 +55,8 @@ public:
     ~Output() { Flush(); }
     void Put(std::string_view bytes) {
         buffer_.append(bytes);
-        if (buffer_.size() > (1u << 16)) Flush();
+        if (buffer_.size() > (1u << 16))
+            Flush();
     }
     void Flush() {
         std::fwrite(buffer_.data(), 1, buffer_.size(), stdout);
@@ -67,16 +82,35 @@ int List(const std::string& programDir) {
     return 0;
 }
 
-int Show(Workspace& ws, const std::optional<std::string>& requested) {
+// Loads links file `requested` (default: the first of the list) as the program does at start-up,
+// without the fallback that would write. Gives the name loaded, or nothing when its files are
+// missing.
+std::optional<std::string> Load(Workspace& ws, const std::optional<std::string>& requested) {
     ws.files = ReadFileList(ws.programDir);
     const std::string name = requested.value_or(ws.files.CurrentName());
     if (!LinksFileExists(ws.programDir, name)) {
         PrintError(MissingDataFilesMessage);
-        return 1;
+        return std::nullopt;
     }
     ws.fontFaces = InstalledFontFaces();
-    NoPrompts prompts;
+    CliPrompts prompts;
     LoadLinksFile(ws, prompts, name);
+    return name;
+}
+
+int Generate(Workspace& ws, const std::optional<std::string>& requested, bool separateWindow) {
+    const auto name = Load(ws, requested);
+    if (!name)
+        return 1;
+    CliPrompts prompts;
+    prompts.separateWindow = separateWindow ? Prompts::Answer::Yes : Prompts::Answer::No;
+    GeneratePages(ws.programDir, ws.tree, ws.settings, *name, prompts);
+    return 0;
+}
+
+int Show(Workspace& ws, const std::optional<std::string>& requested) {
+    if (!Load(ws, requested))
+        return 1;
 
     Output out;
     // Pre-order with the depth carried along, so no node's Level is walked up for.
@@ -96,7 +130,8 @@ int Show(Workspace& ws, const std::optional<std::string>& requested) {
             n = n->Parent();
             --depth;
         }
-        if (n) n = ws.tree.NextSibling(n);
+        if (n)
+            n = ws.tree.NextSibling(n);
     }
     out.Put("\n");
     ForEachField(ws.settings, [&](const FieldInfo& info, const auto& field) {
@@ -116,7 +151,8 @@ int Show(Workspace& ws, const std::optional<std::string>& requested) {
 // Qt's own diagnostics (about the runtime folder, fonts, ...) would mix with the command's
 // messages on stderr, which scripts read.
 void QuietQt(QtMsgType type, const QMessageLogContext&, const QString& message) {
-    if (type == QtFatalMsg) PrintError(message.toLocal8Bit().toStdString());
+    if (type == QtFatalMsg)
+        PrintError(message.toLocal8Bit().toStdString());
 }
 
 } // namespace
@@ -137,15 +173,22 @@ int main(int argc, char* argv[]) {
         "  list         print the links-file names, one per line, in the program's order\n"
         "  show [NAME]  print links file NAME (default: the first of the list): one line per\n"
         "               node (index, level, kind, text, TAB-separated), an empty line, then\n"
-        "               the page settings as Section.Key=value");
+        "               the page settings as Section.Key=value\n"
+        "  generate [NAME] [--separate-window]\n"
+        "               write the web pages of links file NAME (default: the first of the list)\n"
+        "               into \"BookMark Files\" and \"Frame Files\"; with --separate-window the\n"
+        "               links open in one separate browser window");
     parser.addHelpOption();
     parser.addVersionOption();
     const QCommandLineOption programDirOption(
         "program-dir", "Use DIR as the program directory instead of the folder of quillory-cli.",
         "DIR");
     parser.addOption(programDirOption);
-    parser.addPositionalArgument("command", "list or show");
-    parser.addPositionalArgument("name", "The links file (show only).", "[NAME]");
+    const QCommandLineOption separateWindowOption(
+        "separate-window", "generate: links open in one separate browser window.");
+    parser.addOption(separateWindowOption);
+    parser.addPositionalArgument("command", "list, show or generate");
+    parser.addPositionalArgument("name", "The links file (show and generate).", "[NAME]");
     parser.process(app);
 
     const QStringList args = parser.positionalArguments();
@@ -155,19 +198,24 @@ int main(int argc, char* argv[]) {
     QString dir = parser.isSet(programDirOption) ? parser.value(programDirOption)
                                                  : QCoreApplication::applicationDirPath();
     ws.programDir = QFile::encodeName(dir).toStdString();
-    if (ws.programDir.empty() || ws.programDir.back() != '/') ws.programDir += '/';
+    if (ws.programDir.empty() || ws.programDir.back() != '/')
+        ws.programDir += '/';
 
     try {
-        if (command == "list" && args.size() == 1) return List(ws.programDir);
-        if (command == "show" && args.size() <= 2) {
-            std::optional<std::string> name;
-            if (args.size() == 2) name = ToProgramText(args[1]);
+        if (command == "list" && args.size() == 1)
+            return List(ws.programDir);
+        std::optional<std::string> name;
+        if (args.size() == 2)
+            name = ToProgramText(args[1]);
+        if (command == "show" && args.size() <= 2)
             return Show(ws, name);
-        }
+        if (command == "generate" && args.size() <= 2)
+            return Generate(ws, name, parser.isSet(separateWindowOption));
     } catch (const Error& e) {
         PrintError(e.what());
         return 1;
     }
-    PrintError("Usage: quillory-cli [--program-dir DIR] list | show [NAME]");
+    PrintError("Usage: quillory-cli [--program-dir DIR] list | show [NAME] | "
+               "generate [NAME] [--separate-window]");
     return 2;
 }

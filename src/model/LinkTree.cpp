@@ -44,7 +44,9 @@ template <class F> void LinkTree::Notify(F&& f) const {
         f(*o);
 }
 
-void LinkTree::AddObserver(LinkTreeObserver* observer) { observers_.push_back(observer); }
+void LinkTree::AddObserver(LinkTreeObserver* observer) {
+    observers_.push_back(observer);
+}
 
 void LinkTree::RemoveObserver(LinkTreeObserver* observer) {
     observers_.erase(std::remove(observers_.begin(), observers_.end(), observer), observers_.end());
@@ -187,8 +189,8 @@ void LinkTree::DeleteNode(LinkNode* node) {
     int removed = 0;
     ForEachInSubtree(node, [&](LinkNode*) { ++removed; });
 
-    Notify([&](LinkTreeObserver& o) { o.nodeAboutToBeRemoved(node); });
     Detach(node);
+    Notify([&](LinkTreeObserver& o) { o.nodeAboutToBeRemoved(node); });
     DestroySubtree(node);
     count_ -= removed;
     Invalidate();

@@ -19,7 +19,9 @@ enum class NodeKind : std::int32_t {
     PersonDescription = 11,
 };
 
-constexpr std::int32_t KindCode(NodeKind kind) { return static_cast<std::int32_t>(kind); }
+constexpr std::int32_t KindCode(NodeKind kind) {
+    return static_cast<std::int32_t>(kind);
+}
 
 // Where MoveTo puts a node relative to its destination.
 enum class MoveMode : std::int32_t {

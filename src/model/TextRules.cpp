@@ -3,7 +3,9 @@
 namespace quillory {
 
 namespace {
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char Upper(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 } // namespace
 
 std::string Trim(std::string_view text) {
@@ -23,7 +25,9 @@ std::string UpperCase(std::string_view text) {
     return result;
 }
 
-bool SameName(std::string_view a, std::string_view b) { return CompareNames(a, b) == 0; }
+bool SameName(std::string_view a, std::string_view b) {
+    return CompareNames(a, b) == 0;
+}
 
 int CompareNames(std::string_view a, std::string_view b) {
     const std::size_t n = a.size() < b.size() ? a.size() : b.size();

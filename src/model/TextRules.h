@@ -8,7 +8,9 @@ namespace quillory {
 // Text is held as bytes of the program's 8-bit character set and treated byte by byte.
 
 // A blank is any byte whose code is 32 or below.
-constexpr bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 0x20; }
+constexpr bool IsBlank(char c) {
+    return static_cast<unsigned char>(c) <= 0x20;
+}
 
 // Removes all leading and trailing blanks.
 std::string Trim(std::string_view text);

@@ -30,7 +30,8 @@ int FileList::Add(std::string name) {
     const auto at = std::upper_bound(names_.begin(), names_.end(), name, NameLess);
     const int index = static_cast<int>(at - names_.begin());
     names_.insert(at, std::move(name));
-    if (selected_ >= index) ++selected_;
+    if (selected_ >= index)
+        ++selected_;
     return index;
 }
 
@@ -57,12 +58,14 @@ FileList ReadFileList(const std::string& programDir) {
     std::vector<std::string> names;
     for (std::size_t k = 1;; ++k) {
         const auto found = values.find("N" + std::to_string(k));
-        if (found == values.end() || found->second == EndOfList) break;
+        if (found == values.end() || found->second == EndOfList)
+            break;
         names.emplace_back(found->second);
     }
     FileList list;
     list.Assign(std::move(names));
-    if (list.Count() > 0) list.Select(0);
+    if (list.Count() > 0)
+        list.Select(0);
     return list;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,7 +17,8 @@ constexpr std::size_t BufferSize = 1 << 16;
 
 std::string FolderOf(const std::string& path) {
     const auto slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
+    if (slash == std::string::npos)
+        return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
@@ -24,7 +26,8 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
     while (size > 0) {
         const ssize_t n = ::write(fd, data, size);
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             return false;
         }
         data += n;
@@ -42,7 +45,8 @@ bool IsRegularFile(const std::string& path) {
 
 std::optional<std::string> ReadWholeFile(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
+    if (fd < 0)
+        return std::nullopt;
     std::string content;
     struct stat st {};
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
@@ -51,11 +55,13 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
     for (;;) {
         const ssize_t n = ::read(fd, chunk, sizeof chunk);
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             ::close(fd);
             return std::nullopt;
         }
-        if (n == 0) break;
+        if (n == 0)
+            break;
         content.append(chunk, static_cast<std::size_t>(n));
     }
     ::close(fd);
@@ -66,7 +72,8 @@ AtomicFile::AtomicFile(std::string target, std::string failureMessage)
     : target_(std::move(target)), failureMessage_(std::move(failureMessage)) {
     std::string pattern = target_ + ".XXXXXX";
     fd_ = ::mkstemp(pattern.data());
-    if (fd_ < 0) throw Error(failureMessage_);
+    if (fd_ < 0)
+        throw Error(failureMessage_);
     temp_ = pattern;
     ::fcntl(fd_, F_SETFD, FD_CLOEXEC);
     // mkstemp creates the file private; give it the mode a plain create would, or the mode of
@@ -85,20 +92,29 @@ AtomicFile::AtomicFile(std::string target, std::string failureMessage)
 }
 
 AtomicFile::~AtomicFile() {
-    if (fd_ >= 0) ::close(fd_);
-    if (!committed_ && !temp_.empty()) ::unlink(temp_.c_str());
+    if (fd_ >= 0)
+        ::close(fd_);
+    if (!committed_ && !temp_.empty())
+        ::unlink(temp_.c_str());
+}
+
+std::string AtomicFile::FailureText(int error) const {
+    return failureMessage_.empty() ? std::string(std::strerror(error)) : failureMessage_;
 }
 
 void AtomicFile::Fail() {
-    if (fd_ >= 0) ::close(fd_);
+    const int error = errno;
+    if (fd_ >= 0)
+        ::close(fd_);
     fd_ = -1;
     ::unlink(temp_.c_str());
     temp_.clear();
-    throw Error(failureMessage_);
+    throw Error(FailureText(error));
 }
 
 void AtomicFile::FlushBuffer() {
-    if (!WriteAll(fd_, buffer_.data(), buffer_.size())) Fail();
+    if (!WriteAll(fd_, buffer_.data(), buffer_.size()))
+        Fail();
     buffer_.clear();
 }
 
@@ -106,7 +122,8 @@ void AtomicFile::Write(std::string_view bytes) {
     if (buffer_.size() + bytes.size() > BufferSize) {
         FlushBuffer();
         if (bytes.size() >= BufferSize) {
-            if (!WriteAll(fd_, bytes.data(), bytes.size())) Fail();
+            if (!WriteAll(fd_, bytes.data(), bytes.size()))
+                Fail();
             return;
         }
     }
@@ -115,7 +132,8 @@ void AtomicFile::Write(std::string_view bytes) {
 
 void AtomicFile::Finish() {
     FlushBuffer();
-    if (::fsync(fd_) != 0) Fail();
+    if (::fsync(fd_) != 0)
+        Fail();
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) {
@@ -125,15 +143,18 @@ void AtomicFile::Finish() {
 }
 
 void AtomicFile::Commit() {
-    if (fd_ >= 0) Finish();
-    if (::rename(temp_.c_str(), target_.c_str()) != 0) Fail();
+    if (fd_ >= 0)
+        Finish();
+    if (::rename(temp_.c_str(), target_.c_str()) != 0)
+        Fail();
     committed_ = true;
 }
 
 void CopyFileAtomically(const std::string& from, const std::string& to,
                         const std::string& failureMessage) {
     const auto content = ReadWholeFile(from);
-    if (!content) throw Error(failureMessage);
+    if (!content)
+        throw Error(failureMessage);
     AtomicFile out(to, failureMessage);
     out.Write(*content);
     out.Commit();
@@ -141,7 +162,8 @@ void CopyFileAtomically(const std::string& from, const std::string& to,
 
 void SyncFolderOf(const std::string& path) {
     const int fd = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
+    if (fd < 0)
+        return;
     ::fsync(fd);
     ::close(fd);
 }

@@ -14,7 +14,8 @@ std::optional<std::string> ReadWholeFile(const std::string& path);
 
 // Writes a file so that it is replaced whole or not at all: the content goes to a temporary file
 // in the target's folder, which Commit renames over the target once it is complete and flushed.
-// Any failure throws Error(failureMessage); a temporary that was not committed is removed.
+// Any failure throws Error(failureMessage), or Error with the system's text for the failure when
+// failureMessage is empty; a temporary that was not committed is removed.
 class AtomicFile {
 public:
     AtomicFile(std::string target, std::string failureMessage);
@@ -31,6 +32,7 @@ public:
 
 private:
     [[noreturn]] void Fail();
+    std::string FailureText(int error) const;
     void FlushBuffer();
 
     std::string target_;

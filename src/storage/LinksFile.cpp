@@ -19,7 +19,8 @@ long long ImageKeyIndex(std::string_view key) {
         return -1;
     long long k = 0;
     for (char c : key.substr(2)) {
-        if (c < '0' || c > '9' || k > 100000000000LL) return -1;
+        if (c < '0' || c > '9' || k > 100000000000LL)
+            return -1;
         k = k * 10 + (c - '0');
     }
     return k;
@@ -34,9 +35,11 @@ ProfileFile ReadSettingsText(LinkTree& tree, std::string_view text) {
     return ProfileFile::Parse(
         text, ImagesSection, [&](std::string_view key, std::string_view value) {
             const long long k = ImageKeyIndex(key);
-            if (k < 0 || static_cast<std::size_t>(k) >= count) return;
+            if (k < 0 || static_cast<std::size_t>(k) >= count)
+                return;
             const auto node = static_cast<std::size_t>(k);
-            if (assigned[node]) return;
+            if (assigned[node])
+                return;
             assigned[node] = true;
             if (const auto kind = ParseProfileInteger(value))
                 tree.SetKind(tree.NodeAt(static_cast<int>(k)), static_cast<NodeKind>(*kind));
@@ -45,7 +48,8 @@ ProfileFile ReadSettingsText(LinkTree& tree, std::string_view text) {
 
 void FinishLoad(Workspace& ws) {
     ws.tree.ExpandAll();
-    if (ws.tree.NodeCount() > 0) ws.tree.SetSelected(ws.tree.NodeAt(0));
+    if (ws.tree.NodeCount() > 0)
+        ws.tree.SetSelected(ws.tree.NodeAt(0));
     ws.modified = false;
 }
 
@@ -63,8 +67,10 @@ void LoadLinksFile(Workspace& ws, Prompts& prompts, const std::string& name) {
     if (!haveSettings || !haveTree) {
         prompts.message(std::string(MissingDataFilesMessage));
         // The one file that is there is about to be replaced without having been read.
-        if (haveSettings) ws.unreadFiles.insert(paths.settingsFile);
-        if (haveTree) ws.unreadFiles.insert(paths.treeFile);
+        if (haveSettings)
+            ws.unreadFiles.insert(paths.settingsFile);
+        if (haveTree)
+            ws.unreadFiles.insert(paths.treeFile);
         ws.tree.BuildDefaultTree();
         SaveLinksFile(ws, name);
         FinishLoad(ws);

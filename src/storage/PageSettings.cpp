@@ -42,7 +42,8 @@ void WritePageSettings(ProfileFile& file, const PageSettings& settings) {
 }
 
 std::string SelectFontFace(std::string_view face, const std::vector<std::string>& installedFaces) {
-    if (installedFaces.empty()) return {};
+    if (installedFaces.empty())
+        return {};
     const auto found = std::find(installedFaces.begin(), installedFaces.end(), face);
     return found != installedFaces.end() ? *found : installedFaces.front();
 }
@@ -50,7 +51,8 @@ std::string SelectFontFace(std::string_view face, const std::vector<std::string>
 std::vector<std::string> FontFaceList(const std::vector<std::string>& families) {
     std::vector<std::string> faces{"Default"};
     for (std::size_t i = 0; i < families.size(); ++i)
-        if (i == 0 || families[i] != families[i - 1]) faces.push_back(families[i]);
+        if (i == 0 || families[i] != families[i - 1])
+            faces.push_back(families[i]);
     std::stable_sort(faces.begin(), faces.end(), [](const std::string& a, const std::string& b) {
         return CompareNames(a, b) < 0;
     });

@@ -18,6 +18,17 @@ inline constexpr std::int32_t NoChoice = -1;
 
 enum class FieldType { Text, WidthUnit, SizeStep, Colour, FontFace };
 
+// The texts of the choices, by position.
+inline constexpr std::string_view WidthUnitTexts[] = {"%", "pixels"};
+inline constexpr std::string_view SizeStepTexts[] = {"-5", "-4", "-3", "-2", "-1", "<default>",
+                                                     "+1", "+2", "+3", "+4", "+5"};
+
+// A choice's text; empty for no choice (or a position outside the list).
+template <std::size_t N>
+constexpr std::string_view ChoiceText(const std::string_view (&texts)[N], std::int32_t choice) {
+    return choice >= 0 && static_cast<std::size_t>(choice) < N ? texts[choice] : std::string_view();
+}
+
 struct CatFrameSettings {
     std::string BGImg;
     ColourValue BGCol = WindowColour;

@@ -14,9 +14,11 @@ namespace {
 // for the case of a to z (the alphabetically first of several, for a stable choice).
 std::string ResolveCase(const std::string& folder, const std::string& fileName) {
     const std::string exact = folder + "/" + fileName;
-    if (IsRegularFile(exact)) return exact;
+    if (IsRegularFile(exact))
+        return exact;
     DIR* dir = ::opendir(folder.c_str());
-    if (!dir) return exact;
+    if (!dir)
+        return exact;
     std::string best;
     while (const dirent* entry = ::readdir(dir)) {
         const std::string_view candidate = entry->d_name;
@@ -38,9 +40,13 @@ std::string ConfigFilePath(const std::string& programDir) {
     return programDir + "Quillory.Cfg";
 }
 
-LinksFilePaths PathsOf(const std::string& programDir, const std::string& name) {
+void CheckNameStaysInFolder(const std::string& name) {
     if (name.find_first_of(std::string_view("/\\\0", 3)) != std::string::npos)
         throw Error(std::string(InvalidNameMessage));
+}
+
+LinksFilePaths PathsOf(const std::string& programDir, const std::string& name) {
+    CheckNameStaysInFolder(name);
     const std::string folder = DataFolder(programDir);
     return {ResolveCase(folder, name + ".Dat"), ResolveCase(folder, name + ".Ini")};
 }

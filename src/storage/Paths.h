@@ -12,14 +12,17 @@ inline constexpr std::string_view InvalidNameMessage =
 std::string DataFolder(const std::string& programDir);
 std::string ConfigFilePath(const std::string& programDir);
 
+// Refuses, with InvalidNameMessage, a links-file name holding '/', '\' or NUL: as part of a file
+// name it would reach outside its folder.
+void CheckNameStaysInFolder(const std::string& name);
+
 struct LinksFilePaths {
     std::string treeFile;     // <data folder>/<name>.Dat
     std::string settingsFile; // <data folder>/<name>.Ini
 };
 
-// The two files of links file `name`. A name holding '/', '\' or NUL would reach outside the data
-// folder and is refused with InvalidNameMessage. On a case-sensitive file system a name reaches
-// an existing file whose name differs from it only in the letter case of a to z.
+// The two files of links file `name`, after CheckNameStaysInFolder. On a case-sensitive file system
+// a name reaches an existing file whose name differs from it only in the letter case of a to z.
 LinksFilePaths PathsOf(const std::string& programDir, const std::string& name);
 
 } // namespace quillory

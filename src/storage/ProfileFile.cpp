@@ -22,16 +22,21 @@ std::string_view TrimSpaces(std::string_view s) {
 // The name of a "[name]" line, or nothing for any other line.
 std::optional<std::string_view> SectionHeader(std::string_view line) {
     line = TrimSpaces(line);
-    if (line.empty() || line.front() != '[') return std::nullopt;
+    if (line.empty() || line.front() != '[')
+        return std::nullopt;
     const auto close = line.find(']');
-    if (close == std::string_view::npos) return std::nullopt;
+    if (close == std::string_view::npos)
+        return std::nullopt;
     return TrimSpaces(line.substr(1, close - 1));
 }
 
 int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
     return -1;
 }
 
@@ -42,7 +47,8 @@ constexpr std::string_view LineEnd = "\r\n";
 std::optional<std::int32_t> ParseProfileInteger(std::string_view value) {
     while (!value.empty() && value.front() == ' ')
         value.remove_prefix(1);
-    if (value.empty()) return std::nullopt;
+    if (value.empty())
+        return std::nullopt;
 
     bool hex = false;
     if (value.size() > 2 && value[0] == '0' && (value[1] == 'x' || value[1] == 'X')) {
@@ -53,13 +59,16 @@ std::optional<std::int32_t> ParseProfileInteger(std::string_view value) {
         value.remove_prefix(1);
     }
     if (hex) {
-        if (value.empty()) return std::nullopt;
+        if (value.empty())
+            return std::nullopt;
         std::uint64_t result = 0;
         for (char c : value) {
             const int digit = HexDigit(c);
-            if (digit < 0) return std::nullopt;
+            if (digit < 0)
+                return std::nullopt;
             result = result * 16 + static_cast<std::uint64_t>(digit);
-            if (result > 0xFFFFFFFFu) return std::nullopt;
+            if (result > 0xFFFFFFFFu)
+                return std::nullopt;
         }
         return static_cast<std::int32_t>(static_cast<std::uint32_t>(result));
     }
@@ -69,13 +78,16 @@ std::optional<std::int32_t> ParseProfileInteger(std::string_view value) {
         negative = value.front() == '-';
         value.remove_prefix(1);
     }
-    if (value.empty()) return std::nullopt;
+    if (value.empty())
+        return std::nullopt;
     const std::int64_t limit = negative ? -static_cast<std::int64_t>(INT32_MIN) : INT32_MAX;
     std::int64_t result = 0;
     for (char c : value) {
-        if (c < '0' || c > '9') return std::nullopt;
+        if (c < '0' || c > '9')
+            return std::nullopt;
         result = result * 10 + (c - '0');
-        if (result > limit) return std::nullopt;
+        if (result > limit)
+            return std::nullopt;
     }
     return static_cast<std::int32_t>(negative ? -result : result);
 }
@@ -99,9 +111,11 @@ ProfileFile ProfileFile::Parse(std::string_view text, std::string_view streamed,
     while (pos < text.size()) {
         std::size_t end = text.find('\n', pos);
         const std::size_t next = end == std::string_view::npos ? text.size() : end + 1;
-        if (end == std::string_view::npos) end = text.size();
+        if (end == std::string_view::npos)
+            end = text.size();
         std::string_view raw = text.substr(pos, end - pos);
-        if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+        if (!raw.empty() && raw.back() == '\r')
+            raw.remove_suffix(1);
         pos = next;
 
         if (const auto name = SectionHeader(raw)) {
@@ -136,7 +150,8 @@ ProfileFile ProfileFile::Load(const std::string& path, std::string_view streamed
 
 const ProfileFile::Section* ProfileFile::FindSection(std::string_view name) const {
     for (const Section& section : sections_)
-        if (SameName(section.name, name)) return &section;
+        if (SameName(section.name, name))
+            return &section;
     return nullptr;
 }
 
@@ -147,9 +162,11 @@ ProfileFile::Section* ProfileFile::FindSection(std::string_view name) {
 std::optional<std::string_view> ProfileFile::Find(std::string_view section,
                                                   std::string_view key) const {
     const Section* s = FindSection(section);
-    if (!s) return std::nullopt;
+    if (!s)
+        return std::nullopt;
     for (const Line& line : s->lines)
-        if (line.equals != std::string::npos && SameName(line.Key(), key)) return line.Value();
+        if (line.equals != std::string::npos && SameName(line.Key(), key))
+            return line.Value();
     return std::nullopt;
 }
 
@@ -168,7 +185,8 @@ ProfileFile::Entries(std::string_view section) const {
     std::vector<std::pair<std::string_view, std::string_view>> entries;
     if (const Section* s = FindSection(section))
         for (const Line& line : s->lines)
-            if (line.equals != std::string::npos) entries.emplace_back(line.Key(), line.Value());
+            if (line.equals != std::string::npos)
+                entries.emplace_back(line.Key(), line.Value());
     return entries;
 }
 
@@ -204,7 +222,8 @@ void ProfileFile::EraseSection(std::string_view section) {
 void ProfileFile::ReplaceSection(std::string_view section,
                                  const std::vector<std::pair<std::string, std::string>>& entries) {
     EraseSection(section);
-    if (entries.empty()) return;
+    if (entries.empty())
+        return;
     Section& s =
         sections_.emplace_back(Section{"[" + std::string(section) + "]", std::string(section), {}});
     s.lines.reserve(entries.size());
@@ -232,7 +251,8 @@ void ProfileFile::Save(const std::string& path,
                        const std::function<void(AtomicFile&)>& appendLines) const {
     AtomicFile out(path, "Unable to write to " + path);
     out.Write(Text());
-    if (appendLines) appendLines(out);
+    if (appendLines)
+        appendLines(out);
     out.Commit();
 }
 

@@ -25,20 +25,23 @@ void WriteTreeFile(const LinkTree& tree, AtomicFile& out) {
             n = n->Parent();
             --depth;
         }
-        if (n) n = tree.NextSibling(n);
+        if (n)
+            n = tree.NextSibling(n);
     }
 }
 
 void ReadTreeFile(LinkTree& tree, const std::string& path) {
     tree.Clear();
     const auto text = ReadWholeFile(path);
-    if (!text) throw Error("Cannot open file " + path);
+    if (!text)
+        throw Error("Cannot open file " + path);
     ReadTreeText(tree, *text);
 }
 
 void ReadTreeText(LinkTree& tree, std::string_view text) {
     // A NUL byte ends the text.
-    if (const auto nul = text.find('\0'); nul != std::string_view::npos) text = text.substr(0, nul);
+    if (const auto nul = text.find('\0'); nul != std::string_view::npos)
+        text = text.substr(0, nul);
 
     LinkNode* prev = nullptr;
     std::size_t prevLevel = 0;

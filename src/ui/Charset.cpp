@@ -13,7 +13,8 @@ constexpr const char* ProgramCharset = "windows-1252";
 std::optional<QByteArray> Encode(QStringView text) {
     QStringEncoder encoder(ProgramCharset);
     QByteArray bytes = encoder.encode(text);
-    if (encoder.hasError()) return std::nullopt;
+    if (encoder.hasError())
+        return std::nullopt;
     return bytes;
 }
 } // namespace
@@ -24,7 +25,8 @@ QString FromProgramText(std::string_view bytes) {
 }
 
 std::string ToProgramText(const QString& text) {
-    if (const auto bytes = Encode(text)) return bytes->toStdString();
+    if (const auto bytes = Encode(text))
+        return bytes->toStdString();
     // Some character is missing: go one character (or surrogate pair) at a time.
     std::string result;
     for (qsizetype i = 0; i < text.size();) {

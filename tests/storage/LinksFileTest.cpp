@@ -210,7 +210,8 @@ TEST_F(LinksFileTest, UnwritableDataFolderFailsWithTheSettingsPathAndWritesNothi
     for (const bool fileInTheWay : {false, true}) {
         SCOPED_TRACE(fileInTheWay ? "a file stands where the folder should be" : "no folder");
         std::filesystem::remove_all(DataFolder(ws.programDir));
-        if (fileInTheWay) WriteBytes(DataFolder(ws.programDir), "not a folder");
+        if (fileInTheWay)
+            WriteBytes(DataFolder(ws.programDir), "not a folder");
         BuildSample();
         ws.modified = true;
         try {
@@ -230,7 +231,8 @@ TEST_F(LinksFileTest, UnwritableDataFolderFailsWithTheSettingsPathAndWritesNothi
 // part-way as on a full disk. Returns the child's error message.
 std::string SaveWithFileSizeLimit(Workspace& ws, const std::string& name, rlim_t limit) {
     int pipeFds[2];
-    if (::pipe(pipeFds) != 0) return "no pipe";
+    if (::pipe(pipeFds) != 0)
+        return "no pipe";
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(pipeFds[0]);

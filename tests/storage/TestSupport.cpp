@@ -12,7 +12,8 @@ namespace quillory::test {
 TempDir::TempDir() {
     std::string pattern =
         (std::filesystem::temp_directory_path() / "quillory-test-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder");
+    if (!::mkdtemp(pattern.data()))
+        throw std::runtime_error("cannot make a temporary folder");
     path_ = pattern + "/";
 }
 
@@ -24,7 +25,8 @@ TempDir::~TempDir() {
 void WriteBytes(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out) throw std::runtime_error("cannot write " + path);
+    if (!out)
+        throw std::runtime_error("cannot write " + path);
 }
 
 std::string ReadBytes(const std::string& path) {
@@ -47,7 +49,8 @@ void ScriptedPrompts::message(const std::string& text) {
 
 Prompts::Answer ScriptedPrompts::confirm(const std::string& question) {
     log.push_back("confirm: " + question);
-    if (answers.empty()) return Answer::No;
+    if (answers.empty())
+        return Answer::No;
     const Answer answer = answers.front();
     answers.pop_front();
     return answer;
@@ -60,7 +63,8 @@ Prompts::Answer ScriptedPrompts::confirmWithHelp(const std::string& question, in
 std::string ScriptedPrompts::askText(const std::string& title, const std::string& prompt,
                                      const std::string& initial) {
     log.push_back("ask: " + title + ": " + prompt);
-    if (texts.empty()) return initial;
+    if (texts.empty())
+        return initial;
     std::string text = texts.front();
     texts.pop_front();
     return text;

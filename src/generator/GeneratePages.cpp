@@ -1,0 +1,68 @@
+#include "generator/GeneratePages.h"
+
+#include "generator/Pages.h"
+#include "model/Prompts.h"
+#include "storage/Files.h"
+#include "storage/Paths.h"
+
+#include <sys/stat.h>
+
+namespace quillory {
+
+namespace {
+
+// A page written straight into its file, which replaces the earlier page only when complete.
+class FilePageOut : public PageOut {
+public:
+    explicit FilePageOut(const std::string& path) : file_(path, {}) {}
+    void Commit() { file_.Commit(); }
+
+protected:
+    void Write(std::string_view bytes) override { file_.Write(bytes); }
+
+private:
+    AtomicFile file_;
+};
+
+void MakeFolderIfMissing(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        ::mkdir(path.c_str(), 0777); // a failure shows when the page inside cannot be made
+}
+
+template <class Write> void WritePage(const std::string& path, Write&& write) {
+    FilePageOut out(path);
+    write(out);
+    out.Commit();
+}
+
+} // namespace
+
+std::string FinishedMessage(std::string_view name) {
+    return "Finished Creating Links Files - " + std::string(name) +
+           ".html is the Main File you should Add to Your Bookmarks";
+}
+
+void GeneratePages(const std::string& programDir, const LinkTree& tree,
+                   const PageSettings& settings, const std::string& name, Prompts& prompts) {
+    CheckNameStaysInFolder(name);
+    const std::string_view target =
+        prompts.confirmWithHelp(std::string(SeparateWindowQuestion), SeparateWindowHelpContext) ==
+                Prompts::Answer::Yes
+            ? SeparateWindowTarget
+            : std::string_view();
+    const std::string bookmarks = programDir + "BookMark Files";
+    const std::string frames = programDir + "Frame Files";
+    MakeFolderIfMissing(bookmarks);
+    MakeFolderIfMissing(frames);
+
+    WritePage(bookmarks + "/" + name + ".html",
+              [&](PageOut& out) { WriteFramesetPage(out, settings, name); });
+    WritePage(frames + "/" + name + " [00].html",
+              [&](PageOut& out) { WriteCategoriesFrame(out, tree, settings, name); });
+    WritePage(frames + "/" + name + " [01].html",
+              [&](PageOut& out) { WriteLinksFrame(out, tree, settings, target); });
+    prompts.message(FinishedMessage(name));
+}
+
+} // namespace quillory

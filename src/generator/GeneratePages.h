@@ -1,0 +1,29 @@
+#pragma once
+
+#include "model/LinkTree.h"
+#include "storage/PageSettings.h"
+
+#include <string>
+#include <string_view>
+
+namespace quillory {
+
+class Prompts;
+
+inline constexpr std::string_view SeparateWindowQuestion =
+    "Do You Want the Links to be Opened in a Seperate Browser Window?";
+inline constexpr int SeparateWindowHelpContext = 180;
+
+// Writes the site of links file `name` from the tree and settings as they are in memory: asks
+// whether links open in a separate window, makes the "BookMark Files" and "Frame Files" folders
+// when missing, writes the frameset page, the categories frame and the links frame in that
+// order (each replaced whole), and ends with the closing message. The first failure throws
+// Error with the system's text for it; pages written before it stay, the page being written
+// keeps its earlier content, and no closing message is shown.
+void GeneratePages(const std::string& programDir, const LinkTree& tree,
+                   const PageSettings& settings, const std::string& name, Prompts& prompts);
+
+// The closing message of a run for links file `name`.
+std::string FinishedMessage(std::string_view name);
+
+} // namespace quillory

@@ -1,0 +1,66 @@
+#include "generator/HtmlText.h"
+
+#include "model/TextRules.h"
+
+namespace quillory {
+
+std::string HtmlColour(ColourValue colour) {
+    static constexpr char Digits[] = "0123456789ABCDEF";
+    const auto value = static_cast<std::uint32_t>(colour);
+    std::string html = "#";
+    for (int shift = 0; shift <= 16; shift += 8) {
+        const unsigned byte = (value >> shift) & 0xFF;
+        html += Digits[byte >> 4];
+        html += Digits[byte & 0xF];
+    }
+    return html;
+}
+
+std::string HtmlEscape(std::string_view text) {
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+        case '"':
+            escaped += "&quot;";
+            break;
+        case '&':
+            escaped += "&amp;";
+            break;
+        case '<':
+            escaped += "&lt;";
+            break;
+        case '>':
+            escaped += "&gt;";
+            break;
+        default:
+            escaped += c;
+        }
+    }
+    return escaped;
+}
+
+std::string AttributeValue(std::string_view text) {
+    std::string value;
+    value.reserve(text.size());
+    for (char c : text) {
+        if (c == '"')
+            value += "&quot;";
+        else
+            value += c;
+    }
+    return value;
+}
+
+std::string SizeAttribute(std::string_view sizeText) {
+    if (Trim(sizeText) == "<default>")
+        return {};
+    return " SIZE=" + std::string(sizeText);
+}
+
+std::string FontOpening(std::string_view face, ColourValue colour, std::string_view sizeText) {
+    return "<FONT FACE=\"" + AttributeValue(Trim(face)) + "\" COLOR=\"" + HtmlColour(colour) +
+           "\"" + SizeAttribute(sizeText) + ">";
+}
+
+} // namespace quillory

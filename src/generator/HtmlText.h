@@ -1,0 +1,26 @@
+#pragma once
+
+#include "storage/PageSettings.h"
+
+#include <string>
+#include <string_view>
+
+namespace quillory {
+
+// "#RRGGBB" with upper-case digits, red first; the top byte (system colours) is ignored.
+std::string HtmlColour(ColourValue colour);
+
+// Replaces '"', '&', '<' and '>' by their entities; every other byte passes unchanged.
+std::string HtmlEscape(std::string_view text);
+
+// A value written inside double quotes: a double quote becomes "&quot;" so the value cannot end
+// the attribute early; every other byte is written unchanged.
+std::string AttributeValue(std::string_view text);
+
+// "" for the size text "<default>" (trimmed), else " SIZE=" and the size text as given.
+std::string SizeAttribute(std::string_view sizeText);
+
+// <FONT FACE="{trimmed face}" COLOR="{HtmlColour}"{SizeAttribute}>
+std::string FontOpening(std::string_view face, ColourValue colour, std::string_view sizeText);
+
+} // namespace quillory

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "generator/PageOut.h"
+#include "model/LinkTree.h"
+#include "storage/PageSettings.h"
+
+#include <string>
+#include <string_view>
+
+namespace quillory {
+
+// The word naming this edition, in the frameset page's title and in every page's credit.
+inline constexpr std::string_view EditionLabel = "Personal";
+
+// Makes every link to a main or minor link's address open in one shared browser window.
+inline constexpr std::string_view SeparateWindowTarget = " TARGET=\"QUILLORYOW\"";
+
+// The three pages of a links file's site. `name` is the links file's current name; the frame
+// pages need a tree of at least two nodes (else Error("Invalid index")). linkTarget is empty or
+// SeparateWindowTarget.
+void WriteFramesetPage(PageOut& out, const PageSettings& settings, std::string_view name);
+void WriteCategoriesFrame(PageOut& out, const LinkTree& tree, const PageSettings& settings,
+                          std::string_view name);
+void WriteLinksFrame(PageOut& out, const LinkTree& tree, const PageSettings& settings,
+                     std::string_view linkTarget);
+
+} // namespace quillory
