@@ -189,8 +189,8 @@ void LinkTree::DeleteNode(LinkNode* node) {
     int removed = 0;
     ForEachInSubtree(node, [&](LinkNode*) { ++removed; });
 
-    Detach(node);
     Notify([&](LinkTreeObserver& o) { o.nodeAboutToBeRemoved(node); });
+    Detach(node);
     DestroySubtree(node);
     count_ -= removed;
     Invalidate();
