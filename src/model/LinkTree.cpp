@@ -8,25 +8,8 @@ namespace quillory {
 
 namespace {
 
-// The pre-order successor of n that still lies inside root's subtree, or nullptr. Climbing back
-// up costs as much as descending did, so a whole walk is linear and needs no stack.
-LinkNode* NextWithin(const LinkNode* n, const LinkNode* root) {
-    if (n->ChildCount() > 0)
-        return n->Child(0);
-    while (n != root) {
-        LinkNode* parent = n->Parent();
-        const int next = n->Row() + 1;
-        if (parent && next < parent->ChildCount())
-            return parent->Child(next);
-        if (!parent)
-            return nullptr; // root is an ancestor of n, so a top-level n is root itself
-        n = parent;
-    }
-    return nullptr;
-}
-
 template <class F> void ForEachInSubtree(LinkNode* root, F&& f) {
-    for (LinkNode* n = root; n; n = NextWithin(n, root))
+    for (LinkNode* n = root; n; n = LinkTree::NextInSubtree(n, root))
         f(n);
 }
 
@@ -256,6 +239,21 @@ LinkNode* LinkTree::NextSibling(const LinkNode* node) const {
 LinkNode* LinkTree::PrevSibling(const LinkNode* node) const {
     return node->row_ > 0 ? SiblingsOf(node->parent_)[static_cast<std::size_t>(node->row_) - 1]
                           : nullptr;
+}
+
+// Climbing back up costs as much as descending did, so a whole walk is linear.
+LinkNode* LinkTree::NextInSubtree(const LinkNode* node, const LinkNode* root) {
+    if (!node->children_.empty())
+        return node->children_.front();
+    for (const LinkNode* n = node; n != root; n = n->parent_) {
+        const LinkNode* parent = n->parent_;
+        if (!parent)
+            return nullptr;
+        const auto next = static_cast<std::size_t>(n->row_) + 1;
+        if (next < parent->children_.size())
+            return parent->children_[next];
+    }
+    return nullptr;
 }
 
 LinkNode* LinkTree::NextInOrder(const LinkNode* node) const {

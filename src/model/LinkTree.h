@@ -119,6 +119,9 @@ public:
     static int ChildCount(const LinkNode* node) { return node->ChildCount(); }
     static bool HasChildren(const LinkNode* node) { return !node->children_.empty(); }
     LinkNode* NextInOrder(const LinkNode* node) const;
+    // The pre-order successor of node that still lies in root's subtree, or nullptr: walks a
+    // subtree without a stack.
+    static LinkNode* NextInSubtree(const LinkNode* node, const LinkNode* root);
     LinkNode* PrevInOrder(const LinkNode* node) const;
     // Pre-order position from 0; O(1) amortised.
     int AbsoluteIndex(const LinkNode* node) const;

@@ -22,6 +22,8 @@ public:
     virtual std::string askText(const std::string& title, const std::string& prompt,
                                 const std::string& initial) = 0;
     virtual void showHelp(int helpContext) = 0;
+    // A command failed: its message, in the platform's error box where there is one.
+    virtual void error(const std::string& text) { message(text); }
 };
 
 } // namespace quillory

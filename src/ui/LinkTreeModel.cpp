@@ -1,1 +1,121 @@
-// in progress
+#include "ui/LinkTreeModel.h"
+
+#include "ui/Charset.h"
+#include "ui/KindPictures.h"
+
+#include <QBrush>
+
+namespace quillory {
+
+LinkTreeModel::LinkTreeModel(LinkTree& tree, QObject* parent)
+    : QAbstractItemModel(parent), tree_(tree) {
+    tree_.AddObserver(this);
+}
+
+LinkTreeModel::~LinkTreeModel() {
+    tree_.RemoveObserver(this);
+}
+
+LinkNode* LinkTreeModel::NodeOf(const QModelIndex& index) const {
+    return index.isValid() ? static_cast<LinkNode*>(index.internalPointer()) : nullptr;
+}
+
+QModelIndex LinkTreeModel::IndexOf(const LinkNode* node) const {
+    if (!node)
+        return {};
+    return createIndex(node->Row(), 0, const_cast<LinkNode*>(node));
+}
+
+QModelIndex LinkTreeModel::index(int row, int column, const QModelIndex& parent) const {
+    if (column != 0 || row < 0 || row >= rowCount(parent))
+        return {};
+    const LinkNode* p = NodeOf(parent);
+    return createIndex(row, 0, p ? p->Child(row) : tree_.TopLevel(row));
+}
+
+QModelIndex LinkTreeModel::parent(const QModelIndex& child) const {
+    const LinkNode* node = NodeOf(child);
+    return node ? IndexOf(node->Parent()) : QModelIndex();
+}
+
+int LinkTreeModel::rowCount(const QModelIndex& parent) const {
+    if (parent.column() > 0)
+        return 0;
+    const LinkNode* p = NodeOf(parent);
+    return p ? p->ChildCount() : tree_.TopLevelCount();
+}
+
+int LinkTreeModel::columnCount(const QModelIndex&) const {
+    return 1;
+}
+
+QVariant LinkTreeModel::data(const QModelIndex& index, int role) const {
+    const LinkNode* node = NodeOf(index);
+    if (!node)
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        return FromProgramText(node->Text());
+    case Qt::DecorationRole:
+        return KindPicture(KindCode(node->Kind()));
+    case Qt::ForegroundRole:
+        return QBrush(Qt::black);
+    default:
+        return {};
+    }
+}
+
+Qt::ItemFlags LinkTreeModel::flags(const QModelIndex& index) const {
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+}
+
+void LinkTreeModel::nodeAboutToBeInserted(LinkNode* parent, int row) {
+    beginInsertRows(IndexOf(parent), row, row);
+}
+
+void LinkTreeModel::nodeInserted(LinkNode*) {
+    endInsertRows();
+}
+
+void LinkTreeModel::nodeAboutToBeRemoved(LinkNode* node) {
+    beginRemoveRows(IndexOf(node->Parent()), node->Row(), node->Row());
+}
+
+void LinkTreeModel::nodeRemoved(LinkNode*, int) {
+    endRemoveRows();
+}
+
+void LinkTreeModel::nodeAboutToBeMoved(LinkNode* node, LinkNode* newParent, int destRow) {
+    beginMoveRows(IndexOf(node->Parent()), node->Row(), node->Row(), IndexOf(newParent), destRow);
+}
+
+void LinkTreeModel::nodeMoved(LinkNode*) {
+    endMoveRows();
+}
+
+void LinkTreeModel::nodeChanged(LinkNode* node) {
+    const QModelIndex index = IndexOf(node);
+    emit dataChanged(index, index);
+}
+
+void LinkTreeModel::treeAboutToBeReset() {
+    beginResetModel();
+}
+
+void LinkTreeModel::treeReset() {
+    endResetModel();
+    emit expansionStatesChanged(QModelIndex(), true);
+}
+
+void LinkTreeModel::expansionChanged(LinkNode* node, bool subtree) {
+    emit expansionStatesChanged(IndexOf(node), subtree);
+}
+
+void LinkTreeModel::selectionChanged(LinkNode* node) {
+    emit selectedNodeChanged(IndexOf(node));
+}
+
+} // namespace quillory

@@ -1,1 +1,52 @@
-// in progress
+#pragma once
+
+#include "model/LinkTree.h"
+
+#include <QAbstractItemModel>
+
+namespace quillory {
+
+// Shows the one LinkTree to Qt's views: one row per node, its text in the program's character
+// set and the picture of its kind. The tree stays the only copy; the model follows its change
+// notifications and passes the selection and expansion states on as signals.
+class LinkTreeModel : public QAbstractItemModel, private LinkTreeObserver {
+    Q_OBJECT
+public:
+    explicit LinkTreeModel(LinkTree& tree, QObject* parent = nullptr);
+    ~LinkTreeModel() override;
+
+    LinkTree& Tree() const { return tree_; }
+    LinkNode* NodeOf(const QModelIndex& index) const;
+    QModelIndex IndexOf(const LinkNode* node) const;
+
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+signals:
+    // The tree's expansion states changed for node (and its descendants when subtree is true);
+    // an invalid index stands for the whole tree.
+    void expansionStatesChanged(const QModelIndex& node, bool subtree);
+    // The tree's selected node changed.
+    void selectedNodeChanged(const QModelIndex& node);
+
+private:
+    void nodeAboutToBeInserted(LinkNode* parent, int row) override;
+    void nodeInserted(LinkNode* node) override;
+    void nodeAboutToBeRemoved(LinkNode* node) override;
+    void nodeRemoved(LinkNode* parent, int row) override;
+    void nodeAboutToBeMoved(LinkNode* node, LinkNode* newParent, int destRow) override;
+    void nodeMoved(LinkNode* node) override;
+    void nodeChanged(LinkNode* node) override;
+    void treeAboutToBeReset() override;
+    void treeReset() override;
+    void expansionChanged(LinkNode* node, bool subtree) override;
+    void selectionChanged(LinkNode* node) override;
+
+    LinkTree& tree_;
+};
+
+} // namespace quillory

@@ -1,1 +1,274 @@
-// in progress
+#include "ui/MainForm.h"
+
+#include "generator/GeneratePages.h"
+#include "model/Error.h"
+#include "model/Prompts.h"
+#include "storage/FileCommands.h"
+#include "storage/LinksFile.h"
+#include "storage/Workspace.h"
+#include "ui/Charset.h"
+#include "ui/HelpViewer.h"
+#include "ui/KindPictures.h"
+#include "ui/LinkTreeModel.h"
+#include "ui/LinkTreeView.h"
+#include "ui/QtPrompts.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDialog>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenuBar>
+#include <QScreen>
+#include <QSplitter>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace quillory {
+
+namespace {
+
+constexpr int ToolbarHeight = 33;
+constexpr int MinimumPaneHeight = 38;
+constexpr int HelpContents = 5;
+
+QFrame* Panel(QWidget* parent, const char* name, QFrame::Shape shape, QFrame::Shadow shadow) {
+    auto* panel = new QFrame(parent);
+    panel->setObjectName(name);
+    panel->setFrameStyle(shape | shadow);
+    return panel;
+}
+
+} // namespace
+
+MainForm::MainForm(Workspace& ws, Prompts& prompts, HelpViewer& help)
+    : ws_(ws), prompts_(prompts), help_(help) {
+    setObjectName("frmMain");
+    setWindowTitle(ApplicationTitle);
+
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    splitter_ = new QSplitter(Qt::Vertical, central);
+    splitter_->setObjectName("Splitter1");
+    splitter_->setHandleWidth(3);
+    splitter_->setChildrenCollapsible(false);
+    layout->addWidget(splitter_);
+
+    QFrame* panel1 = Panel(splitter_, "Panel1", QFrame::Box, QFrame::Plain);
+    BuildToolbar(panel1);
+    QFrame* panLinks = Panel(splitter_, "panLinks", QFrame::Box, QFrame::Plain);
+    panLinks->setMinimumHeight(MinimumPaneHeight);
+    auto* linksLayout = new QVBoxLayout(panLinks);
+    linksLayout->setContentsMargins(1, 1, 1, 1);
+    tvLinks_ = new LinkTreeView(panLinks);
+    linksLayout->addWidget(tvLinks_);
+    splitter_->addWidget(panel1);
+    splitter_->addWidget(panLinks);
+    splitter_->setStretchFactor(0, 0);
+    splitter_->setStretchFactor(1, 1);
+    // Dragging the splitter keeps the toolbar at least 38 high.
+    connect(splitter_, &QSplitter::splitterMoved, this, [this] {
+        QList<int> sizes = splitter_->sizes();
+        if (sizes[0] < MinimumPaneHeight) {
+            sizes[1] -= MinimumPaneHeight - sizes[0];
+            sizes[0] = MinimumPaneHeight;
+            splitter_->setSizes(sizes);
+        }
+    });
+    setCentralWidget(central);
+
+    BuildMenus();
+
+    model_ = new LinkTreeModel(ws_.tree, this);
+    tvLinks_->setLinkModel(model_);
+    connect(tvLinks_, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { popMenu1_->popup(tvLinks_->viewport()->mapToGlobal(at)); });
+
+    resize(594, 469);
+    splitter_->setSizes({ToolbarHeight, height() - ToolbarHeight});
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    FormCreate();
+}
+
+MainForm::~MainForm() = default;
+
+void MainForm::FormCreate() {
+    ws_.tree.Clear();
+    ws_.modified = false;
+}
+
+void MainForm::BuildToolbar(QFrame* panel1) {
+    auto* row = new QHBoxLayout(panel1);
+    row->setContentsMargins(1, 1, 1, 1);
+    row->setSpacing(0);
+
+    QFrame* panel2 = Panel(panel1, "Panel2", QFrame::Panel, QFrame::Sunken);
+    panel2->setFixedWidth(200);
+    auto* buttons = new QHBoxLayout(panel2);
+    buttons->setContentsMargins(2, 2, 2, 2);
+    buttons->setSpacing(0);
+    auto* spdGenerate = new QToolButton(panel2);
+    spdGenerate->setObjectName("spdGenerate");
+    spdGenerate->setIcon(GeneratePicture());
+    spdGenerate->setIconSize(QSize(32, 16));
+    spdGenerate->setFixedSize(46, 21);
+    spdGenerate->setToolTip("Generate Links Web Page");
+    spdGenerate->setAutoRaise(true);
+    connect(spdGenerate, &QToolButton::clicked, this, &MainForm::GeneratePage1Click);
+    auto* spdSave = new QToolButton(panel2);
+    spdSave->setObjectName("spdSave");
+    spdSave->setIcon(SavePicture());
+    spdSave->setFixedSize(27, 21);
+    spdSave->setToolTip("Save Data File");
+    spdSave->setAutoRaise(true);
+    connect(spdSave, &QToolButton::clicked, this, &MainForm::Save1Click);
+    auto* label1 = new QLabel("Current Links File:", panel2);
+    label1->setObjectName("Label1");
+    label1->setFixedWidth(104);
+    label1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QFont bold = label1->font();
+    bold.setBold(true);
+    label1->setFont(bold);
+    QPalette navy = label1->palette();
+    navy.setColor(QPalette::WindowText, QColor(0, 0, 128));
+    label1->setPalette(navy);
+    buttons->addWidget(spdGenerate);
+    buttons->addWidget(spdSave);
+    buttons->addStretch();
+    buttons->addWidget(label1);
+    row->addWidget(panel2);
+
+    panelcbo_ = Panel(panel1, "panelcbo", QFrame::Panel, QFrame::Sunken);
+    cboFiles_ = new QComboBox(panelcbo_);
+    cboFiles_->setObjectName("cboFiles");
+    cboFiles_->setEditable(false);
+    cboFiles_->move(2, 3);
+    panelcbo_->installEventFilter(this);
+    row->addWidget(panelcbo_, 1);
+}
+
+QAction* MainForm::AddAction(QMenu* menu, const char* name, const QString& caption) {
+    auto* action = new QAction(caption, this);
+    action->setObjectName(name);
+    menu->addAction(action);
+    return action;
+}
+
+void MainForm::BuildMenus() {
+    QMenu* file = menuBar()->addMenu("&File");
+    file->setObjectName("File1");
+    AddAction(file, "New1", "&New");
+    AddAction(file, "Load1", "&Load");
+    file->addSeparator()->setObjectName("N4");
+    connect(AddAction(file, "Save1", "&Save"), &QAction::triggered, this, &MainForm::Save1Click);
+    AddAction(file, "SaveAs1", "Save &As");
+    file->addSeparator()->setObjectName("N7");
+    AddAction(file, "DeleteFile1", "&Delete File");
+    file->addSeparator()->setObjectName("N5");
+    connect(AddAction(file, "Exit1", "E&xit"), &QAction::triggered, this, &QWidget::close);
+
+    QMenu* options = menuBar()->addMenu("&Options");
+    options->setObjectName("Options1");
+    AddAction(options, "AddCategory2", "Add &Category");
+    AddAction(options, "AddLink2", "Add &Link");
+    AddAction(options, "AddEmailAddress2", "Add &Email Address");
+    options->addSeparator()->setObjectName("N1");
+    AddAction(options, "DeleteItem2", "&Delete Item");
+    options->addSeparator()->setObjectName("N3");
+    connect(AddAction(options, "GeneratePage1", "&Generate Page"), &QAction::triggered, this,
+            &MainForm::GeneratePage1Click);
+    connect(AddAction(options, "PageSetup1", "&Page Setup"), &QAction::triggered, this,
+            &MainForm::PageSetup1Click);
+
+    QMenu* helpMenu = menuBar()->addMenu("&Help");
+    helpMenu->setObjectName("Help1");
+    connect(AddAction(helpMenu, "HelpTopics1", "&Help Topics"), &QAction::triggered, this,
+            &MainForm::HelpTopics1Click);
+    helpMenu->addSeparator()->setObjectName("N6");
+    connect(AddAction(helpMenu, "About1", "&About"), &QAction::triggered, this,
+            &MainForm::About1Click);
+
+    popMenu1_ = new QMenu(this);
+    popMenu1_->setObjectName("popMenu1");
+    AddAction(popMenu1_, "AddCategory1", "Add Category");
+    AddAction(popMenu1_, "AddLink1", "Add Link");
+    AddAction(popMenu1_, "AddEmailAddress1", "Add Email Address");
+    popMenu1_->addSeparator()->setObjectName("N2");
+    AddAction(popMenu1_, "DeleteItem1", "Delete Item");
+}
+
+bool MainForm::Run(const std::function<void()>& command) {
+    try {
+        command();
+        return true;
+    } catch (const std::exception& e) {
+        prompts_.error(e.what());
+        return false;
+    }
+}
+
+void MainForm::ReadFileList() {
+    Run([this] { StartUpLoad(ws_, prompts_); });
+    ShowFileList();
+}
+
+void MainForm::ShowFileList() {
+    const QSignalBlocker quiet(cboFiles_);
+    cboFiles_->clear();
+    for (const std::string& name : ws_.files.Names())
+        cboFiles_->addItem(FromProgramText(name));
+    cboFiles_->setCurrentIndex(ws_.files.Selected());
+}
+
+void MainForm::FormResize() {
+    cboFiles_->setFixedWidth(std::max(0, panelcbo_->width() - 5));
+}
+
+bool MainForm::eventFilter(QObject* watched, QEvent* event) {
+    // The file list follows the width of its panel, which follows the window's.
+    if (watched == panelcbo_ && event->type() == QEvent::Resize)
+        FormResize();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainForm::closeEvent(QCloseEvent* event) {
+    // FormCloseQuery: the window closes only when the user confirms.
+    bool mayClose = false;
+    Run([&] { mayClose = CloseQuery(ws_, prompts_); });
+    if (!mayClose) {
+        event->ignore();
+        return;
+    }
+    // FormClose: no help window outlives the program.
+    help_.Quit();
+    event->accept();
+}
+
+void MainForm::GeneratePage1Click() {
+    Run([this] {
+        GeneratePages(ws_.programDir, ws_.tree, ws_.settings, ws_.files.CurrentName(), prompts_);
+    });
+}
+
+void MainForm::Save1Click() {
+    Run([this] { SaveCurrentFile(ws_); });
+}
+
+void MainForm::HelpTopics1Click() {
+    help_.ShowTopic(HelpContents);
+}
+
+void MainForm::PageSetup1Click() {
+    if (pageSetup_)
+        pageSetup_->exec();
+}
+
+void MainForm::About1Click() {
+    if (about_)
+        about_->exec();
+}
+
+} // namespace quillory

@@ -1,1 +1,73 @@
-// in progress
+#pragma once
+
+#include <QMainWindow>
+#include <functional>
+
+class QAction;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QMenu;
+class QSplitter;
+class QToolButton;
+
+namespace quillory {
+
+class HelpViewer;
+class LinkTreeModel;
+class LinkTreeView;
+class Prompts;
+struct Workspace;
+
+// The main window: the tree of the current links file, the list of links files, the toolbar
+// and the menus. Its handlers read the widgets, run the command's rules and show the result.
+class MainForm : public QMainWindow {
+    Q_OBJECT
+public:
+    MainForm(Workspace& ws, Prompts& prompts, HelpViewer& help);
+    ~MainForm() override;
+
+    // The windows the menus open; they are created after the main window.
+    void SetPageSetupDialog(QDialog* dialog) { pageSetup_ = dialog; }
+    void SetAboutBox(QDialog* dialog) { about_ = dialog; }
+
+    // The start-up load: reads the list of links files into cboFiles and loads the first one.
+    void ReadFileList();
+    // Shows the FileList in cboFiles with its selected entry, selecting nothing by itself.
+    void ShowFileList();
+
+    LinkTreeView* TreeView() const { return tvLinks_; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void FormCreate();
+    void FormResize();
+    void BuildMenus();
+    void BuildToolbar(QFrame* panel);
+    QAction* AddAction(QMenu* menu, const char* name, const QString& caption);
+    // Runs a command; a failure is shown with its message and the program goes on.
+    bool Run(const std::function<void()>& command);
+
+    void GeneratePage1Click();
+    void Save1Click();
+    void HelpTopics1Click();
+    void PageSetup1Click();
+    void About1Click();
+
+    Workspace& ws_;
+    Prompts& prompts_;
+    HelpViewer& help_;
+    LinkTreeModel* model_ = nullptr;
+    LinkTreeView* tvLinks_ = nullptr;
+    QComboBox* cboFiles_ = nullptr;
+    QFrame* panelcbo_ = nullptr;
+    QSplitter* splitter_ = nullptr;
+    QMenu* popMenu1_ = nullptr;
+    QDialog* pageSetup_ = nullptr;
+    QDialog* about_ = nullptr;
+};
+
+} // namespace quillory

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "storage/Workspace.h"
+#include "ui/HelpViewer.h"
+
+#include <memory>
+#include <string>
+
+namespace quillory {
+
+class AboutForm;
+class HtmlSettingsForm;
+class MainForm;
+class Prompts;
+
+// The program's windows and what they share, created in the start-up order: the main window
+// (which empties the tree), the page settings dialog (which fills its font lists and runs the
+// start-up load), then the other windows, all hidden until Show.
+class Application {
+public:
+    // prompts is how the windows ask the user; with none, the platform's message boxes.
+    explicit Application(std::string programDir, Prompts* prompts = nullptr);
+    ~Application();
+
+    void Show();
+
+    Workspace& workspace() { return ws_; }
+    HelpViewer& help() { return help_; }
+    MainForm& mainForm() { return *mainForm_; }
+    HtmlSettingsForm& settingsForm() { return *settingsForm_; }
+    AboutForm& aboutForm() { return *aboutForm_; }
+
+private:
+    Workspace ws_;
+    HelpViewer help_;
+    std::unique_ptr<Prompts> ownPrompts_;
+    std::unique_ptr<MainForm> mainForm_;
+    HtmlSettingsForm* settingsForm_ = nullptr;
+    AboutForm* aboutForm_ = nullptr;
+};
+
+} // namespace quillory

@@ -1,0 +1,433 @@
+#include "TestSupport.h"
+
+#include "storage/Paths.h"
+#include "ui/About.h"
+#include "ui/Application.h"
+#include "ui/HtmlSettings.h"
+#include "ui/LinkTreeModel.h"
+#include "ui/LinkTreeView.h"
+#include "ui/MainForm.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest>
+
+#include <filesystem>
+
+using namespace quillory;
+using test::ReadBytes;
+using test::ScriptedPrompts;
+using test::TempDir;
+using test::WriteBytes;
+
+namespace {
+
+constexpr auto MissingMessage = "message: Data Files Do Not Exist - Using Default";
+
+// A program directory holding links files, with the running program's windows on top of it.
+struct Program {
+    TempDir dir;
+    ScriptedPrompts prompts;
+    std::unique_ptr<Application> app;
+
+    Program() { std::filesystem::create_directory(DataFolder(dir.path())); }
+
+    void AddLinksFile(const std::string& name, const std::string& tree, const std::string& ini) {
+        WriteBytes(DataFolder(dir.path()) + "/" + name + ".Dat", tree);
+        WriteBytes(DataFolder(dir.path()) + "/" + name + ".Ini", ini);
+    }
+    void Start() { app = std::make_unique<Application>(dir.path(), &prompts); }
+    MainForm& main() { return app->mainForm(); }
+    Workspace& ws() { return app->workspace(); }
+    template <class T> T* find(const char* name) { return main().findChild<T*>(name); }
+};
+
+const std::string SmallTree = "About\r\nGames\r\n\tChess\r\n\t\thttps://chess.example/\r\n"
+                              "\t\tNo Desc\r\nAddress Book\r\n";
+const std::string SmallIni = "[Images]\r\nIm0=0\r\nIm1=0\r\nIm2=1\r\nIm3=2\r\nIm4=3\r\nIm5=6\r\n"
+                             "[LnkFrame]\r\nMainTF=No Such Face\r\n";
+
+} // namespace
+
+class MainFormTest : public QObject {
+    Q_OBJECT
+private slots:
+    void startUpLoadsTheAlphabeticallyFirstFileWithTheFontListsFilled();
+    void startUpWithMissingFilesFallsBackToTheDefaultTree();
+    void startUpWithoutConfigUsesTheUnnamedPair();
+    void menusHoldEveryItemWithItsCaptionAndName();
+    void toolbarAndTreeViewSettings();
+    void fileListFollowsTheWindowWidth();
+    void closeAsksToSaveThenToQuit_data();
+    void closeAsksToSaveThenToQuit();
+    void generateFromMenuAndToolbar_data();
+    void generateFromMenuAndToolbar();
+    void saveFromMenuAndToolbar();
+    void failuresAreShownAndTheProgramGoesOn();
+    void treeViewFollowsTheTree();
+    void rightClickLeavesTheSelectionAlone();
+    void aboutBoxIsModal();
+};
+
+void MainFormTest::startUpLoadsTheAlphabeticallyFirstFileWithTheFontListsFilled() {
+    Program p;
+    WriteBytes(p.dir.path() + "Quillory.Cfg", "[LnkFiles]\r\nn1=zeta\r\nn2=Alpha\r\nn3=beta\r\n");
+    p.AddLinksFile("Alpha", SmallTree, SmallIni);
+    p.Start();
+
+    auto* combo = p.find<QComboBox>("cboFiles");
+    QCOMPARE(combo->count(), 3);
+    QCOMPARE(combo->itemText(0), QString("Alpha"));
+    QCOMPARE(combo->itemText(1), QString("beta"));
+    QCOMPARE(combo->itemText(2), QString("zeta"));
+    QCOMPARE(combo->currentIndex(), 0);
+    QVERIFY(p.prompts.log.empty());
+    QCOMPARE(p.ws().tree.NodeCount(), 6);
+    QCOMPARE(p.ws().tree.Selected(), p.ws().tree.NodeAt(0));
+    QVERIFY(!p.ws().modified);
+
+    // A face that is not installed resolves to the first installed one: the lists were full
+    // before the load.
+    const auto& faces = p.ws().fontFaces;
+    QVERIFY(!faces.empty());
+    QCOMPARE(p.ws().settings.LnkFrame.MainTF, faces.front());
+    for (const char* name : HtmlSettingsForm::FontListNames) {
+        auto* list = p.app->settingsForm().findChild<QComboBox*>(name);
+        QVERIFY2(list, name);
+        QCOMPARE(list->count(), static_cast<int>(faces.size()));
+        QCOMPARE(list->itemText(0).toStdString(), faces.front());
+    }
+    QVERIFY(std::find(faces.begin(), faces.end(), "Default") != faces.end());
+}
+
+void MainFormTest::startUpWithMissingFilesFallsBackToTheDefaultTree() {
+    Program p;
+    WriteBytes(p.dir.path() + "Quillory.Cfg", "[LnkFiles]\r\nn1=Mine\r\n");
+    p.Start();
+    QCOMPARE(p.prompts.log, std::vector<std::string>{MissingMessage});
+    QCOMPARE(p.ws().tree.NodeCount(), 2);
+    QVERIFY(std::filesystem::exists(DataFolder(p.dir.path()) + "/Mine.Dat"));
+    QVERIFY(std::filesystem::exists(DataFolder(p.dir.path()) + "/Mine.Ini"));
+}
+
+void MainFormTest::startUpWithoutConfigUsesTheUnnamedPair() {
+    Program p;
+    p.Start();
+    QCOMPARE(p.prompts.log, std::vector<std::string>{MissingMessage});
+    QCOMPARE(p.find<QComboBox>("cboFiles")->count(), 0);
+    QVERIFY(std::filesystem::exists(DataFolder(p.dir.path()) + "/.Dat"));
+    QVERIFY(std::filesystem::exists(DataFolder(p.dir.path()) + "/.Ini"));
+}
+
+void MainFormTest::menusHoldEveryItemWithItsCaptionAndName() {
+    Program p;
+    p.Start();
+    // Each menu's items in order; "-" is a separator.
+    const std::vector<std::pair<QString, std::vector<std::pair<QString, QString>>>> menus = {
+        {"&File",
+         {{"New1", "&New"},
+          {"Load1", "&Load"},
+          {"N4", "-"},
+          {"Save1", "&Save"},
+          {"SaveAs1", "Save &As"},
+          {"N7", "-"},
+          {"DeleteFile1", "&Delete File"},
+          {"N5", "-"},
+          {"Exit1", "E&xit"}}},
+        {"&Options",
+         {{"AddCategory2", "Add &Category"},
+          {"AddLink2", "Add &Link"},
+          {"AddEmailAddress2", "Add &Email Address"},
+          {"N1", "-"},
+          {"DeleteItem2", "&Delete Item"},
+          {"N3", "-"},
+          {"GeneratePage1", "&Generate Page"},
+          {"PageSetup1", "&Page Setup"}}},
+        {"&Help", {{"HelpTopics1", "&Help Topics"}, {"N6", "-"}, {"About1", "&About"}}},
+    };
+    const QList<QAction*> bar = p.main().menuBar()->actions();
+    QCOMPARE(bar.size(), static_cast<qsizetype>(menus.size()));
+    for (std::size_t m = 0; m < menus.size(); ++m) {
+        QCOMPARE(bar[m]->text(), menus[m].first);
+        const QList<QAction*> items = bar[m]->menu()->actions();
+        QCOMPARE(items.size(), static_cast<qsizetype>(menus[m].second.size()));
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            const auto& [name, caption] = menus[m].second[static_cast<std::size_t>(i)];
+            QCOMPARE(items[i]->objectName(), name);
+            QCOMPARE(items[i]->isSeparator(), caption == "-");
+            if (caption != "-") {
+                QCOMPARE(items[i]->text(), caption);
+                QVERIFY(items[i]->shortcut().isEmpty());
+            }
+        }
+    }
+    const QList<QAction*> popup = p.find<QMenu>("popMenu1")->actions();
+    const QStringList popupNames = {"AddCategory1", "AddLink1", "AddEmailAddress1", "N2",
+                                    "DeleteItem1"};
+    const QStringList popupCaptions = {"Add Category", "Add Link", "Add Email Address", "",
+                                       "Delete Item"};
+    QCOMPARE(popup.size(), popupNames.size());
+    for (qsizetype i = 0; i < popup.size(); ++i) {
+        QCOMPARE(popup[i]->objectName(), popupNames[i]);
+        QCOMPARE(popup[i]->text(), popupCaptions[i]);
+    }
+}
+
+void MainFormTest::toolbarAndTreeViewSettings() {
+    Program p;
+    p.Start();
+    MainForm& main = p.main();
+    QCOMPARE(main.windowTitle(), QString("Quillory v1.0"));
+    QCOMPARE(main.size(), QSize(594, 469));
+    QCOMPARE(p.find<QToolButton>("spdGenerate")->toolTip(), QString("Generate Links Web Page"));
+    QCOMPARE(p.find<QToolButton>("spdSave")->toolTip(), QString("Save Data File"));
+    QCOMPARE(p.find<QToolButton>("spdGenerate")->size(), QSize(46, 21));
+    QCOMPARE(p.find<QToolButton>("spdSave")->size(), QSize(27, 21));
+    auto* label = p.find<QLabel>("Label1");
+    QCOMPARE(label->text(), QString("Current Links File:"));
+    QVERIFY(label->font().bold());
+    QCOMPARE(label->palette().color(QPalette::WindowText), QColor(0, 0, 128));
+    QVERIFY(!p.find<QComboBox>("cboFiles")->isEditable());
+    QCOMPARE(p.find<QFrame>("Panel2")->width(), 200);
+
+    auto* view = p.find<LinkTreeView>("tvLinks");
+    QVERIFY(!view->rootIsDecorated());
+    QCOMPARE(view->indentation(), 19);
+    const QModelIndex about = view->model()->index(0, 0);
+    QCOMPARE(view->model()->data(about).toString(), QString("About"));
+    QVERIFY(!view->model()->data(about, Qt::DecorationRole).value<QIcon>().isNull());
+}
+
+void MainFormTest::fileListFollowsTheWindowWidth() {
+    Program p;
+    p.Start();
+    p.main().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&p.main()));
+    auto* combo = p.find<QComboBox>("cboFiles");
+    auto* panel = p.find<QFrame>("panelcbo");
+    QCOMPARE(combo->width(), panel->width() - 5);
+    const int before = combo->width();
+    p.main().resize(p.main().width() + 100, p.main().height());
+    QTRY_COMPARE(combo->width(), before + 100);
+    QCOMPARE(combo->width(), panel->width() - 5);
+}
+
+void MainFormTest::closeAsksToSaveThenToQuit_data() {
+    QTest::addColumn<bool>("modified");
+    QTest::addColumn<QList<int>>("answers"); // 1 = Yes, 0 = No
+    QTest::addColumn<QStringList>("questions");
+    QTest::addColumn<bool>("closed");
+    QTest::addColumn<bool>("saved");
+    const QString save = "confirm: Save Changes to Current File Before Quitting";
+    const QString quit = "confirm: Really Quit Quillory";
+    QTest::newRow("unmodified, quit")
+        << false << QList<int>{1} << QStringList{quit} << true << false;
+    QTest::newRow("unmodified, stay")
+        << false << QList<int>{0} << QStringList{quit} << false << false;
+    QTest::newRow("no save, stay")
+        << true << QList<int>{0, 0} << QStringList{save, quit} << false << false;
+    QTest::newRow("save, stay") << true << QList<int>{1, 0} << QStringList{save, quit} << false
+                                << true;
+    QTest::newRow("save, quit") << true << QList<int>{1, 1} << QStringList{save, quit} << true
+                                << true;
+    QTest::newRow("no save, quit")
+        << true << QList<int>{0, 1} << QStringList{save, quit} << true << false;
+}
+
+void MainFormTest::closeAsksToSaveThenToQuit() {
+    QFETCH(bool, modified);
+    QFETCH(QList<int>, answers);
+    QFETCH(QStringList, questions);
+    QFETCH(bool, closed);
+    QFETCH(bool, saved);
+
+    Program p;
+    WriteBytes(p.dir.path() + "Quillory.Cfg", "[LnkFiles]\r\nn1=Mine\r\n");
+    p.AddLinksFile("Mine", SmallTree, SmallIni);
+    p.Start();
+    p.main().show();
+    if (modified) {
+        p.ws().tree.SetText(p.ws().tree.NodeAt(1), "Changed");
+        p.ws().modified = true;
+    }
+    p.prompts.log.clear();
+    for (int a : answers)
+        p.prompts.answers.push_back(a ? Prompts::Answer::Yes : Prompts::Answer::No);
+
+    QCOMPARE(p.main().close(), closed);
+
+    QStringList asked;
+    for (const std::string& line : p.prompts.log)
+        asked << QString::fromStdString(line);
+    QCOMPARE(asked, questions);
+    QCOMPARE(p.main().isVisible(), !closed);
+    const std::string onDisk = ReadBytes(DataFolder(p.dir.path()) + "/Mine.Dat");
+    QCOMPARE(onDisk.find("Changed") != std::string::npos, saved);
+    QCOMPARE(p.ws().modified, modified && !saved);
+
+    if (!closed) {
+        // A second close asks again, the save question only while changes remain.
+        p.prompts.log.clear();
+        p.prompts.answers = {Prompts::Answer::No, Prompts::Answer::No};
+        p.main().close();
+        QCOMPARE(p.prompts.log.size(), std::size_t(p.ws().modified ? 2 : 1));
+    }
+}
+
+void MainFormTest::generateFromMenuAndToolbar_data() {
+    QTest::addColumn<bool>("fromToolbar");
+    QTest::addColumn<bool>("separateWindow");
+    QTest::newRow("menu, no") << false << false;
+    QTest::newRow("menu, yes") << false << true;
+    QTest::newRow("toolbar, no") << true << false;
+    QTest::newRow("toolbar, yes") << true << true;
+}
+
+void MainFormTest::generateFromMenuAndToolbar() {
+    QFETCH(bool, fromToolbar);
+    QFETCH(bool, separateWindow);
+    Program p;
+    WriteBytes(p.dir.path() + "Quillory.Cfg", "[LnkFiles]\r\nn1=My Links\r\n");
+    p.AddLinksFile("My Links", SmallTree, SmallIni);
+    p.Start();
+    p.ws().modified = true;
+    p.prompts.log.clear();
+    p.prompts.answers = {separateWindow ? Prompts::Answer::Yes : Prompts::Answer::No};
+
+    if (fromToolbar)
+        p.find<QToolButton>("spdGenerate")->click();
+    else
+        p.find<QAction>("GeneratePage1")->trigger();
+
+    QCOMPARE(p.prompts.log,
+             (std::vector<std::string>{
+                 "confirm: Do You Want the Links to be Opened in a Seperate Browser Window?",
+                 "message: Finished Creating Links Files - My Links.html is the Main File you "
+                 "should Add to Your Bookmarks"}));
+    const std::string links = ReadBytes(p.dir.path() + "Frame Files/My Links [01].html");
+    QVERIFY(links.find("https://chess.example/") != std::string::npos);
+    QCOMPARE(links.find("TARGET=\"QUILLORYOW\"") != std::string::npos, separateWindow);
+    QVERIFY(std::filesystem::exists(p.dir.path() + "BookMark Files/My Links.html"));
+    QVERIFY(p.ws().modified); // generating neither saves nor clears the flag
+}
+
+void MainFormTest::saveFromMenuAndToolbar() {
+    Program p;
+    WriteBytes(p.dir.path() + "Quillory.Cfg", "[LnkFiles]\r\nn1=Mine\r\n");
+    p.AddLinksFile("Mine", SmallTree, SmallIni);
+    p.Start();
+    const std::string dat = DataFolder(p.dir.path()) + "/Mine.Dat";
+    for (const bool fromToolbar : {false, true}) {
+        const std::string text = fromToolbar ? "From toolbar" : "From menu";
+        p.ws().tree.SetText(p.ws().tree.NodeAt(1), text);
+        p.ws().modified = true;
+        if (fromToolbar)
+            p.find<QToolButton>("spdSave")->click();
+        else
+            p.find<QAction>("Save1")->trigger();
+        QVERIFY(ReadBytes(dat).find(text) != std::string::npos);
+        QVERIFY(!p.ws().modified);
+    }
+}
+
+void MainFormTest::failuresAreShownAndTheProgramGoesOn() {
+    Program p;
+    WriteBytes(p.dir.path() + "Quillory.Cfg", "[LnkFiles]\r\nn1=Mine\r\n");
+    p.AddLinksFile("Mine", SmallTree, SmallIni);
+    p.Start();
+    std::filesystem::remove_all(DataFolder(p.dir.path()));
+    p.ws().modified = true;
+    p.prompts.log.clear();
+    p.find<QAction>("Save1")->trigger();
+    QCOMPARE(p.prompts.log, (std::vector<std::string>{"message: Unable to write to " +
+                                                      DataFolder(p.dir.path()) + "/Mine.Ini"}));
+    QVERIFY(p.ws().modified);
+
+    // A save that fails while closing abandons the close.
+    p.prompts.log.clear();
+    p.prompts.answers = {Prompts::Answer::Yes, Prompts::Answer::Yes};
+    p.main().show();
+    QVERIFY(!p.main().close());
+    QCOMPARE(p.prompts.log.size(), std::size_t(2)); // the save question and the failure
+    QVERIFY(p.main().isVisible());
+}
+
+void MainFormTest::treeViewFollowsTheTree() {
+    Program p;
+    WriteBytes(p.dir.path() + "Quillory.Cfg", "[LnkFiles]\r\nn1=Mine\r\n");
+    p.AddLinksFile("Mine", SmallTree, SmallIni);
+    p.Start();
+    auto* view = p.find<LinkTreeView>("tvLinks");
+    LinkTreeModel* model = view->linkModel();
+    LinkTree& tree = p.ws().tree;
+
+    // After a load the whole tree is open and the first node current.
+    for (int i = 0; i < tree.NodeCount(); ++i)
+        if (tree.NodeAt(i)->ChildCount() > 0)
+            QVERIFY(view->isExpanded(model->IndexOf(tree.NodeAt(i))));
+    QCOMPARE(view->currentIndex(), model->IndexOf(tree.NodeAt(0)));
+
+    // Selecting in the view selects in the tree, and the other way round.
+    view->setCurrentIndex(model->IndexOf(tree.NodeAt(2)));
+    QCOMPARE(tree.Selected(), tree.NodeAt(2));
+    tree.SetSelected(tree.NodeAt(1));
+    QCOMPARE(view->currentIndex(), model->IndexOf(tree.NodeAt(1)));
+
+    // Collapsing in the view collapses in the tree; a move follows the tree's rules.
+    LinkNode* games = tree.NodeAt(1);
+    view->collapse(model->IndexOf(games));
+    QVERIFY(!games->Expanded());
+    LinkNode* chess = tree.NodeAt(2);
+    tree.Expand(games, true);
+    QVERIFY(view->isExpanded(model->IndexOf(chess)));
+    LinkNode* added = tree.InsertBefore(tree.NodeAt(tree.NodeCount() - 1), "Music");
+    tree.MoveTo(chess, added, MoveMode::AttachAddChild);
+    QVERIFY(view->isExpanded(model->IndexOf(added)));
+    QVERIFY(!view->isExpanded(model->IndexOf(chess)));
+    QVERIFY(!view->isExpanded(model->IndexOf(games)));
+    QCOMPARE(model->rowCount(model->IndexOf(added)), 1);
+    QCOMPARE(model->data(model->index(0, 0, model->IndexOf(added))).toString(), QString("Chess"));
+
+    // Texts cross into the view from the program's character set.
+    tree.SetText(added, "Caf\xE9");
+    QCOMPARE(model->data(model->IndexOf(added)).toString(), QString::fromUtf8("Café"));
+}
+
+void MainFormTest::rightClickLeavesTheSelectionAlone() {
+    Program p;
+    WriteBytes(p.dir.path() + "Quillory.Cfg", "[LnkFiles]\r\nn1=Mine\r\n");
+    p.AddLinksFile("Mine", SmallTree, SmallIni);
+    p.Start();
+    p.main().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&p.main()));
+    auto* view = p.find<LinkTreeView>("tvLinks");
+    LinkTree& tree = p.ws().tree;
+    const QRect chessRow = view->visualRect(view->linkModel()->IndexOf(tree.NodeAt(2)));
+    QTest::mouseClick(view->viewport(), Qt::RightButton, {}, chessRow.center());
+    QCOMPARE(tree.Selected(), tree.NodeAt(0));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, chessRow.center());
+    QCOMPARE(tree.Selected(), tree.NodeAt(2));
+}
+
+void MainFormTest::aboutBoxIsModal() {
+    Program p;
+    p.Start();
+    p.main().show();
+    AboutForm& about = p.app->aboutForm();
+    bool wasModal = false;
+    QTimer::singleShot(0, [&] {
+        wasModal = about.isVisible() && about.isModal();
+        about.accept();
+    });
+    p.find<QAction>("About1")->trigger();
+    QVERIFY(wasModal);
+    QVERIFY(!about.isVisible());
+}
+
+QTEST_MAIN(MainFormTest)
+#include "MainFormTest.moc"
