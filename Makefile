@@ -27,7 +27,7 @@ build: deps
 	cmake --build $(BUILD)
 
 run: build
-	$(BUILD)/stage/quillory-cli show
+	$(BUILD)/stage/quillory
 
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j2

@@ -46,6 +46,10 @@ MainForm::MainForm(Workspace& ws, Prompts& prompts, HelpViewer& help)
     : ws_(ws), prompts_(prompts), help_(help) {
     setObjectName("frmMain");
     setWindowTitle(ApplicationTitle);
+    // The window's controls share one small sans-serif face; the nearest installed one stands in.
+    QFont font("MS Sans Serif", 8);
+    font.setStyleHint(QFont::SansSerif);
+    setFont(font);
 
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
@@ -127,7 +131,7 @@ void MainForm::BuildToolbar(QFrame* panel1) {
     connect(spdSave, &QToolButton::clicked, this, &MainForm::Save1Click);
     auto* label1 = new QLabel("Current Links File:", panel2);
     label1->setObjectName("Label1");
-    label1->setFixedWidth(104);
+    label1->setMinimumWidth(104);
     label1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     QFont bold = label1->font();
     bold.setBold(true);
@@ -137,8 +141,7 @@ void MainForm::BuildToolbar(QFrame* panel1) {
     label1->setPalette(navy);
     buttons->addWidget(spdGenerate);
     buttons->addWidget(spdSave);
-    buttons->addStretch();
-    buttons->addWidget(label1);
+    buttons->addWidget(label1, 1);
     row->addWidget(panel2);
 
     panelcbo_ = Panel(panel1, "panelcbo", QFrame::Panel, QFrame::Sunken);
