@@ -1,6 +1,9 @@
 #include "ui/Application.h"
 
 #include "ui/About.h"
+#include "ui/AddCategory.h"
+#include "ui/AddEmail.h"
+#include "ui/AddLink.h"
 #include "ui/HtmlSettings.h"
 #include "ui/MainForm.h"
 #include "ui/QtPrompts.h"
@@ -20,7 +23,11 @@ Application::Application(std::string programDir, Prompts* prompts) : help_(progr
         qtPrompts->setParent(mainForm_.get());
     // The dialogs belong to the main window and go with it.
     settingsForm_ = new HtmlSettingsForm(ws_, *mainForm_);
+    linkForm_ = new AddLinkForm(mainForm_.get(), help_);
+    categoryForm_ = new AddCategoryForm(mainForm_.get(), help_);
+    emailForm_ = new AddEmailForm(mainForm_.get(), help_);
     aboutForm_ = new AboutForm(mainForm_.get());
+    mainForm_->SetEntryDialogs(linkForm_, categoryForm_, emailForm_);
     mainForm_->SetPageSetupDialog(settingsForm_);
     mainForm_->SetAboutBox(aboutForm_);
 }

@@ -9,6 +9,9 @@
 namespace quillory {
 
 class AboutForm;
+class AddCategoryForm;
+class AddEmailForm;
+class AddLinkForm;
 class HtmlSettingsForm;
 class MainForm;
 class Prompts;
@@ -29,6 +32,9 @@ public:
     MainForm& mainForm() { return *mainForm_; }
     HtmlSettingsForm& settingsForm() { return *settingsForm_; }
     AboutForm& aboutForm() { return *aboutForm_; }
+    AddLinkForm& linkForm() { return *linkForm_; }
+    AddCategoryForm& categoryForm() { return *categoryForm_; }
+    AddEmailForm& emailForm() { return *emailForm_; }
 
 private:
     Workspace ws_;
@@ -36,6 +42,9 @@ private:
     std::unique_ptr<Prompts> ownPrompts_;
     std::unique_ptr<MainForm> mainForm_;
     HtmlSettingsForm* settingsForm_ = nullptr;
+    AddLinkForm* linkForm_ = nullptr;
+    AddCategoryForm* categoryForm_ = nullptr;
+    AddEmailForm* emailForm_ = nullptr;
     AboutForm* aboutForm_ = nullptr;
 };
 

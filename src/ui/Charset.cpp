@@ -2,6 +2,7 @@
 
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <QValidator>
 #include <optional>
 
 namespace quillory {
@@ -43,5 +44,17 @@ std::string ToProgramText(const QString& text) {
 bool FitsProgramText(const QString& text) {
     return Encode(text).has_value();
 }
+
+namespace {
+class ProgramTextValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override {
+        return FitsProgramText(input) ? Acceptable : Invalid;
+    }
+};
+} // namespace
+
+QValidator* NewProgramTextValidator(QObject* parent) { return new ProgramTextValidator(parent); }
 
 } // namespace quillory

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QString>
+
+class QObject;
+class QValidator;
 #include <string>
 #include <string_view>
 
@@ -12,5 +15,7 @@ QString FromProgramText(std::string_view bytes);
 std::string ToProgramText(const QString& text);
 // Whether every character of text exists in the program's character set.
 bool FitsProgramText(const QString& text);
+// A validator for edit fields that refuses characters the program's character set lacks.
+QValidator* NewProgramTextValidator(QObject* parent);
 
 } // namespace quillory

@@ -1,5 +1,6 @@
 #include "ui/LinkTreeModel.h"
 
+#include "model/EditCommands.h"
 #include "ui/Charset.h"
 #include "ui/KindPictures.h"
 
@@ -69,7 +70,21 @@ QVariant LinkTreeModel::data(const QModelIndex& index, int role) const {
 Qt::ItemFlags LinkTreeModel::flags(const QModelIndex& index) const {
     if (!index.isValid())
         return Qt::NoItemFlags;
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    // tvLinksEditing: the About node and the address book keep their texts.
+    if (CanRename(tree_, NodeOf(index)))
+        flags |= Qt::ItemIsEditable;
+    return flags;
+}
+
+bool LinkTreeModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    LinkNode* node = NodeOf(index);
+    if (!node || role != Qt::EditRole || !CanRename(tree_, node))
+        return false;
+    // tvLinksEdited
+    if (Rename(tree_, node, ToProgramText(value.toString())))
+        emit nodeRenamed(index);
+    return true;
 }
 
 void LinkTreeModel::nodeAboutToBeInserted(LinkNode* parent, int row) {

@@ -25,6 +25,8 @@ public:
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // The end of an edit in place: the node takes the text by the rename rules.
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
 signals:
     // The tree's expansion states changed for node (and its descendants when subtree is true);
@@ -32,6 +34,8 @@ signals:
     void expansionStatesChanged(const QModelIndex& node, bool subtree);
     // The tree's selected node changed.
     void selectedNodeChanged(const QModelIndex& node);
+    // An edit in place changed a node's text.
+    void nodeRenamed(const QModelIndex& node);
 
 private:
     void nodeAboutToBeInserted(LinkNode* parent, int row) override;

@@ -2,9 +2,30 @@
 
 #include "ui/LinkTreeModel.h"
 
+#include "ui/Charset.h"
+
+#include <QLineEdit>
 #include <QMouseEvent>
+#include <QStyledItemDelegate>
 
 namespace quillory {
+
+namespace {
+
+// Edits in place take only what the program's character set holds.
+class NodeTextDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override {
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        if (auto* line = qobject_cast<QLineEdit*>(editor))
+            line->setValidator(NewProgramTextValidator(line));
+        return editor;
+    }
+};
+
+} // namespace
 
 LinkTreeView::LinkTreeView(QWidget* parent) : QTreeView(parent) {
     setObjectName("tvLinks");
@@ -15,6 +36,9 @@ LinkTreeView::LinkTreeView(QWidget* parent) : QTreeView(parent) {
     setIconSize(QSize(16, 16));
     setSelectionMode(QAbstractItemView::SingleSelection);
     setContextMenuPolicy(Qt::CustomContextMenu);
+    // A click on the selected node or F2 edits its text in place.
+    setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
+    setItemDelegate(new NodeTextDelegate(this));
     // The selection shows only while the view has the focus.
     QPalette p = palette();
     p.setColor(QPalette::Inactive, QPalette::Highlight, p.color(QPalette::Active, QPalette::Base));

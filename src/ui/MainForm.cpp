@@ -1,12 +1,17 @@
 #include "ui/MainForm.h"
 
 #include "generator/GeneratePages.h"
+#include "model/EditCommands.h"
 #include "model/Error.h"
 #include "model/Prompts.h"
 #include "storage/FileCommands.h"
 #include "storage/LinksFile.h"
 #include "storage/Workspace.h"
+#include "ui/AddCategory.h"
+#include "ui/AddEmail.h"
+#include "ui/AddLink.h"
 #include "ui/Charset.h"
+#include "ui/EntryDialog.h"
 #include "ui/HelpViewer.h"
 #include "ui/KindPictures.h"
 #include "ui/LinkTreeModel.h"
@@ -19,6 +24,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QScreen>
 #include <QSplitter>
@@ -175,11 +181,11 @@ void MainForm::BuildMenus() {
 
     QMenu* options = menuBar()->addMenu("&Options");
     options->setObjectName("Options1");
-    AddAction(options, "AddCategory2", "Add &Category");
-    AddAction(options, "AddLink2", "Add &Link");
-    AddAction(options, "AddEmailAddress2", "Add &Email Address");
+    addCategory_.options = AddAction(options, "AddCategory2", "Add &Category");
+    addLink_.options = AddAction(options, "AddLink2", "Add &Link");
+    addEmailAddress_.options = AddAction(options, "AddEmailAddress2", "Add &Email Address");
     options->addSeparator()->setObjectName("N1");
-    AddAction(options, "DeleteItem2", "&Delete Item");
+    deleteItem_.options = AddAction(options, "DeleteItem2", "&Delete Item");
     options->addSeparator()->setObjectName("N3");
     connect(AddAction(options, "GeneratePage1", "&Generate Page"), &QAction::triggered, this,
             &MainForm::GeneratePage1Click);
@@ -196,11 +202,82 @@ void MainForm::BuildMenus() {
 
     popMenu1_ = new QMenu(this);
     popMenu1_->setObjectName("popMenu1");
-    AddAction(popMenu1_, "AddCategory1", "Add Category");
-    AddAction(popMenu1_, "AddLink1", "Add Link");
-    AddAction(popMenu1_, "AddEmailAddress1", "Add Email Address");
+    addCategory_.popup = AddAction(popMenu1_, "AddCategory1", "Add Category");
+    addLink_.popup = AddAction(popMenu1_, "AddLink1", "Add Link");
+    addEmailAddress_.popup = AddAction(popMenu1_, "AddEmailAddress1", "Add Email Address");
     popMenu1_->addSeparator()->setObjectName("N2");
-    AddAction(popMenu1_, "DeleteItem1", "Delete Item");
+    deleteItem_.popup = AddAction(popMenu1_, "DeleteItem1", "Delete Item");
+
+    // Both items of a pair run the same handler.
+    const auto wire = [this](const CommandItems& items, void (MainForm::*handler)()) {
+        for (QAction* action : {items.options, items.popup})
+            connect(action, &QAction::triggered, this, handler);
+    };
+    wire(addCategory_, &MainForm::AddCategory1Click);
+    wire(addLink_, &MainForm::AddLink1Click);
+    wire(addEmailAddress_, &MainForm::AddEmailAddress1Click);
+    wire(deleteItem_, &MainForm::DeleteItem1Click);
+}
+
+void MainForm::CommandItems::setEnabled(bool enabled) const {
+    options->setEnabled(enabled);
+    popup->setEnabled(enabled);
+}
+
+void MainForm::SetTreeCommands(bool addCategory, bool addLink, bool addEmailAddress,
+                               bool deleteItem) {
+    addCategory_.setEnabled(addCategory);
+    addLink_.setEnabled(addLink);
+    addEmailAddress_.setEnabled(addEmailAddress);
+    deleteItem_.setEnabled(deleteItem);
+}
+
+void MainForm::UpdateTreeCommands() {
+    if (const auto states = quillory::UpdateTreeCommands(ws_.tree))
+        SetTreeCommands(states->addCategory, states->addLink, states->addEmailAddress,
+                        states->deleteItem);
+}
+
+void MainForm::tvLinksChange() {
+    UpdateTreeCommands();
+    tvLinks_->viewport()->update();
+}
+
+void MainForm::AddCategory1Click() {
+    if (!ws_.tree.Selected())
+        return;
+    frmCategory_->Clear();
+    if (frmCategory_->exec() != QDialog::Accepted)
+        return;
+    AddCategory(ws_.tree, ToProgramText(frmCategory_->txtName()->text()));
+    ws_.modified = true;
+}
+
+void MainForm::AddLink1Click() {
+    if (!ws_.tree.Selected())
+        return;
+    frmLink_->Clear();
+    if (frmLink_->exec() != QDialog::Accepted)
+        return;
+    AddLink(ws_.tree, ToProgramText(frmLink_->txtTitle()->text()),
+            ToProgramText(frmLink_->txtAddress()->text()), MemoLines(frmLink_->memDesc()));
+    ws_.modified = true;
+}
+
+void MainForm::AddEmailAddress1Click() {
+    if (!ws_.tree.Selected())
+        return;
+    frmEmail_->Clear();
+    if (frmEmail_->exec() != QDialog::Accepted)
+        return;
+    AddEmailAddress(ws_.tree, ToProgramText(frmEmail_->txtName()->text()),
+                    ToProgramText(frmEmail_->txtEmail()->text()), MemoLines(frmEmail_->memDesc()));
+    ws_.modified = true;
+}
+
+void MainForm::DeleteItem1Click() {
+    if (DeleteItem(ws_.tree, prompts_))
+        ws_.modified = true;
 }
 
 bool MainForm::Run(const std::function<void()>& command) {

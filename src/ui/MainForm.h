@@ -13,6 +13,9 @@ class QToolButton;
 
 namespace quillory {
 
+class AddCategoryForm;
+class AddEmailForm;
+class AddLinkForm;
 class HelpViewer;
 class LinkTreeModel;
 class LinkTreeView;
@@ -30,6 +33,11 @@ public:
     // The windows the menus open; they are created after the main window.
     void SetPageSetupDialog(QDialog* dialog) { pageSetup_ = dialog; }
     void SetAboutBox(QDialog* dialog) { about_ = dialog; }
+    void SetEntryDialogs(AddLinkForm* link, AddCategoryForm* category, AddEmailForm* email) {
+        frmLink_ = link;
+        frmCategory_ = category;
+        frmEmail_ = email;
+    }
 
     // The start-up load: reads the list of links files into cboFiles and loads the first one.
     void ReadFileList();
@@ -51,6 +59,15 @@ private:
     // Runs a command; a failure is shown with its message and the program goes on.
     bool Run(const std::function<void()>& command);
 
+    void AddCategory1Click();
+    void AddLink1Click();
+    void AddEmailAddress1Click();
+    void DeleteItem1Click();
+    // Brings the four tree commands up to date with the selected node.
+    void UpdateTreeCommands();
+    void SetTreeCommands(bool addCategory, bool addLink, bool addEmailAddress, bool deleteItem);
+    void tvLinksChange();
+
     void GeneratePage1Click();
     void Save1Click();
     void HelpTopics1Click();
@@ -68,6 +85,16 @@ private:
     QMenu* popMenu1_ = nullptr;
     QDialog* pageSetup_ = nullptr;
     QDialog* about_ = nullptr;
+    AddLinkForm* frmLink_ = nullptr;
+    AddCategoryForm* frmCategory_ = nullptr;
+    AddEmailForm* frmEmail_ = nullptr;
+    // Each tree command's item in the Options menu and in the popup menu.
+    struct CommandItems {
+        QAction* options = nullptr;
+        QAction* popup = nullptr;
+        void setEnabled(bool enabled) const;
+    };
+    CommandItems addCategory_, addLink_, addEmailAddress_, deleteItem_;
 };
 
 } // namespace quillory

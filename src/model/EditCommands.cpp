@@ -1,0 +1,138 @@
+#include "model/EditCommands.h"
+
+#include "model/Prompts.h"
+#include "model/TextRules.h"
+
+namespace quillory {
+
+namespace {
+
+bool IsDescription(NodeKind kind) {
+    return kind == NodeKind::LinkDescription || kind == NodeKind::PersonDescription;
+}
+
+// Adds an entry with its address and description under the selected node, then opens the
+// selected node with everything in it.
+LinkNode* AddEntry(LinkTree& tree, NodeKind kind, std::string_view title, NodeKind addressKind,
+                   std::string_view address, NodeKind descriptionKind,
+                   const std::vector<std::string>& descriptionLines) {
+    LinkNode* selected = tree.Selected();
+    if (!selected)
+        return nullptr;
+    LinkNode* entry = tree.AddChild(selected, Trim(title), kind);
+    LinkNode* addressNode = tree.AddChild(entry, Trim(address), addressKind);
+    tree.AddSibling(addressNode, BuildDescription(descriptionLines), descriptionKind);
+    tree.Expand(selected, true);
+    return entry;
+}
+
+} // namespace
+
+std::optional<TreeCommands> UpdateTreeCommands(const LinkTree& tree) {
+    const LinkNode* node = tree.Selected();
+    if (!node)
+        return TreeCommands{};
+    switch (node->Kind()) {
+    case NodeKind::Category:
+        if (tree.AbsoluteIndex(node) == 0)
+            return TreeCommands{true, false, false, false};
+        return TreeCommands{true, true, false, true};
+    case NodeKind::LinkTitle:
+        switch (LinkTree::Level(node)) {
+        case 1:
+            return TreeCommands{false, true, false, true};
+        case 2:
+            return TreeCommands{false, false, false, true};
+        default:
+            return std::nullopt;
+        }
+    case NodeKind::LinkAddress:
+    case NodeKind::LinkDescription:
+    case NodeKind::EmailAddress:
+    case NodeKind::PersonDescription:
+        return TreeCommands{};
+    case NodeKind::AddressBook:
+        return TreeCommands{false, false, true, false};
+    case NodeKind::Person:
+        return TreeCommands{false, false, false, true};
+    }
+    return std::nullopt;
+}
+
+std::string BuildDescription(const std::vector<std::string>& lines) {
+    std::string joined;
+    for (const std::string& line : lines)
+        joined += " " + Trim(line);
+    std::string description = Trim(joined);
+    return description.empty() ? std::string(NoDescText) : description;
+}
+
+LinkNode* AddCategory(LinkTree& tree, std::string_view name) {
+    LinkNode* selected = tree.Selected();
+    if (!selected)
+        return nullptr;
+    return tree.InsertBefore(tree.NextSibling(selected), Trim(name), NodeKind::Category);
+}
+
+LinkNode* AddLink(LinkTree& tree, std::string_view title, std::string_view address,
+                  const std::vector<std::string>& descriptionLines) {
+    return AddEntry(tree, NodeKind::LinkTitle, title, NodeKind::LinkAddress, address,
+                    NodeKind::LinkDescription, descriptionLines);
+}
+
+LinkNode* AddEmailAddress(LinkTree& tree, std::string_view name, std::string_view email,
+                          const std::vector<std::string>& descriptionLines) {
+    return AddEntry(tree, NodeKind::Person, name, NodeKind::EmailAddress, email,
+                    NodeKind::PersonDescription, descriptionLines);
+}
+
+std::optional<std::string> DeleteQuestion(const LinkTree& tree) {
+    const LinkNode* node = tree.Selected();
+    if (!node)
+        return std::nullopt;
+    const std::string t = UpperCase(Trim(node->Text()));
+    switch (node->Kind()) {
+    case NodeKind::Category:
+        return "Are you Sure you Want to Delete the Category " + t + " And All of its Links";
+    case NodeKind::LinkTitle:
+        switch (LinkTree::Level(node)) {
+        case 1:
+            return "Are you Sure you Want to Delete the Link " + t + " And All of its Links";
+        case 2:
+            return "Are you Sure you Want to Delete the Link " + t;
+        default:
+            return std::nullopt;
+        }
+    case NodeKind::Person:
+        return "Are you Sure you Want to Delete the Email Address for " + t;
+    default:
+        return std::nullopt;
+    }
+}
+
+bool DeleteItem(LinkTree& tree, Prompts& prompts) {
+    const auto question = DeleteQuestion(tree);
+    if (!question || prompts.confirm(*question) != Prompts::Answer::Yes)
+        return false;
+    tree.DeleteNode(tree.Selected());
+    tree.SetSelected(tree.NodeAt(0));
+    return true;
+}
+
+bool CanRename(const LinkTree& tree, const LinkNode* node) {
+    return node && tree.AbsoluteIndex(node) != 0 && node->Kind() != NodeKind::AddressBook;
+}
+
+bool Rename(LinkTree& tree, LinkNode* node, std::string_view entered) {
+    if (entered == node->Text())
+        return false;
+    std::string text = Trim(entered);
+    if (text.empty())
+        text = IsDescription(node->Kind()) ? std::string(NoDescText) : node->Text();
+    if (text == node->Text())
+        return false;
+    tree.SetText(node, std::move(text));
+    return true;
+}
+
+} // namespace quillory

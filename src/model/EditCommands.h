@@ -1,0 +1,51 @@
+#pragma once
+
+#include "model/LinkTree.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillory {
+
+class Prompts;
+
+// Whether each of the four tree commands is available.
+struct TreeCommands {
+    bool addCategory = false;
+    bool addLink = false;
+    bool addEmailAddress = false;
+    bool deleteItem = false;
+    bool operator==(const TreeCommands&) const = default;
+};
+
+// The commands' states for the selected node, or nothing when they keep the states they have
+// (a link title at a level other than 1 or 2, kinds outside the known ones). With no node
+// selected every command is off.
+std::optional<TreeCommands> UpdateTreeCommands(const LinkTree& tree);
+
+// A description from the lines of a memo: each line trimmed and appended after one space, the
+// whole trimmed; "No Desc" when that leaves nothing.
+std::string BuildDescription(const std::vector<std::string>& lines);
+
+// The Add commands, on the selected node; each returns the node it added, or nullptr when no
+// node is selected. Texts are trimmed here.
+LinkNode* AddCategory(LinkTree& tree, std::string_view name);
+LinkNode* AddLink(LinkTree& tree, std::string_view title, std::string_view address,
+                  const std::vector<std::string>& descriptionLines);
+LinkNode* AddEmailAddress(LinkTree& tree, std::string_view name, std::string_view email,
+                          const std::vector<std::string>& descriptionLines);
+
+// The question Delete Item asks about the selected node, or nothing when it cannot be deleted.
+std::optional<std::string> DeleteQuestion(const LinkTree& tree);
+// Asks, and on Yes deletes the selected node with its subtree and selects the first node.
+// True when something was deleted.
+bool DeleteItem(LinkTree& tree, Prompts& prompts);
+
+// Whether a node's text may be edited in place: not the first node, not the address book.
+bool CanRename(const LinkTree& tree, const LinkNode* node);
+// Gives the node the text entered in place, by the rename rules. True when its text changed.
+bool Rename(LinkTree& tree, LinkNode* node, std::string_view entered);
+
+} // namespace quillory

@@ -1,0 +1,178 @@
+#include "ui/EntryDialog.h"
+
+#include "model/TextRules.h"
+#include "ui/Charset.h"
+#include "ui/HelpViewer.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace quillory {
+
+namespace {
+
+// A memo's length as stored: every character, a line break as two (CR LF).
+int MemoLength(const QString& text) {
+    return static_cast<int>(text.size() + text.count('\n'));
+}
+
+QFont BoldFont(QFont font) {
+    font.setBold(true);
+    return font;
+}
+
+} // namespace
+
+EntryDialog::EntryDialog(QWidget* parent, HelpViewer& help, const char* name,
+                         const QString& caption, QSize client, const QString& groupCaption,
+                         int helpContext, const QString& cancelCaption)
+    : QDialog(parent), help_(help) {
+    setObjectName(name);
+    setWindowTitle(caption);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
+    QFont font("MS Sans Serif", 8);
+    font.setStyleHint(QFont::SansSerif);
+    setFont(font);
+    setFixedSize(client);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 2, 4, 4);
+    layout->setSpacing(4);
+    group_ = new QGroupBox(groupCaption, this);
+    group_->setFont(BoldFont(font));
+    fields_ = new QGridLayout(group_);
+    fields_->setContentsMargins(6, 2, 6, 4);
+    fields_->setVerticalSpacing(3);
+    layout->addWidget(group_, 1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(4);
+    const auto button = [&](const char* buttonName, const QString& text) {
+        auto* frame = new QFrame(this);
+        frame->setFrameStyle(QFrame::Panel | QFrame::Raised);
+        auto* inFrame = new QHBoxLayout(frame);
+        inFrame->setContentsMargins(2, 2, 2, 2);
+        auto* b = new QPushButton(text, frame);
+        b->setObjectName(buttonName);
+        b->setAutoDefault(false);
+        b->setDefault(false);
+        inFrame->addWidget(b);
+        buttons->addWidget(frame);
+        return b;
+    };
+    cmdAdd_ = button("cmdAdd", "&Add");
+    cmdAdd_->setIcon(style()->standardIcon(QStyle::SP_DialogApplyButton));
+    cmdCancel_ = button("cmdCancel", cancelCaption);
+    cmdHelp_ = button("cmdHelp", "&Help");
+    layout->addLayout(buttons);
+
+    connect(cmdAdd_, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cmdCancel_, &QPushButton::clicked, this, &QDialog::reject);
+    connect(cmdHelp_, &QPushButton::clicked, this,
+            [this, helpContext] { help_.ShowTopic(helpContext); });
+}
+
+QLineEdit* EntryDialog::AddField(const char* name, const QString& label, bool required) {
+    auto* edit = new QLineEdit(group_);
+    edit->setObjectName(name);
+    edit->setFont(font());
+    edit->setMaxLength(EntryFieldLimit);
+    edit->setValidator(NewProgramTextValidator(edit));
+    const int row = fields_->rowCount();
+    if (label.isEmpty()) {
+        fields_->addWidget(edit, row, 0, 1, 2);
+    } else {
+        auto* text = new QLabel(label, group_);
+        text->setFont(BoldFont(font()));
+        text->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        fields_->addWidget(text, row, 0);
+        fields_->addWidget(edit, row, 1);
+    }
+    lines_.push_back(edit);
+    if (required) {
+        required_.push_back(edit);
+        connect(edit, &QLineEdit::textChanged, this, &EntryDialog::UpdateAdd);
+    }
+    return edit;
+}
+
+QPlainTextEdit* EntryDialog::AddMemo(const char* name, const QString& label) {
+    auto* memo = new QPlainTextEdit(group_);
+    memo->setObjectName(name);
+    memo->setFont(font());
+    memo->setTabChangesFocus(true);
+    memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    auto* text = new QLabel(label, group_);
+    text->setFont(BoldFont(font()));
+    text->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    const int row = fields_->rowCount();
+    fields_->addWidget(text, row, 0);
+    fields_->addWidget(memo, row, 1);
+    fields_->setRowStretch(row, 1);
+    memos_.push_back(memo);
+    // An edit that would pass the limit, or bring in a character the set lacks, is taken back.
+    auto accepted = std::make_shared<QString>();
+    connect(memo, &QPlainTextEdit::textChanged, this, [memo, accepted] {
+        const QString text = memo->toPlainText();
+        if (MemoLength(text) <= EntryFieldLimit && FitsProgramText(text)) {
+            *accepted = text;
+            return;
+        }
+        const int position = memo->textCursor().position();
+        const QSignalBlocker quiet(memo);
+        memo->setPlainText(*accepted);
+        QTextCursor cursor = memo->textCursor();
+        cursor.setPosition(
+            std::min<int>(position - static_cast<int>(text.size() - accepted->size()),
+                          static_cast<int>(accepted->size())));
+        memo->setTextCursor(cursor);
+    });
+    return memo;
+}
+
+void EntryDialog::SetTabOrder(const std::vector<QWidget*>& fields) {
+    std::vector<QWidget*> order = fields;
+    order.insert(order.end(), {cmdAdd_, cmdCancel_, cmdHelp_});
+    for (std::size_t i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
+}
+
+void EntryDialog::Clear() {
+    for (QLineEdit* edit : lines_) {
+        const QSignalBlocker quiet(edit);
+        edit->clear();
+    }
+    for (QPlainTextEdit* memo : memos_)
+        memo->clear();
+    cmdAdd_->setEnabled(false);
+}
+
+void EntryDialog::UpdateAdd() {
+    bool available = true;
+    for (const QLineEdit* edit : required_)
+        available = available && !Trim(ToProgramText(edit->text())).empty();
+    cmdAdd_->setEnabled(available);
+}
+
+void EntryDialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (first_)
+        first_->setFocus();
+}
+
+std::vector<std::string> MemoLines(const QPlainTextEdit* memo) {
+    std::vector<std::string> lines;
+    for (const QString& line : memo->toPlainText().split('\n'))
+        lines.push_back(ToProgramText(line));
+    return lines;
+}
+
+} // namespace quillory
