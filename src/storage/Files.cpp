@@ -73,7 +73,7 @@ AtomicFile::AtomicFile(std::string target, std::string failureMessage)
     std::string pattern = target_ + ".XXXXXX";
     fd_ = ::mkstemp(pattern.data());
     if (fd_ < 0)
-        throw Error(failureMessage_);
+        throw Error(FailureText(errno));
     temp_ = pattern;
     ::fcntl(fd_, F_SETFD, FD_CLOEXEC);
     // mkstemp creates the file private; give it the mode a plain create would, or the mode of
