@@ -1,19 +1,142 @@
 #include "storage/FileCommands.h"
 
 #include "model/Prompts.h"
+#include "model/TextRules.h"
+#include "storage/FileList.h"
 #include "storage/LinksFile.h"
+#include "storage/Paths.h"
+
+#include <cstdio>
+#include <optional>
 
 namespace quillory {
+
+namespace {
+
+bool Confirmed(Prompts& prompts, std::string_view question) {
+    return prompts.confirm(std::string(question)) == Prompts::Answer::Yes;
+}
+
+// The last entry that is the same name, letter case aside; -1 for none.
+int FindSameName(const FileList& files, std::string_view name) {
+    int found = -1;
+    for (int i = 0; i < files.Count(); ++i)
+        if (SameName(files.Names()[static_cast<std::size_t>(i)], name))
+            found = i;
+    return found;
+}
+
+// The name asked for a new or renamed links file, trimmed; nothing after a refusal's message.
+std::optional<std::string> CheckedName(Prompts& prompts, std::string_view answer,
+                                       std::string_view noNameMessage) {
+    std::string name = Trim(answer);
+    if (name.empty()) {
+        prompts.message(std::string(noNameMessage));
+        return std::nullopt;
+    }
+    if (!IsValidFileName(name)) {
+        prompts.message(std::string(InvalidNameMessage));
+        return std::nullopt;
+    }
+    return name;
+}
+
+// Saves under `name` as a new entry of the list, or over the listed entry of the same name
+// when the user agrees; `fresh` first replaces the tree by the default tree.
+void SaveUnderName(Workspace& ws, Prompts& prompts, const std::string& name, bool fresh) {
+    const int found = FindSameName(ws.files, name);
+    if (found >= 0 && !Confirmed(prompts, NameUsedQuestion))
+        return;
+    if (fresh)
+        ws.tree.BuildDefaultTree();
+    SaveLinksFile(ws, name);
+    if (found >= 0) {
+        ws.files.Select(found);
+        return;
+    }
+    const int added = ws.files.Add(name);
+    WriteFileList(ws.programDir, ws.files);
+    ws.files.Select(added);
+}
+
+} // namespace
+
+bool IsValidFileName(std::string_view name) {
+    for (char c : Trim(name))
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+              c == ' '))
+            return false;
+    return true;
+}
 
 void SaveCurrentFile(Workspace& ws) {
     SaveLinksFile(ws, ws.files.CurrentName());
 }
 
-bool CloseQuery(Workspace& ws, Prompts& prompts) {
-    if (ws.modified &&
-        prompts.confirm(std::string(SaveBeforeQuittingQuestion)) == Prompts::Answer::Yes)
+void LoadCurrentFile(Workspace& ws, Prompts& prompts) {
+    LoadLinksFile(ws, prompts, ws.files.CurrentName());
+}
+
+void NewFile(Workspace& ws, Prompts& prompts) {
+    if (ws.modified && Confirmed(prompts, SaveBeforeNewQuestion))
         SaveCurrentFile(ws);
-    return prompts.confirm(std::string(ReallyQuitQuestion)) == Prompts::Answer::Yes;
+    const auto name = CheckedName(prompts, prompts.askText("New File", std::string(NamePrompt), ""),
+                                  NoNameNotCreatedMessage);
+    if (name)
+        SaveUnderName(ws, prompts, *name, true);
+}
+
+void SaveFileAs(Workspace& ws, Prompts& prompts) {
+    const int selected = ws.files.Selected();
+    const std::string initial =
+        selected >= 0 ? ws.files.Names()[static_cast<std::size_t>(selected)] : std::string();
+    const std::string answer = prompts.askText("Save As", std::string(NamePrompt), initial);
+    if (SameName(Trim(answer), ws.files.CurrentName())) {
+        if (Confirmed(prompts, SameFileQuestion))
+            SaveCurrentFile(ws);
+        return;
+    }
+    if (const auto name = CheckedName(prompts, answer, NoNameNotSavedMessage))
+        SaveUnderName(ws, prompts, *name, false);
+}
+
+void DeleteCurrentFile(Workspace& ws, Prompts& prompts) {
+    const std::string current = ws.files.CurrentName();
+    if (UpperCase(current) == "QUILLORY") {
+        prompts.message(std::string(CannotDeleteMessage));
+        return;
+    }
+    if (!Confirmed(prompts, std::string(DeleteFileQuestion) + current))
+        return;
+    // The files go without a word, even when one is missing or cannot be removed.
+    const LinksFilePaths paths = PathsOf(ws.programDir, current);
+    std::remove(paths.settingsFile.c_str());
+    std::remove(paths.treeFile.c_str());
+    if (ws.files.Selected() >= 0) {
+        ws.files.Remove(ws.files.Selected());
+        ws.files.Select(ws.files.Count() > 0 ? 0 : -1);
+    }
+    WriteFileList(ws.programDir, ws.files);
+    LoadCurrentFile(ws, prompts);
+}
+
+void FileListOpening(Workspace& ws, Prompts& prompts) {
+    if (ws.modified && Confirmed(prompts, SaveBeforeSwitchQuestion))
+        SaveCurrentFile(ws);
+}
+
+void FileListPicked(Workspace& ws, Prompts& prompts, int index, bool askedOnOpening) {
+    // The changes belong to the file current before the switch: offer to save them there.
+    if (!askedOnOpening)
+        FileListOpening(ws, prompts);
+    ws.files.Select(index);
+    LoadCurrentFile(ws, prompts);
+}
+
+bool CloseQuery(Workspace& ws, Prompts& prompts) {
+    if (ws.modified && Confirmed(prompts, SaveBeforeQuittingQuestion))
+        SaveCurrentFile(ws);
+    return Confirmed(prompts, ReallyQuitQuestion);
 }
 
 } // namespace quillory

@@ -28,12 +28,36 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QSplitter>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace quillory {
 
 namespace {
+
+// A pick-only list that tells before it drops down and after it has closed up.
+class FileListBox : public QComboBox {
+public:
+    FileListBox(QWidget* parent, std::function<void()> dropDown, std::function<void()> closed)
+        : QComboBox(parent), dropDown_(std::move(dropDown)), closed_(std::move(closed)) {}
+
+    void showPopup() override {
+        dropDown_();
+        QComboBox::showPopup();
+    }
+    void hidePopup() override {
+        QComboBox::hidePopup();
+        // After the pick, if any, has been handled.
+        QTimer::singleShot(0, this, closed_);
+    }
+
+private:
+    std::function<void()> dropDown_;
+    std::function<void()> closed_;
+};
 
 constexpr int ToolbarHeight = 33;
 constexpr int MinimumPaneHeight = 38;
@@ -151,9 +175,11 @@ void MainForm::BuildToolbar(QFrame* panel1) {
     row->addWidget(panel2);
 
     panelcbo_ = Panel(panel1, "panelcbo", QFrame::Panel, QFrame::Sunken);
-    cboFiles_ = new QComboBox(panelcbo_);
+    cboFiles_ = new FileListBox(
+        panelcbo_, [this] { cboFilesDropDown(); }, [this] { askedOnOpening_ = false; });
     cboFiles_->setObjectName("cboFiles");
     cboFiles_->setEditable(false);
+    connect(cboFiles_, &QComboBox::activated, this, &MainForm::cboFilesChange);
     cboFiles_->move(2, 3);
     panelcbo_->installEventFilter(this);
     row->addWidget(panelcbo_, 1);
@@ -169,13 +195,15 @@ QAction* MainForm::AddAction(QMenu* menu, const char* name, const QString& capti
 void MainForm::BuildMenus() {
     QMenu* file = menuBar()->addMenu("&File");
     file->setObjectName("File1");
-    AddAction(file, "New1", "&New");
-    AddAction(file, "Load1", "&Load");
+    connect(AddAction(file, "New1", "&New"), &QAction::triggered, this, &MainForm::New1Click);
+    connect(AddAction(file, "Load1", "&Load"), &QAction::triggered, this, &MainForm::Load1Click);
     file->addSeparator()->setObjectName("N4");
     connect(AddAction(file, "Save1", "&Save"), &QAction::triggered, this, &MainForm::Save1Click);
-    AddAction(file, "SaveAs1", "Save &As");
+    connect(AddAction(file, "SaveAs1", "Save &As"), &QAction::triggered, this,
+            &MainForm::SaveAs1Click);
     file->addSeparator()->setObjectName("N7");
-    AddAction(file, "DeleteFile1", "&Delete File");
+    connect(AddAction(file, "DeleteFile1", "&Delete File"), &QAction::triggered, this,
+            &MainForm::DeleteFile1Click);
     file->addSeparator()->setObjectName("N5");
     connect(AddAction(file, "Exit1", "E&xit"), &QAction::triggered, this, &QWidget::close);
 
@@ -335,6 +363,39 @@ void MainForm::GeneratePage1Click() {
 
 void MainForm::Save1Click() {
     Run([this] { SaveCurrentFile(ws_); });
+}
+
+void MainForm::New1Click() {
+    Run([this] { NewFile(ws_, prompts_); });
+    ShowFileList();
+}
+
+void MainForm::Load1Click() {
+    Run([this] { LoadCurrentFile(ws_, prompts_); });
+}
+
+void MainForm::SaveAs1Click() {
+    Run([this] { SaveFileAs(ws_, prompts_); });
+    ShowFileList();
+}
+
+void MainForm::DeleteFile1Click() {
+    Run([this] { DeleteCurrentFile(ws_, prompts_); });
+    ShowFileList();
+}
+
+void MainForm::cboFilesDropDown() {
+    Run([this] { FileListOpening(ws_, prompts_); });
+    // The question covers the pick made from this opening, not a later one.
+    askedOnOpening_ = true;
+}
+
+void MainForm::cboFilesChange(int index) {
+    const bool asked = std::exchange(askedOnOpening_, false);
+    if (index == ws_.files.Selected())
+        return;
+    Run([&] { FileListPicked(ws_, prompts_, index, asked); });
+    ShowFileList();
 }
 
 void MainForm::HelpTopics1Click() {

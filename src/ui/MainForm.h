@@ -68,6 +68,13 @@ private:
     void SetTreeCommands(bool addCategory, bool addLink, bool addEmailAddress, bool deleteItem);
     void tvLinksChange();
 
+    void New1Click();
+    void Load1Click();
+    void SaveAs1Click();
+    void DeleteFile1Click();
+    void cboFilesDropDown();
+    void cboFilesChange(int index);
+
     void GeneratePage1Click();
     void Save1Click();
     void HelpTopics1Click();
@@ -80,6 +87,8 @@ private:
     LinkTreeModel* model_ = nullptr;
     LinkTreeView* tvLinks_ = nullptr;
     QComboBox* cboFiles_ = nullptr;
+    // The file list's opening asked about unsaved changes for the pick that follows it.
+    bool askedOnOpening_ = false;
     QFrame* panelcbo_ = nullptr;
     QSplitter* splitter_ = nullptr;
     QMenu* popMenu1_ = nullptr;
