@@ -1,18 +1,25 @@
 #pragma once
 
+#include <QColor>
 #include <QDialog>
-#include <QStringList>
 #include <array>
+#include <map>
+#include <string>
 
 class QComboBox;
+class QLineEdit;
+class QTabWidget;
+class QWidget;
 
 namespace quillory {
 
 class MainForm;
+struct FieldInfo;
 struct Workspace;
 
-// The page settings dialog. Creating it fills its font lists with the installed font faces and
-// then runs the start-up load, which needs them.
+// The page settings dialog: every field of the current links file's page settings, edited in
+// place. Creating it fills its font lists with the installed font faces and then runs the
+// start-up load, which needs them.
 class HtmlSettingsForm : public QDialog {
     Q_OBJECT
 public:
@@ -23,11 +30,39 @@ public:
         "cboCatLnkFont", "cboLnkCatFont", "cboLnkMainTF", "cboLnkMainDF",
         "cboLnkMinTF",   "cboLnkMinDF",   "cboLnkAdTF",   "cboLnkAdDF"};
 
+    // Shows the current values of the page settings in the controls.
+    void ShowSettings();
+    // The colour a colour field shows for a stored colour; system colours show as the system's.
+    QColor DisplayColour(std::int32_t colour) const;
+    // The colour the colour dialog opens on: the one last chosen in it, black at first.
+    QColor LastChosenColour() const { return lastColour_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void FormCreate(MainForm& mainForm);
+    QWidget* CategoryFramePage();
+    QWidget* LinksFramePage();
+    QWidget* EntryPage(const QString& group);
+    // A control bound to the field section.key; it shows the field and every user change of it
+    // is at once the field's new value.
+    QLineEdit* TextField(const QString& name, const char* section, const char* key);
+    QLineEdit* ColourField(const QString& name, const char* section, const char* key);
+    QComboBox* ChoiceList(const QString& name, const char* section, const char* key);
+    // PopupMenu1Popup: a right-click on a colour field picks its colour.
+    void PickColour(QLineEdit* field, const std::string& fieldKey);
+    template <class F> void WithField(const std::string& fieldKey, F&& f);
+    void Changed();
 
     Workspace& ws_;
+    QTabWidget* frames_ = nullptr;
+    QTabWidget* entries_ = nullptr;
     std::array<QComboBox*, 8> fontLists_{};
+    QStringList faces_;
+    std::map<std::string, QWidget*> controls_; // "Section.Key" -> its control
+    QColor lastColour_ = Qt::black;
 };
 
 } // namespace quillory
