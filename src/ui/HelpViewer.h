@@ -1,28 +1,48 @@
 #pragma once
 
 #include <QPointer>
+#include <QString>
 #include <QTextBrowser>
+#include <functional>
 #include <string>
 
 namespace quillory {
 
 // Shows topics of the program's help file, Quillory.hlp in the program directory, by context
 // number, in a window of its own.
+//
+// The help file is an HTML document in Windows-1252 whose topics start at anchors named
+// "context-" followed by the context number; the file's opening comment describes it in full.
 class HelpViewer {
 public:
-    explicit HelpViewer(std::string programDir);
-    ~HelpViewer();
+    // Tells the user why the help cannot be shown.
+    using ErrorReport = std::function<void(const QString& message)>;
 
-    // Opens (or raises) the help window at the topic with this context number.
+    // programDir ends in '/'. Without a report, failures are shown in a warning box.
+    explicit HelpViewer(std::string programDir, ErrorReport report = {});
+    ~HelpViewer();
+    HelpViewer(const HelpViewer&) = delete;
+    HelpViewer& operator=(const HelpViewer&) = delete;
+
+    // Opens (or raises) the help window at the topic with this context number; a number the file
+    // has no topic for shows the start of the file, its contents.
     void ShowTopic(int context);
     // Closes the help window this program opened, if any.
     void Quit();
 
     // The help window, while it is open.
-    QTextBrowser* Window() const { return window_; }
+    QTextBrowser* Window() const;
+
+    // Where the help file is read from.
+    QString HelpFilePath() const;
+    // The anchor at which the topic of a context number starts.
+    static QString TopicAnchor(int context);
+    // What the user is told when the help file cannot be read.
+    static QString CannotOpenMessage(const QString& path);
 
 private:
     std::string programDir_;
+    ErrorReport report_;
     QPointer<QTextBrowser> window_;
 };
 

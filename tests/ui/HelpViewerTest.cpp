@@ -1,0 +1,291 @@
+#include "ui/HelpViewer.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <QWindow>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+using quillory::HelpViewer;
+
+namespace {
+
+const std::string DataDir = QUILLORY_DATA_DIR;
+
+// The first text fragment that carries the anchor name.
+std::optional<QTextFragment> AnchorFragment(const QTextDocument& document, const QString& name) {
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().anchorNames().contains(name))
+                return it.fragment();
+    return std::nullopt;
+}
+
+// Every link of the document, in document order, with the fragment that shows it.
+std::vector<std::pair<QString, QTextFragment>> Links(const QTextDocument& document) {
+    std::vector<std::pair<QString, QTextFragment>> links;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            if (const QString href = it.fragment().charFormat().anchorHref(); !href.isEmpty())
+                links.emplace_back(href, it.fragment());
+    return links;
+}
+
+// Top of the line that shows the fragment's first character, in document coordinates.
+qreal LineTop(const QTextDocument& document, const QTextFragment& fragment) {
+    const QTextBlock block = document.findBlock(fragment.position());
+    // Asking for the block's rectangle lays the document out as far as the block.
+    const qreal blockTop = document.documentLayout()->blockBoundingRect(block).top();
+    const QTextLine line =
+        block.layout()->lineForTextPosition(fragment.position() - block.position());
+    return line.isValid() ? blockTop + line.y() : -1e9;
+}
+
+// Fails unless the topic's anchor line stands at the top of the view, or as near to it as the
+// scroll range allows, and within the view.
+void VerifyTopicInView(QTextBrowser* window, const QString& anchor) {
+    const auto fragment = AnchorFragment(*window->document(), anchor);
+    QVERIFY2(fragment, qPrintable(anchor));
+    const QScrollBar* bar = window->verticalScrollBar();
+    const qreal top = LineTop(*window->document(), *fragment) - bar->value();
+    QVERIFY2(top >= -1 && top < window->viewport()->height() - 20, qPrintable(anchor));
+    if (bar->value() < bar->maximum())
+        QVERIFY2(top <= 1, qPrintable(anchor));
+}
+
+int HelpWindowCount() {
+    int count = 0;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        count += qobject_cast<QTextBrowser*>(widget) != nullptr;
+    return count;
+}
+
+void Click(QTextBrowser* window, const QTextFragment& fragment) {
+    QTextCursor cursor(window->document());
+    cursor.setPosition(fragment.position() + 1);
+    window->setTextCursor(cursor);
+    window->ensureCursorVisible();
+    QTest::mouseClick(window->viewport(), Qt::LeftButton, {}, window->cursorRect(cursor).center());
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// A viewer that must not report anything.
+HelpViewer QuietViewer(const std::string& programDir) {
+    return HelpViewer(programDir, [](const QString& message) { QFAIL(qPrintable(message)); });
+}
+
+} // namespace
+
+class HelpViewerTest : public QObject {
+    Q_OBJECT
+
+public slots:
+    void Opened(const QUrl& url) { opened_.append(url); }
+
+private slots:
+    void cleanup() { QCOMPARE(HelpWindowCount(), 0); }
+
+    void everyContextOfTheProgramHasItsTopic_data() {
+        QTest::addColumn<int>("context");
+        QTest::addColumn<QString>("heading");
+        QTest::newRow("Help Topics") << 5 << "Quillory Help";
+        QTest::newRow("Add Category") << 60 << "Add Category";
+        QTest::newRow("Add Link") << 70 << "Add Link";
+        QTest::newRow("Add to Address Book") << 80 << "Add to Address Book";
+        QTest::newRow("separate window question") << 180 << "Opening Links in a Separate Window";
+    }
+    void everyContextOfTheProgramHasItsTopic() {
+        QFETCH(int, context);
+        QFETCH(QString, heading);
+        HelpViewer viewer = QuietViewer(DataDir);
+        // Start elsewhere, so that reaching the topic takes a scroll.
+        viewer.ShowTopic(context == 180 ? 5 : 180);
+        viewer.ShowTopic(context);
+
+        QTextBrowser* window = viewer.Window();
+        QVERIFY(window);
+        QCOMPARE(window->windowTitle(), QStringLiteral("Quillory Help"));
+        const QString anchor = HelpViewer::TopicAnchor(context);
+        const auto fragment = AnchorFragment(*window->document(), anchor);
+        QVERIFY(fragment);
+        QCOMPARE(window->document()->findBlock(fragment->position()).text().trimmed(), heading);
+        VerifyTopicInView(window, anchor);
+    }
+
+    void everyLinkOfTheHelpFileReachesATopic() {
+        HelpViewer viewer = QuietViewer(DataDir);
+        viewer.ShowTopic(5);
+        const QTextDocument& document = *viewer.Window()->document();
+        const auto links = Links(document);
+        QVERIFY(!links.empty());
+        for (const auto& [href, fragment] : links) {
+            QVERIFY2(href.startsWith(u'#'), qPrintable(href));
+            QVERIFY2(AnchorFragment(document, href.mid(1)), qPrintable(href));
+        }
+    }
+
+    void clickingALinkShowsItsTopic() {
+        HelpViewer viewer = QuietViewer(DataDir);
+        viewer.ShowTopic(5);
+        QTextBrowser* window = viewer.Window();
+        for (const auto& [href, fragment] : Links(*window->document())) {
+            if (href != QStringLiteral("#context-70"))
+                continue;
+            Click(window, fragment);
+            VerifyTopicInView(window, QStringLiteral("context-70"));
+            // Alt+Left goes back to the contents, and no further.
+            QTest::keyClick(window, Qt::Key_Left, Qt::AltModifier);
+            VerifyTopicInView(window, QStringLiteral("context-5"));
+            QVERIFY(!window->isBackwardAvailable());
+            return;
+        }
+        QFAIL("the contents have no link to the Add Link topic");
+    }
+
+    void oneWindowIsReusedUntilQuit() {
+        HelpViewer viewer = QuietViewer(DataDir);
+        viewer.ShowTopic(5);
+        QPointer<QTextBrowser> first = viewer.Window();
+        viewer.ShowTopic(80);
+        QCOMPARE(viewer.Window(), first.data());
+        QCOMPARE(HelpWindowCount(), 1);
+
+        // Closed by the user, it comes back as it was.
+        first->close();
+        QVERIFY(!viewer.Window());
+        viewer.ShowTopic(60);
+        QCOMPARE(viewer.Window(), first.data());
+        VerifyTopicInView(first, QStringLiteral("context-60"));
+
+        viewer.Quit();
+        QVERIFY(!viewer.Window());
+        QVERIFY(!first);
+        viewer.Quit();
+    }
+
+    void aContextWithoutTopicShowsTheContents() {
+        HelpViewer viewer = QuietViewer(DataDir);
+        viewer.ShowTopic(180);
+        viewer.ShowTopic(999);
+        QCOMPARE(viewer.Window()->verticalScrollBar()->value(), 0);
+    }
+
+    void anUnreadableHelpFileIsReported_data() {
+        QTest::addColumn<bool>("folderInItsPlace");
+        QTest::newRow("missing") << false;
+        QTest::newRow("a folder of that name") << true;
+    }
+    void anUnreadableHelpFileIsReported() {
+        QFETCH(bool, folderInItsPlace);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        if (folderInItsPlace)
+            QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("Quillory.hlp")));
+        QStringList messages;
+        HelpViewer viewer((dir.path() + u'/').toStdString(),
+                          [&](const QString& message) { messages.append(message); });
+
+        viewer.ShowTopic(70);
+        viewer.ShowTopic(5);
+
+        const QString path = dir.path() + QStringLiteral("/Quillory.hlp");
+        QCOMPARE(messages, QStringList(2, HelpViewer::CannotOpenMessage(path)));
+        QVERIFY(messages.front().contains(path));
+        QVERIFY(!viewer.Window());
+        QCOMPARE(HelpWindowCount(), 0);
+    }
+
+    void textIsReadAsWindows1252() {
+        QTemporaryDir dir;
+        WriteFile(dir.filePath(QStringLiteral("Quillory.hlp")),
+                  "<html><body><h1><a name=\"context-5\"></a>Caf\xe9 \x80 \x96</h1></body></html>");
+        HelpViewer viewer = QuietViewer((dir.path() + u'/').toStdString());
+        viewer.ShowTopic(5);
+        QCOMPARE(viewer.Window()->document()->toPlainText(),
+                 QStringLiteral("Caf\u00e9 \u20ac \u2013"));
+    }
+
+    void otherLinksLeaveThePage_data() {
+        QTest::addColumn<QString>("href");
+        QTest::addColumn<bool>("opensBrowser");
+        QTest::newRow("web page") << "https://example.org/page" << true;
+        QTest::newRow("plain web page") << "http://example.org/" << true;
+        QTest::newRow("other file") << "other.html#context-5" << false;
+        QTest::newRow("absolute file") << "file:///etc/hostname" << false;
+        QTest::newRow("mail") << "mailto:someone@example.org" << false;
+    }
+    void otherLinksLeaveThePage() {
+        QFETCH(QString, href);
+        QFETCH(bool, opensBrowser);
+        QTemporaryDir dir;
+        WriteFile(dir.filePath(QStringLiteral("Quillory.hlp")),
+                  "<html><body><h1><a name=\"context-5\"></a>Links</h1><p><a href=\"" +
+                      href.toLatin1() + "\">elsewhere</a></p></body></html>");
+        for (const char* scheme : {"http", "https", "file", "mailto"})
+            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "Opened");
+        opened_.clear();
+        HelpViewer viewer = QuietViewer((dir.path() + u'/').toStdString());
+        viewer.ShowTopic(5);
+        QTextBrowser* window = viewer.Window();
+        const QUrl source = window->source();
+
+        Click(window, Links(*window->document()).at(0).second);
+
+        for (const char* scheme : {"http", "https", "file", "mailto"})
+            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+        QCOMPARE(opened_, opensBrowser ? QList<QUrl>{QUrl(href)} : QList<QUrl>{});
+        QCOMPARE(window->source(), source);
+        QCOMPARE(window->document()->toPlainText(), QStringLiteral("Links\nelsewhere"));
+    }
+
+    // A dialog's Help button opens the help while the dialog is modal; the help must still take
+    // the keyboard and mouse, whether it was opened from the dialog or was open before it.
+    void helpTakesInputBesideAModalDialog_data() {
+        QTest::addColumn<bool>("openedBeforeTheDialog");
+        QTest::newRow("opened from the dialog") << false;
+        QTest::newRow("open before the dialog") << true;
+    }
+    void helpTakesInputBesideAModalDialog() {
+        QFETCH(bool, openedBeforeTheDialog);
+        HelpViewer viewer = QuietViewer(DataDir);
+        if (openedBeforeTheDialog)
+            viewer.ShowTopic(5);
+        QDialog dialog;
+        dialog.setWindowModality(Qt::ApplicationModal);
+        dialog.show();
+        if (!openedBeforeTheDialog)
+            viewer.ShowTopic(5);
+        QTextBrowser* window = viewer.Window();
+        QVERIFY(window->verticalScrollBar()->value() < window->verticalScrollBar()->maximum());
+
+        QTest::keyClick(window->windowHandle(), Qt::Key_End);
+
+        QVERIFY(window->verticalScrollBar()->maximum() > 0);
+        QCOMPARE(window->verticalScrollBar()->value(), window->verticalScrollBar()->maximum());
+        viewer.Quit();
+    }
+
+private:
+    QList<QUrl> opened_;
+};
+
+QTEST_MAIN(HelpViewerTest)
+#include "HelpViewerTest.moc"
