@@ -2,15 +2,24 @@
 
 #include "ui/LinkTreeModel.h"
 
+#include "model/DragRules.h"
 #include "ui/Charset.h"
+#include "ui/KindPictures.h"
 
+#include <QDrag>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 
 namespace quillory {
 
 namespace {
+
+constexpr int DragThreshold = 5;
+constexpr auto NodeMimeType = "application/x-quillory-node";
 
 // Edits in place take only what the program's character set holds.
 class NodeTextDelegate : public QStyledItemDelegate {
@@ -39,6 +48,10 @@ LinkTreeView::LinkTreeView(QWidget* parent) : QTreeView(parent) {
     // A click on the selected node or F2 edits its text in place.
     setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
     setItemDelegate(new NodeTextDelegate(this));
+    // Drags are the program's own: armed on a press, scrolled at the edges without a timer.
+    setAutoScroll(false);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
     // The selection shows only while the view has the focus.
     QPalette p = palette();
     p.setColor(QPalette::Inactive, QPalette::Highlight, p.color(QPalette::Active, QPalette::Base));
@@ -75,7 +88,154 @@ void LinkTreeView::mousePressEvent(QMouseEvent* event) {
         event->accept(); // the popup menu opens on the selected node; the click selects nothing
         return;
     }
+    // The view's own click handling selects first; the drag takes what is then selected.
     QTreeView::mousePressEvent(event);
+    tvLinksMouseDown(event->button(), event->position().toPoint());
+}
+
+void LinkTreeView::tvLinksMouseDown(Qt::MouseButton button, QPoint at) {
+    armed_ = button == Qt::LeftButton && CanDrag(model_->Tree(), model_->Tree().Selected());
+    armedAt_ = at;
+}
+
+void LinkTreeView::mouseMoveEvent(QMouseEvent* event) {
+    const QPoint moved = event->position().toPoint() - armedAt_;
+    if (armed_ && (event->buttons() & Qt::LeftButton) &&
+        (std::abs(moved.x()) >= DragThreshold || std::abs(moved.y()) >= DragThreshold)) {
+        armed_ = false;
+        StartDrag();
+        return;
+    }
+    if (!armed_)
+        QTreeView::mouseMoveEvent(event);
+}
+
+void LinkTreeView::mouseReleaseEvent(QMouseEvent* event) {
+    armed_ = false;
+    QTreeView::mouseReleaseEvent(event);
+}
+
+void LinkTreeView::StartDrag() {
+    const QModelIndex dragged = model_->IndexOf(model_->Tree().Selected());
+    auto* drag = new QDrag(this);
+    auto* data = new QMimeData;
+    data->setData(NodeMimeType, QByteArray());
+    drag->setMimeData(data);
+    const QRect row = visualRect(dragged);
+    drag->setPixmap(viewport()->grab(row));
+    drag->setHotSpot(QPoint(8, row.height() / 2));
+    drag->setDragCursor(KindPicture(KindCode(NodeKind::LinkAddress)).pixmap(24, 24),
+                        Qt::MoveAction);
+    drag->exec(Qt::MoveAction);
+    SetDropTarget({});
+}
+
+bool LinkTreeView::tvLinksDragOver(const QObject* source, QPoint at) {
+    EdgeScroll(at);
+    const bool inside = viewport()->rect().contains(at);
+    const QModelIndex target = inside ? indexAt(at) : QModelIndex();
+    const bool accept = source == this && AcceptsDrop(model_->Tree(), model_->Tree().Selected(),
+                                                      model_->NodeOf(target));
+    SetDropTarget(accept ? target : QModelIndex());
+    return accept;
+}
+
+void LinkTreeView::tvLinksDragDrop(const QObject* source, QPoint at) {
+    SetDropTarget({});
+    if (source != this || !viewport()->rect().contains(at))
+        return;
+    LinkTree& tree = model_->Tree();
+    LinkNode* s = tree.Selected();
+    LinkNode* t = model_->NodeOf(indexAt(at));
+    if (AcceptsDrop(tree, s, t) && DropOnto(tree, s, t))
+        emit nodeMoved();
+    viewport()->update();
+}
+
+void LinkTreeView::EdgeScroll(QPoint at) {
+    const QRect client = viewport()->rect();
+    if (client.contains(at) && indexAt(at).isValid())
+        return;
+    if (at.x() < client.left() || at.x() > client.right())
+        return;
+    QScrollBar* bar = verticalScrollBar();
+    // One node per event, while rows still reach the bottom edge (or the first is not on top).
+    if (at.y() > client.bottom()) {
+        if (indexAt(QPoint(at.x(), client.bottom())).isValid() && bar->value() < bar->maximum())
+            bar->setValue(bar->value() + 1);
+        else
+            return;
+    } else if (at.y() < client.top() && bar->value() > 0) {
+        bar->setValue(bar->value() - 1);
+    } else {
+        return;
+    }
+    viewport()->repaint();
+}
+
+void LinkTreeView::SetDropTarget(const QModelIndex& target) {
+    if (target == QModelIndex(dropTarget_))
+        return;
+    dropTarget_ = target;
+    viewport()->update();
+}
+
+void LinkTreeView::drawRow(QPainter* painter, const QStyleOptionViewItem& option,
+                           const QModelIndex& index) const {
+    if (index == QModelIndex(dropTarget_)) {
+        QStyleOptionViewItem target = option;
+        target.state |= QStyle::State_Selected | QStyle::State_Active;
+        QTreeView::drawRow(painter, target, index);
+        return;
+    }
+    QTreeView::drawRow(painter, option, index);
+}
+
+bool LinkTreeView::DragEvent(QEvent* event, QPoint at) {
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto* drag = static_cast<QDragMoveEvent*>(event);
+        if (tvLinksDragOver(drag->source(), at)) {
+            drag->setDropAction(Qt::MoveAction);
+            drag->accept();
+        } else {
+            drag->ignore();
+        }
+        // A drag entering the view must be taken for move events to follow, even where it
+        // cannot be dropped yet.
+        if (event->type() == QEvent::DragEnter && drag->source() == this)
+            drag->accept();
+        return true;
+    }
+    case QEvent::DragLeave:
+        SetDropTarget({});
+        return true;
+    case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(event);
+        tvLinksDragDrop(drop->source(), at);
+        drop->setDropAction(Qt::IgnoreAction); // the tree has moved the node itself
+        drop->accept();
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+bool LinkTreeView::viewportEvent(QEvent* event) {
+    if (auto* drop = dynamic_cast<QDropEvent*>(event))
+        return DragEvent(event, drop->position().toPoint());
+    if (event->type() == QEvent::DragLeave)
+        return DragEvent(event, {});
+    return QTreeView::viewportEvent(event);
+}
+
+bool LinkTreeView::event(QEvent* event) {
+    // Drag events over the view's border: a point outside the client area.
+    if (auto* drop = dynamic_cast<QDropEvent*>(event))
+        return DragEvent(event, viewport()->mapFrom(this, drop->position().toPoint()));
+    return QTreeView::event(event);
 }
 
 void LinkTreeView::showExpansion(const QModelIndex& node, bool subtree) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPersistentModelIndex>
 #include <QTreeView>
 
 namespace quillory {
@@ -17,16 +18,44 @@ public:
     void setLinkModel(LinkTreeModel* model);
     LinkTreeModel* linkModel() const { return model_; }
 
+    // Drag and drop of nodes, with points in the client area's coordinates (a point on the
+    // border lies outside it). tvLinksDragOver scrolls at the top and bottom edges, then tells
+    // whether a drop there would be taken; tvLinksDragDrop moves the dragged node.
+    bool tvLinksDragOver(const QObject* source, QPoint at);
+    void tvLinksDragDrop(const QObject* source, QPoint at);
+    // The node shown as the drop target, or nullptr.
+    QModelIndex DropTarget() const { return dropTarget_; }
+
+signals:
+    // A drop moved a node.
+    void nodeMoved();
+
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    bool event(QEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+    void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) const override;
 
 private:
     // Applies the tree's expansion states to the view, for node or its whole subtree.
     void showExpansion(const QModelIndex& node, bool subtree);
     void showSelected(const QModelIndex& node);
+    // tvLinksMouseDown: a left press on a draggable selected node arms a drag of it.
+    void tvLinksMouseDown(Qt::MouseButton button, QPoint at);
+    void StartDrag();
+    // Handles a drag event delivered to the view or its viewport; `at` in client coordinates.
+    bool DragEvent(QEvent* event, QPoint at);
+    void EdgeScroll(QPoint at);
+    void SetDropTarget(const QModelIndex& target);
 
     LinkTreeModel* model_ = nullptr;
     bool following_ = false; // applying the tree's state: the view's signals are echoes
+    bool armed_ = false;
+    QPoint armedAt_;
+    QPersistentModelIndex dropTarget_;
 };
 
 } // namespace quillory
