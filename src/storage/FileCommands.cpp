@@ -6,7 +6,6 @@
 #include "storage/LinksFile.h"
 #include "storage/Paths.h"
 
-#include <cstdio>
 #include <optional>
 
 namespace quillory {
@@ -109,9 +108,7 @@ void DeleteCurrentFile(Workspace& ws, Prompts& prompts) {
     if (!Confirmed(prompts, std::string(DeleteFileQuestion) + current))
         return;
     // The files go without a word, even when one is missing or cannot be removed.
-    const LinksFilePaths paths = PathsOf(ws.programDir, current);
-    std::remove(paths.settingsFile.c_str());
-    std::remove(paths.treeFile.c_str());
+    RemoveLinksFiles(ws.programDir, current);
     if (ws.files.Selected() >= 0) {
         ws.files.Remove(ws.files.Selected());
         ws.files.Select(ws.files.Count() > 0 ? 0 : -1);

@@ -71,13 +71,27 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
 AtomicFile::AtomicFile(std::string target, std::string failureMessage)
     : target_(std::move(target)), failureMessage_(std::move(failureMessage)) {
     std::string pattern = target_ + ".XXXXXX";
-    fd_ = ::mkstemp(pattern.data());
-    if (fd_ < 0)
+    const int fd = ::mkstemp(pattern.data());
+    if (fd < 0)
         throw Error(FailureText(errno));
     temp_ = pattern;
-    ::fcntl(fd_, F_SETFD, FD_CLOEXEC);
-    // mkstemp creates the file private; give it the mode a plain create would, or the mode of
-    // the file it replaces.
+    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    Open(fd);
+}
+
+AtomicFile::AtomicFile(std::string target, std::string failureMessage, std::string temp)
+    : target_(std::move(target)), failureMessage_(std::move(failureMessage)) {
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        throw Error(FailureText(errno));
+    temp_ = std::move(temp);
+    Open(fd);
+}
+
+void AtomicFile::Open(int fd) {
+    fd_ = fd;
+    // The temporary starts private; give it the mode a plain create would, or the mode of the
+    // file it replaces.
     struct stat st {};
     mode_t mode = 0;
     if (::stat(target_.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {

@@ -19,6 +19,8 @@ std::optional<std::string> ReadWholeFile(const std::string& path);
 class AtomicFile {
 public:
     AtomicFile(std::string target, std::string failureMessage);
+    // The same with a temporary of a fixed name, which a later run can find again.
+    AtomicFile(std::string target, std::string failureMessage, std::string temp);
     ~AtomicFile();
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
@@ -29,8 +31,13 @@ public:
     void Commit();
 
     const std::string& Target() const { return target_; }
+    const std::string& Temp() const { return temp_; }
+    // After Finish: the complete temporary is no longer this object's to remove; whoever takes
+    // it over renames it into place.
+    void Disown() { committed_ = true; }
 
 private:
+    void Open(int fd);
     [[noreturn]] void Fail();
     std::string FailureText(int error) const;
     void FlushBuffer();

@@ -7,6 +7,9 @@
 #include "storage/ProfileFile.h"
 #include "storage/TreeFile.h"
 
+#include <unistd.h>
+#include <utility>
+
 namespace quillory {
 
 namespace {
@@ -46,6 +49,49 @@ ProfileFile ReadSettingsText(LinkTree& tree, std::string_view text) {
         });
 }
 
+// A save writes both new files completely under fixed names beside their targets, then sets a
+// mark that the pair is complete, renames both into place and removes the mark. A save cut short
+// before the mark leaves the old pair; one cut short after it has left the new pair, which
+// readers take and the next save puts in place.
+struct PairFiles {
+    std::string settings, tree, settingsNew, treeNew, mark;
+};
+
+PairFiles PairOf(const LinksFilePaths& paths) {
+    return {paths.settingsFile, paths.treeFile, paths.settingsFile + ".new",
+            paths.treeFile + ".new", paths.treeFile + ".saving"};
+}
+
+// Where the links file's content is now: the new files of a marked pair, else the files.
+LinksFilePaths Readable(const LinksFilePaths& paths) {
+    const PairFiles pair = PairOf(paths);
+    if (!IsRegularFile(pair.mark))
+        return paths;
+    return {IsRegularFile(pair.treeNew) ? pair.treeNew : pair.tree,
+            IsRegularFile(pair.settingsNew) ? pair.settingsNew : pair.settings};
+}
+
+// Puts the new files of a marked pair in place and removes the mark.
+void FinishPair(const PairFiles& pair, const std::string& failure) {
+    for (const auto& [from, to] :
+         {std::pair{&pair.settingsNew, &pair.settings}, std::pair{&pair.treeNew, &pair.tree}})
+        if (IsRegularFile(*from) && ::rename(from->c_str(), to->c_str()) != 0)
+            throw Error(failure);
+    SyncFolderOf(pair.tree);
+    ::unlink(pair.mark.c_str());
+    SyncFolderOf(pair.tree);
+}
+
+// Completes a marked pair left by an earlier save, or removes what an unmarked one left.
+void SettlePair(const PairFiles& pair, const std::string& failure) {
+    if (IsRegularFile(pair.mark)) {
+        FinishPair(pair, failure);
+        return;
+    }
+    ::unlink(pair.settingsNew.c_str());
+    ::unlink(pair.treeNew.c_str());
+}
+
 void FinishLoad(Workspace& ws) {
     ws.tree.ExpandAll();
     if (ws.tree.NodeCount() > 0)
@@ -62,8 +108,9 @@ bool LinksFileExists(const std::string& programDir, const std::string& name) {
 
 void LoadLinksFile(Workspace& ws, Prompts& prompts, const std::string& name) {
     const LinksFilePaths paths = PathsOf(ws.programDir, name);
-    const bool haveSettings = IsRegularFile(paths.settingsFile);
-    const bool haveTree = IsRegularFile(paths.treeFile);
+    const LinksFilePaths readable = Readable(paths);
+    const bool haveSettings = IsRegularFile(readable.settingsFile);
+    const bool haveTree = IsRegularFile(readable.treeFile);
     if (!haveSettings || !haveTree) {
         prompts.message(std::string(MissingDataFilesMessage));
         // The one file that is there is about to be replaced without having been read.
@@ -82,9 +129,9 @@ void LoadLinksFile(Workspace& ws, Prompts& prompts, const std::string& name) {
         // Until both files have been read through, neither may be replaced without a copy.
         ws.unreadFiles.insert(paths.treeFile);
         ws.unreadFiles.insert(paths.settingsFile);
-        ReadTreeFile(ws.tree, paths.treeFile);
+        ReadTreeFile(ws.tree, readable.treeFile);
 
-        const auto settingsText = ReadWholeFile(paths.settingsFile);
+        const auto settingsText = ReadWholeFile(readable.settingsFile);
         const ProfileFile settings = ReadSettingsText(ws.tree, settingsText.value_or(""));
         ReadPageSettings(settings, ws.settings, ws.fontFaces);
         if (settingsText) {
@@ -101,10 +148,13 @@ void SaveLinksFile(Workspace& ws, const std::string& name) {
     const std::string settingsFailure = "Unable to write to " + paths.settingsFile;
     const std::string treeFailure = "Cannot create file " + paths.treeFile;
 
+    const PairFiles pair = PairOf(paths);
+    SettlePair(pair, settingsFailure);
+
     // Other keys and sections of the settings file stay; section "Images" is written anew.
     ProfileFile settings = ProfileFile::Load(paths.settingsFile, ImagesSection);
     WritePageSettings(settings, ws.settings);
-    AtomicFile settingsOut(paths.settingsFile, settingsFailure);
+    AtomicFile settingsOut(paths.settingsFile, settingsFailure, pair.settingsNew);
     settingsOut.Write(settings.Text());
     settingsOut.Write("[Images]\r\n");
     std::string line;
@@ -115,7 +165,7 @@ void SaveLinksFile(Workspace& ws, const std::string& name) {
     }
     settingsOut.Finish();
 
-    AtomicFile treeOut(paths.treeFile, treeFailure);
+    AtomicFile treeOut(paths.treeFile, treeFailure, pair.treeNew);
     WriteTreeFile(ws.tree, treeOut);
     treeOut.Finish();
 
@@ -124,12 +174,23 @@ void SaveLinksFile(Workspace& ws, const std::string& name) {
         if (ws.unreadFiles.contains(*target) && IsRegularFile(*target))
             CopyFileAtomically(*target, *target + ".bak",
                                target == &paths.settingsFile ? settingsFailure : treeFailure);
-    settingsOut.Commit();
-    treeOut.Commit();
-    SyncFolderOf(paths.treeFile);
+    {
+        AtomicFile mark(pair.mark, settingsFailure);
+        mark.Commit();
+    }
+    settingsOut.Disown();
+    treeOut.Disown();
+    FinishPair(pair, settingsFailure);
     ws.unreadFiles.erase(paths.settingsFile);
     ws.unreadFiles.erase(paths.treeFile);
     ws.modified = false;
+}
+
+void RemoveLinksFiles(const std::string& programDir, const std::string& name) {
+    const PairFiles pair = PairOf(PathsOf(programDir, name));
+    for (const std::string* file :
+         {&pair.mark, &pair.settingsNew, &pair.treeNew, &pair.settings, &pair.tree})
+        ::unlink(file->c_str());
 }
 
 void StartUpLoad(Workspace& ws, Prompts& prompts) {

@@ -18,14 +18,19 @@ bool LinksFileExists(const std::string& programDir, const std::string& name);
 // Makes links file `name` current in memory: the stored tree and page settings, or, when either
 // of its two files is missing, the default tree, saved at once under that name. Ends with the
 // whole tree expanded, the first node selected and the modified flag clear. Throws Error with
-// the message of the first failure; the state reached so far stays.
+// the message of the first failure; the state reached so far stays. Reading writes nothing: the
+// content of a save that was cut short after its files were complete is read where it lies.
 void LoadLinksFile(Workspace& ws, Prompts& prompts, const std::string& name);
 
 // Writes the tree and the page settings as links file `name` and clears the modified flag. Both
-// files are written in full before either replaces its predecessor. Throws Error("Unable to
+// files are written in full before either replaces its predecessor, so a save cut short at any
+// moment leaves either the old pair or the new one. Throws Error("Unable to
 // write to <settings file>") or Error("Cannot create file <tree file>"), leaving the files on
 // disk and the modified flag as they were.
 void SaveLinksFile(Workspace& ws, const std::string& name);
+
+// Removes the files of links file `name`, quietly: missing ones and failures are passed over.
+void RemoveLinksFiles(const std::string& programDir, const std::string& name);
 
 // The start-up load: reads the file list, selects its first entry and loads it.
 void StartUpLoad(Workspace& ws, Prompts& prompts);

@@ -291,6 +291,50 @@ TEST_F(LinksFileTest, SaveFailingPartWayLeavesTheEarlierPairIntactAndNoTemporary
     EXPECT_EQ(std::count(saved.begin(), saved.end(), '\n'), 3 + 5000 * 3);
 }
 
+// What a save cut short leaves behind, at each step of its commit.
+TEST_F(LinksFileTest, ASaveCutShortLeavesTheOldPairOrTheNewOne) {
+    const std::string oldDat = "About\r\nOld\r\nAddress Book\r\n";
+    const std::string oldIni = "[Images]\r\nIm2=6\r\n";
+    const std::string newDat = "About\r\nNew\r\nAddress Book\r\n";
+    const std::string newIni = "[Images]\r\nIm2=6\r\n[CatFrame]\r\nWidth=55\r\n";
+    struct Case {
+        const char* what;
+        bool settingsNew, treeNew, mark, settingsMoved;
+        const char* loaded;
+    };
+    const std::vector<Case> cases = {
+        {"settings file half written", true, false, false, false, "Old"},
+        {"both written, not marked", true, true, false, false, "Old"},
+        {"marked", true, true, true, false, "New"},
+        {"marked, settings in place", false, true, true, true, "New"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(DataFolder(ws.programDir));
+        std::filesystem::create_directory(DataFolder(ws.programDir));
+        WriteBytes(Data("P.Dat"), oldDat);
+        WriteBytes(Data("P.Ini"), c.settingsMoved ? newIni : oldIni);
+        if (c.settingsNew)
+            WriteBytes(Data("P.Ini.new"), c.mark ? newIni : newIni.substr(0, 9));
+        if (c.treeNew)
+            WriteBytes(Data("P.Dat.new"), newDat);
+        if (c.mark)
+            WriteBytes(Data("P.Dat.saving"), "");
+        const auto before = ListFolder(DataFolder(ws.programDir));
+
+        LoadLinksFile(ws, prompts, "P");
+        EXPECT_EQ(ws.tree.NodeAt(1)->Text(), c.loaded);
+        EXPECT_EQ(ws.settings.CatFrame.Width, c.loaded == std::string("New") ? "55" : "30");
+        EXPECT_EQ(ListFolder(DataFolder(ws.programDir)), before); // reading writes nothing
+
+        // The next save settles what was left and leaves only the pair.
+        SaveLinksFile(ws, "P");
+        EXPECT_EQ(ListFolder(DataFolder(ws.programDir)),
+                  (std::vector<std::string>{"P.Dat", "P.Ini"}));
+        EXPECT_NE(ReadBytes(Data("P.Dat")).find(c.loaded), std::string::npos);
+    }
+}
+
 TEST_F(LinksFileTest, NamesReachTheExistingPairWhateverTheirLetterCase) {
     WriteBytes(Data("Games.Dat"), "About\r\nChess\r\nAddress Book\r\n");
     WriteBytes(Data("Games.Ini"), "[Images]\r\nIm2=6\r\n");
