@@ -1,12 +1,16 @@
 // quillory-cli: the companion command for scripting. It reads links files exactly as the
-// program does; only generate writes, and only the web pages.
+// program does; list and show write nothing, generate writes only the web pages, import a new
+// links file and export only the bookmarks file it names.
 
 #include "generator/GeneratePages.h"
 #include "model/Error.h"
 #include "model/Prompts.h"
+#include "storage/Bookmarks.h"
+#include "storage/FileCommands.h"
 #include "storage/FileList.h"
 #include "storage/LinksFile.h"
 #include "storage/PageSettings.h"
+#include "storage/ProfileFile.h"
 #include "ui/Charset.h"
 #include "ui/FontFaces.h"
 
@@ -19,29 +23,37 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 using namespace quillory;
 
 namespace {
 
 // The command line answers the questions the program would ask: generate's separate-window
-// question comes from its flag, and notices go to stdout. Loading never needs to ask anything;
-// a question there means the command would have written.
+// question and import's overwrite question come from flags; notices are kept for the command to
+// print. Loading never needs to ask anything: a question there means the command would have
+// written, so it stops with it.
 class CliPrompts : public Prompts {
 public:
-    std::optional<Answer> separateWindow;
+    bool answering = false; // the command has reached the part that may ask
+    Answer separateWindow = Answer::No;
+    Answer overwrite = Answer::No;
+    std::vector<std::string> notices;
 
     void message(const std::string& text) override {
-        if (!separateWindow)
+        if (!answering)
             throw Error(text);
-        std::fwrite(text.data(), 1, text.size(), stdout);
-        std::fputc('\n', stdout);
+        notices.push_back(text);
     }
-    Answer confirm(const std::string& question) override { throw Error(question); }
+    Answer confirm(const std::string& question) override {
+        if (answering && question == NameUsedQuestion)
+            return overwrite;
+        throw Error(question);
+    }
     Answer confirmWithHelp(const std::string& question, int) override {
-        if (!separateWindow)
+        if (!answering)
             throw Error(question);
-        return *separateWindow;
+        return separateWindow;
     }
     std::string askText(const std::string&, const std::string& prompt,
                         const std::string&) override {
@@ -49,6 +61,13 @@ public:
     }
     void showHelp(int) override {}
 };
+
+void PrintLines(const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) {
+        std::fwrite(line.data(), 1, line.size(), stdout);
+        std::fputc('\n', stdout);
+    }
+}
 
 class Output {
 public:
@@ -103,8 +122,35 @@ int Generate(Workspace& ws, const std::optional<std::string>& requested, bool se
     if (!name)
         return 1;
     CliPrompts prompts;
+    prompts.answering = true;
     prompts.separateWindow = separateWindow ? Prompts::Answer::Yes : Prompts::Answer::No;
     GeneratePages(ws.programDir, ws.tree, ws.settings, *name, prompts);
+    PrintLines(prompts.notices);
+    return 0;
+}
+
+int Import(Workspace& ws, const std::string& name, const std::string& file, bool overwrite) {
+    ws.files = ReadFileList(ws.programDir);
+    // A new links file takes the page settings a settings file without them gives.
+    ws.fontFaces = InstalledFontFaces();
+    ReadPageSettings(ProfileFile(), ws.settings, ws.fontFaces);
+    CliPrompts prompts;
+    prompts.answering = true;
+    prompts.overwrite = overwrite ? Prompts::Answer::Yes : Prompts::Answer::No;
+    if (!ImportBookmarks(ws, prompts, name, file)) {
+        PrintError(prompts.notices.empty()
+                       ? std::string("Name Has Already Been Used - give --overwrite to replace it")
+                       : prompts.notices.back());
+        return 1;
+    }
+    PrintLines(prompts.notices);
+    return 0;
+}
+
+int Export(Workspace& ws, const std::string& name, const std::string& file) {
+    if (!Load(ws, name))
+        return 1;
+    ExportBookmarks(ws, file);
     return 0;
 }
 
@@ -177,7 +223,12 @@ int main(int argc, char* argv[]) {
         "  generate [NAME] [--separate-window]\n"
         "               write the web pages of links file NAME (default: the first of the list)\n"
         "               into \"BookMark Files\" and \"Frame Files\"; with --separate-window the\n"
-        "               links open in one separate browser window");
+        "               links open in one separate browser window\n"
+        "  import NAME FILE [--overwrite]\n"
+        "               make links file NAME from the browser bookmarks file FILE; with\n"
+        "               --overwrite a listed links file of that name is replaced\n"
+        "  export NAME FILE\n"
+        "               write links file NAME as a browser bookmarks file FILE");
     parser.addHelpOption();
     parser.addVersionOption();
     const QCommandLineOption programDirOption(
@@ -187,8 +238,12 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption separateWindowOption(
         "separate-window", "generate: links open in one separate browser window.");
     parser.addOption(separateWindowOption);
-    parser.addPositionalArgument("command", "list, show or generate");
-    parser.addPositionalArgument("name", "The links file (show and generate).", "[NAME]");
+    const QCommandLineOption overwriteOption(
+        "overwrite", "import: replace a listed links file of the same name.");
+    parser.addOption(overwriteOption);
+    parser.addPositionalArgument("command", "list, show, generate, import or export");
+    parser.addPositionalArgument("name", "The links file.", "[NAME]");
+    parser.addPositionalArgument("file", "The bookmarks file (import and export).", "[FILE]");
     parser.process(app);
 
     const QStringList args = parser.positionalArguments();
@@ -211,11 +266,19 @@ int main(int argc, char* argv[]) {
             return Show(ws, name);
         if (command == "generate" && args.size() <= 2)
             return Generate(ws, name, parser.isSet(separateWindowOption));
+        if ((command == "import" || command == "export") && args.size() == 3) {
+            const std::string linksFile = ToProgramText(args[1]);
+            const std::string bookmarks = QFile::encodeName(args[2]).toStdString();
+            if (command == "import")
+                return Import(ws, linksFile, bookmarks, parser.isSet(overwriteOption));
+            return Export(ws, linksFile, bookmarks);
+        }
     } catch (const Error& e) {
         PrintError(e.what());
         return 1;
     }
     PrintError("Usage: quillory-cli [--program-dir DIR] list | show [NAME] | "
-               "generate [NAME] [--separate-window]");
+               "generate [NAME] [--separate-window] | import NAME FILE [--overwrite] | "
+               "export NAME FILE");
     return 2;
 }

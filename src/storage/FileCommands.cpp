@@ -40,24 +40,6 @@ std::optional<std::string> CheckedName(Prompts& prompts, std::string_view answer
     return name;
 }
 
-// Saves under `name` as a new entry of the list, or over the listed entry of the same name
-// when the user agrees; `fresh` first replaces the tree by the default tree.
-void SaveUnderName(Workspace& ws, Prompts& prompts, const std::string& name, bool fresh) {
-    const int found = FindSameName(ws.files, name);
-    if (found >= 0 && !Confirmed(prompts, NameUsedQuestion))
-        return;
-    if (fresh)
-        ws.tree.BuildDefaultTree();
-    SaveLinksFile(ws, name);
-    if (found >= 0) {
-        ws.files.Select(found);
-        return;
-    }
-    const int added = ws.files.Add(name);
-    WriteFileList(ws.programDir, ws.files);
-    ws.files.Select(added);
-}
-
 } // namespace
 
 bool IsValidFileName(std::string_view name) {
@@ -65,6 +47,28 @@ bool IsValidFileName(std::string_view name) {
         if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
               c == ' '))
             return false;
+    return true;
+}
+
+bool SaveUnderNewName(Workspace& ws, Prompts& prompts, std::string_view answer,
+                      std::string_view noNameMessage,
+                      const std::function<void(LinkTree&)>& replaceTree) {
+    const auto name = CheckedName(prompts, answer, noNameMessage);
+    if (!name)
+        return false;
+    const int found = FindSameName(ws.files, *name);
+    if (found >= 0 && !Confirmed(prompts, NameUsedQuestion))
+        return false;
+    if (replaceTree)
+        replaceTree(ws.tree);
+    SaveLinksFile(ws, *name);
+    if (found >= 0) {
+        ws.files.Select(found);
+        return true;
+    }
+    const int added = ws.files.Add(*name);
+    WriteFileList(ws.programDir, ws.files);
+    ws.files.Select(added);
     return true;
 }
 
@@ -79,10 +83,8 @@ void LoadCurrentFile(Workspace& ws, Prompts& prompts) {
 void NewFile(Workspace& ws, Prompts& prompts) {
     if (ws.modified && Confirmed(prompts, SaveBeforeNewQuestion))
         SaveCurrentFile(ws);
-    const auto name = CheckedName(prompts, prompts.askText("New File", std::string(NamePrompt), ""),
-                                  NoNameNotCreatedMessage);
-    if (name)
-        SaveUnderName(ws, prompts, *name, true);
+    SaveUnderNewName(ws, prompts, prompts.askText("New File", std::string(NamePrompt), ""),
+                     NoNameNotCreatedMessage, [](LinkTree& tree) { tree.BuildDefaultTree(); });
 }
 
 void SaveFileAs(Workspace& ws, Prompts& prompts) {
@@ -95,8 +97,7 @@ void SaveFileAs(Workspace& ws, Prompts& prompts) {
             SaveCurrentFile(ws);
         return;
     }
-    if (const auto name = CheckedName(prompts, answer, NoNameNotSavedMessage))
-        SaveUnderName(ws, prompts, *name, false);
+    SaveUnderNewName(ws, prompts, answer, NoNameNotSavedMessage, {});
 }
 
 void DeleteCurrentFile(Workspace& ws, Prompts& prompts) {

@@ -2,6 +2,7 @@
 
 #include "storage/Workspace.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,14 @@ inline constexpr std::string_view DeleteFileQuestion = "Are you Sure you Want to
 
 // A valid links-file name: after trimming, only letters A to Z and a to z, digits and spaces.
 bool IsValidFileName(std::string_view name);
+
+// Saves the tree as links file `answer` (trimmed) and makes it the current entry of the list:
+// refuses an empty or invalid name with its message, and asks before overwriting a listed name
+// (the same name in any letter case, whose entry and files it then takes over). replaceTree,
+// when given, puts the new content in the tree just before the save. True when saved.
+bool SaveUnderNewName(Workspace& ws, Prompts& prompts, std::string_view answer,
+                      std::string_view noNameMessage,
+                      const std::function<void(LinkTree&)>& replaceTree);
 
 // Save: writes the current links file under the current name.
 void SaveCurrentFile(Workspace& ws);

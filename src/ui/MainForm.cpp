@@ -4,6 +4,7 @@
 #include "model/EditCommands.h"
 #include "model/Error.h"
 #include "model/Prompts.h"
+#include "storage/Bookmarks.h"
 #include "storage/FileCommands.h"
 #include "storage/LinksFile.h"
 #include "storage/Workspace.h"
@@ -21,6 +22,8 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDialog>
+#include <QFile>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -117,6 +120,11 @@ MainForm::MainForm(Workspace& ws, Prompts& prompts, HelpViewer& help)
 
     model_ = new LinkTreeModel(ws_.tree, this);
     tvLinks_->setLinkModel(model_);
+    // tvLinksChange: the commands follow the selected node, also when a new tree leaves none.
+    connect(model_, &LinkTreeModel::selectedNodeChanged, this, &MainForm::tvLinksChange);
+    connect(model_, &QAbstractItemModel::modelReset, this, &MainForm::tvLinksChange);
+    // A rename that changes a node's text is a change to save.
+    connect(model_, &LinkTreeModel::nodeRenamed, this, [this] { ws_.modified = true; });
     connect(tvLinks_, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { popMenu1_->popup(tvLinks_->viewport()->mapToGlobal(at)); });
 
@@ -204,6 +212,11 @@ void MainForm::BuildMenus() {
     file->addSeparator()->setObjectName("N7");
     connect(AddAction(file, "DeleteFile1", "&Delete File"), &QAction::triggered, this,
             &MainForm::DeleteFile1Click);
+    file->addSeparator()->setObjectName("N8");
+    connect(AddAction(file, "ImportBookmarks1", "&Import Bookmarks..."), &QAction::triggered, this,
+            &MainForm::ImportBookmarks1Click);
+    connect(AddAction(file, "ExportBookmarks1", "&Export Bookmarks..."), &QAction::triggered, this,
+            &MainForm::ExportBookmarks1Click);
     file->addSeparator()->setObjectName("N5");
     connect(AddAction(file, "Exit1", "E&xit"), &QAction::triggered, this, &QWidget::close);
 
@@ -382,6 +395,30 @@ void MainForm::SaveAs1Click() {
 void MainForm::DeleteFile1Click() {
     Run([this] { DeleteCurrentFile(ws_, prompts_); });
     ShowFileList();
+}
+
+void MainForm::ImportBookmarks1Click() {
+    const QString path = QFileDialog::getOpenFileName(
+        this, "Import Bookmarks", QString(), "Bookmarks files (*.html *.htm);;All files (*)");
+    if (path.isEmpty())
+        return;
+    // The same questions as New: unsaved changes first, then the new file's name.
+    Run([&] {
+        if (ws_.modified &&
+            prompts_.confirm(std::string(SaveBeforeNewQuestion)) == Prompts::Answer::Yes)
+            SaveCurrentFile(ws_);
+        const std::string name = prompts_.askText("Import Bookmarks", std::string(NamePrompt), "");
+        ImportBookmarks(ws_, prompts_, name, QFile::encodeName(path).toStdString());
+    });
+    ShowFileList();
+}
+
+void MainForm::ExportBookmarks1Click() {
+    const QString path = QFileDialog::getSaveFileName(this, "Export Bookmarks", "bookmarks.html",
+                                                      "Bookmarks files (*.html *.htm)");
+    if (path.isEmpty())
+        return;
+    Run([&] { ExportBookmarks(ws_, QFile::encodeName(path).toStdString()); });
 }
 
 void MainForm::cboFilesDropDown() {

@@ -72,6 +72,8 @@ private:
     void Load1Click();
     void SaveAs1Click();
     void DeleteFile1Click();
+    void ImportBookmarks1Click();
+    void ExportBookmarks1Click();
     void cboFilesDropDown();
     void cboFilesChange(int index);
 

@@ -1,0 +1,533 @@
+#include "storage/Bookmarks.h"
+
+#include "model/Error.h"
+#include "model/Prompts.h"
+#include "model/TextRules.h"
+#include "storage/FileCommands.h"
+#include "storage/Files.h"
+#include "storage/Windows1252.h"
+
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+namespace quillory {
+
+namespace {
+
+constexpr std::string_view AddressBookFolder = "Address Book";
+constexpr std::string_view LooseCategory = "Other Bookmarks";
+constexpr std::string_view FolderSeparator = " / ";
+constexpr std::string_view Mailto = "mailto:";
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() && SameName(text.substr(0, prefix.size()), prefix);
+}
+
+bool IsNameChar(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+bool IsSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f';
+}
+
+void AppendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// Replaces character references by the characters they stand for, in UTF-8. An unknown or
+// unfinished reference stays as it is written.
+std::string DecodeEntities(std::string_view text) {
+    static const std::unordered_map<std::string_view, char32_t> Named = {
+        {"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}, {"nbsp", 0xA0}};
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const std::size_t semicolon = text[i] == '&' ? text.find(';', i) : std::string_view::npos;
+        if (semicolon == std::string_view::npos || semicolon - i > 10) {
+            out += text[i];
+            continue;
+        }
+        const std::string_view name = text.substr(i + 1, semicolon - i - 1);
+        std::optional<char32_t> c;
+        if (name.size() > 1 && name[0] == '#') {
+            const bool hex = name[1] == 'x' || name[1] == 'X';
+            char32_t value = 0;
+            bool digits = name.size() > (hex ? 2u : 1u);
+            for (char d : name.substr(hex ? 2 : 1)) {
+                int digit = -1;
+                if (d >= '0' && d <= '9')
+                    digit = d - '0';
+                else if (hex && d >= 'a' && d <= 'f')
+                    digit = d - 'a' + 10;
+                else if (hex && d >= 'A' && d <= 'F')
+                    digit = d - 'A' + 10;
+                if (digit < 0 || value > 0x10FFFF) {
+                    digits = false;
+                    break;
+                }
+                value = value * (hex ? 16 : 10) + static_cast<char32_t>(digit);
+            }
+            if (digits && value > 0 && value <= 0x10FFFF && !(value >= 0xD800 && value <= 0xDFFF))
+                c = value;
+        } else if (const auto found = Named.find(name); found != Named.end()) {
+            c = found->second;
+        }
+        if (!c) {
+            out += text[i];
+            continue;
+        }
+        AppendUtf8(out, *c);
+        i = semicolon;
+    }
+    return out;
+}
+
+// A tag of the file: its upper-cased name, whether it closes, and its attribute text.
+struct Tag {
+    std::string name;
+    bool closing = false;
+    std::string_view attributes;
+};
+
+// Walks the markup of a bookmarks file, tolerating whatever it finds.
+class Scanner {
+public:
+    explicit Scanner(std::string_view text) : text_(text) {}
+
+    bool incomplete = false;
+    bool sawHeader = false;
+
+    // The next tag; the text before it is added to `before`. Nothing at the end.
+    std::optional<Tag> Next(std::string* before = nullptr) {
+        for (;;) {
+            const std::size_t open = text_.find('<', pos_);
+            const std::size_t textEnd = open == std::string_view::npos ? text_.size() : open;
+            if (before)
+                before->append(text_.substr(pos_, textEnd - pos_));
+            if (open == std::string_view::npos) {
+                pos_ = text_.size();
+                return std::nullopt;
+            }
+            if (text_.substr(open, 4) == "<!--") {
+                const std::size_t end = text_.find("-->", open + 4);
+                if (end == std::string_view::npos)
+                    return Stop();
+                pos_ = end + 3;
+                continue;
+            }
+            if (text_.substr(open, 2) == "<!" || text_.substr(open, 2) == "<?") {
+                const std::size_t end = text_.find('>', open);
+                if (end == std::string_view::npos)
+                    return Stop();
+                if (StartsWithNoCase(text_.substr(open), "<!DOCTYPE NETSCAPE-Bookmark-file-1"))
+                    sawHeader = true;
+                pos_ = end + 1;
+                continue;
+            }
+            std::size_t at = open + 1;
+            Tag tag;
+            if (at < text_.size() && text_[at] == '/') {
+                tag.closing = true;
+                ++at;
+            }
+            const std::size_t nameStart = at;
+            while (at < text_.size() && IsNameChar(text_[at]))
+                ++at;
+            if (at == nameStart) {
+                // A '<' that opens no tag is text.
+                if (before)
+                    *before += '<';
+                pos_ = open + 1;
+                continue;
+            }
+            tag.name = UpperCase(text_.substr(nameStart, at - nameStart));
+            // The tag ends at the first '>' outside quotes.
+            char quote = 0;
+            std::size_t end = at;
+            for (; end < text_.size(); ++end) {
+                const char c = text_[end];
+                if (quote) {
+                    if (c == quote)
+                        quote = 0;
+                } else if (c == '"' || c == '\'') {
+                    quote = c;
+                } else if (c == '>') {
+                    break;
+                }
+            }
+            if (end >= text_.size())
+                return Stop();
+            tag.attributes = text_.substr(at, end - at);
+            pos_ = end + 1;
+            return tag;
+        }
+    }
+
+    // The text up to the closing tag `name`, with any markup inside it left out.
+    std::string TextUntilClosing(std::string_view name) {
+        std::string text;
+        for (;;) {
+            const auto tag = Next(&text);
+            if (!tag) {
+                incomplete = true;
+                return text;
+            }
+            if (tag->closing && tag->name == name)
+                return text;
+        }
+    }
+
+    // The text up to the next tag, which is left to be read.
+    std::string_view TextUntilTag() {
+        const std::size_t open = text_.find('<', pos_);
+        const std::size_t end = open == std::string_view::npos ? text_.size() : open;
+        const std::string_view text = text_.substr(pos_, end - pos_);
+        pos_ = end;
+        return text;
+    }
+
+private:
+    std::optional<Tag> Stop() {
+        incomplete = true;
+        pos_ = text_.size();
+        return std::nullopt;
+    }
+
+    std::string_view text_;
+    std::size_t pos_ = 0;
+};
+
+// The value of attribute `name` in a tag's attribute text, entities decoded; nothing when absent.
+std::optional<std::string> Attribute(std::string_view attributes, std::string_view name) {
+    std::size_t i = 0;
+    while (i < attributes.size()) {
+        while (i < attributes.size() && !IsNameChar(attributes[i]) && attributes[i] != '-' &&
+               attributes[i] != '_')
+            ++i;
+        const std::size_t start = i;
+        while (i < attributes.size() &&
+               (IsNameChar(attributes[i]) || attributes[i] == '-' || attributes[i] == '_'))
+            ++i;
+        const std::string_view key = attributes.substr(start, i - start);
+        while (i < attributes.size() && IsSpace(attributes[i]))
+            ++i;
+        std::string_view value;
+        if (i < attributes.size() && attributes[i] == '=') {
+            ++i;
+            while (i < attributes.size() && IsSpace(attributes[i]))
+                ++i;
+            if (i < attributes.size() && (attributes[i] == '"' || attributes[i] == '\'')) {
+                const char quote = attributes[i++];
+                const std::size_t end = attributes.find(quote, i);
+                const std::size_t stop = end == std::string_view::npos ? attributes.size() : end;
+                value = attributes.substr(i, stop - i);
+                i = stop + 1;
+            } else {
+                const std::size_t valueStart = i;
+                while (i < attributes.size() && !IsSpace(attributes[i]))
+                    ++i;
+                value = attributes.substr(valueStart, i - valueStart);
+            }
+        }
+        if (!key.empty() && SameName(key, name))
+            return DecodeEntities(value);
+    }
+    return std::nullopt;
+}
+
+// Builds the tree from what the scanner finds.
+class Importer {
+public:
+    Importer(LinkTree& tree, BookmarksRead& read) : tree_(tree), read_(read) {
+        for (int row = 0; row < tree_.TopLevelCount(); ++row)
+            if (tree_.TopLevel(row)->Kind() == NodeKind::AddressBook)
+                addressBook_ = tree_.TopLevel(row);
+    }
+
+    void Run(std::string_view file) {
+        Scanner scanner(file);
+        while (const auto tag = scanner.Next()) {
+            if (tag->name == "H3" && !tag->closing) {
+                pendingFolder_ = Text(scanner.TextUntilClosing("H3"));
+            } else if (tag->name == "DL") {
+                if (tag->closing)
+                    CloseFolder();
+                else
+                    OpenFolder();
+            } else if (tag->name == "A" && !tag->closing) {
+                const auto href = Attribute(tag->attributes, "HREF");
+                const std::string title = Text(scanner.TextUntilClosing("A"));
+                if (href)
+                    AddBookmark(title, Text(*href));
+                else
+                    last_ = nullptr; // an anchor that leads nowhere is no bookmark
+                pendingFolder_.reset();
+            } else if (tag->name == "DD" && !tag->closing) {
+                const std::string description = Text(scanner.TextUntilTag());
+                if (last_ && !described_ && !description.empty())
+                    tree_.SetText(LinkTree::LastChild(last_), description);
+                described_ = true;
+            }
+        }
+        read_.incomplete =
+            read_.incomplete || scanner.incomplete || !scanner.sawHeader || !folders_.empty();
+    }
+
+private:
+    struct Folder {
+        std::string path;             // the category it feeds; empty at the top
+        LinkNode* minorsOf = nullptr; // set for a folder that holds a bookmark's minor links
+        bool addressBook = false;
+    };
+
+    // Texts leave the file in UTF-8 with references; nodes hold single lines of the program's set.
+    std::string Text(std::string_view raw) {
+        std::string text = Utf8ToWindows1252(DecodeEntities(raw), read_.replaced);
+        for (char& c : text)
+            if (IsBlank(c))
+                c = ' ';
+        return Trim(text);
+    }
+
+    void OpenFolder() {
+        Folder folder;
+        const Folder* parent = folders_.empty() ? nullptr : &folders_.back();
+        if (!parent) {
+            // The outermost list is the file's top level, whatever names it.
+        } else if (!pendingFolder_) {
+            folder = *parent; // a list without a heading continues its parent
+        } else if (last_ && parent->minorsOf == nullptr && !parent->addressBook &&
+                   last_->Text() == *pendingFolder_) {
+            folder.path = parent->path;
+            folder.minorsOf = last_;
+        } else if (parent->path.empty() && folders_.size() == 1 &&
+                   *pendingFolder_ == AddressBookFolder) {
+            folder.path = *pendingFolder_;
+            folder.addressBook = true;
+        } else {
+            folder.path = parent->path.empty()
+                              ? *pendingFolder_
+                              : parent->path + std::string(FolderSeparator) + *pendingFolder_;
+        }
+        folders_.push_back(folder);
+        pendingFolder_.reset();
+        last_ = nullptr;
+    }
+
+    void CloseFolder() {
+        if (folders_.empty()) {
+            read_.incomplete = true;
+            return;
+        }
+        folders_.pop_back();
+        pendingFolder_.reset();
+        last_ = nullptr;
+    }
+
+    LinkNode* Category(const std::string& path) {
+        const std::string name = path.empty() ? std::string(LooseCategory) : path;
+        if (const auto found = categories_.find(name); found != categories_.end())
+            return found->second;
+        LinkNode* category = tree_.InsertBefore(addressBook_, name, NodeKind::Category);
+        categories_.emplace(name, category);
+        ++read_.categories;
+        return category;
+    }
+
+    void AddBookmark(std::string title, std::string address) {
+        const Folder top;
+        const Folder& folder = folders_.empty() ? top : folders_.back();
+        if (title.empty())
+            title = address;
+        if (folder.addressBook && addressBook_ && StartsWithNoCase(address, Mailto)) {
+            described_ = false;
+            last_ = Entry(addressBook_, title, NodeKind::Person, address.substr(Mailto.size()),
+                          NodeKind::EmailAddress, NodeKind::PersonDescription);
+            return;
+        }
+        LinkNode* parent = folder.minorsOf ? folder.minorsOf : Category(folder.path);
+        described_ = false;
+        last_ = Entry(parent, title, NodeKind::LinkTitle, address, NodeKind::LinkAddress,
+                      NodeKind::LinkDescription);
+    }
+
+    LinkNode* Entry(LinkNode* parent, const std::string& title, NodeKind kind,
+                    const std::string& address, NodeKind addressKind, NodeKind descriptionKind) {
+        LinkNode* entry = tree_.AddChild(parent, title, kind);
+        tree_.AddChild(entry, address, addressKind);
+        tree_.AddChild(entry, std::string(NoDescText), descriptionKind);
+        ++read_.bookmarks;
+        return entry;
+    }
+
+    LinkTree& tree_;
+    BookmarksRead& read_;
+    LinkNode* addressBook_ = nullptr;
+    std::vector<Folder> folders_;
+    std::optional<std::string> pendingFolder_;
+    LinkNode* last_ = nullptr; // the bookmark a description or a folder of minor links belongs to
+    bool described_ = false;
+    std::unordered_map<std::string, LinkNode*> categories_;
+};
+
+// Text for the file: the four special characters escaped, in UTF-8.
+std::string FileText(std::string_view text) {
+    std::string escaped;
+    for (char c : text) {
+        switch (c) {
+        case '&':
+            escaped += "&amp;";
+            break;
+        case '<':
+            escaped += "&lt;";
+            break;
+        case '>':
+            escaped += "&gt;";
+            break;
+        case '"':
+            escaped += "&quot;";
+            break;
+        default:
+            escaped += c;
+        }
+    }
+    return Windows1252ToUtf8(escaped);
+}
+
+bool HasDescription(std::string_view text) {
+    const std::string trimmed = Trim(text);
+    return !trimmed.empty() && UpperCase(trimmed) != UpperCase(NoDescText);
+}
+
+class Exporter {
+public:
+    explicit Exporter(std::string& out) : out_(out) {}
+
+    void Line(int depth, std::string_view text) {
+        out_.append(static_cast<std::size_t>(depth) * 4, ' ');
+        out_ += text;
+        out_ += '\n';
+    }
+    void FolderStart(int depth, std::string_view name) {
+        Line(depth, "<DT><H3>" + FileText(name) + "</H3>");
+        Line(depth, "<DL><p>");
+    }
+    void FolderEnd(int depth) { Line(depth, "</DL><p>"); }
+    // An entry: its first child is the address; its description is the child at
+    // `description` (a main link's second, a minor link's or a person's last).
+    void Bookmark(int depth, const LinkNode* entry, int description, std::string_view scheme) {
+        const int count = entry->ChildCount();
+        const std::string address = count > 0 ? entry->Child(0)->Text() : std::string();
+        Line(depth, "<DT><A HREF=\"" + FileText(std::string(scheme) + address) + "\">" +
+                        FileText(entry->Text()) + "</A>");
+        if (count >= 2 && HasDescription(entry->Child(description)->Text()))
+            Line(depth, "<DD>" + FileText(Trim(entry->Child(description)->Text())));
+    }
+
+private:
+    std::string& out_;
+};
+
+} // namespace
+
+BookmarksRead ReadBookmarks(std::string_view file, LinkTree& tree) {
+    BookmarksRead read;
+    Importer(tree, read).Run(file);
+    return read;
+}
+
+std::string WriteBookmarks(const LinkTree& tree) {
+    std::string out = "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n"
+                      "<!-- Written by Quillory. -->\n"
+                      "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=UTF-8\">\n"
+                      "<TITLE>Bookmarks</TITLE>\n"
+                      "<H1>Bookmarks</H1>\n"
+                      "<DL><p>\n";
+    Exporter file(out);
+    for (int row = 0; row < tree.TopLevelCount(); ++row) {
+        const LinkNode* top = tree.TopLevel(row);
+        if (top->Kind() == NodeKind::AddressBook) {
+            if (top->ChildCount() == 0)
+                continue;
+            file.FolderStart(1, AddressBookFolder);
+            for (int p = 0; p < top->ChildCount(); ++p)
+                file.Bookmark(2, top->Child(p), top->Child(p)->ChildCount() - 1, Mailto);
+            file.FolderEnd(1);
+            continue;
+        }
+        if (tree.AbsoluteIndex(top) == 0)
+            continue; // the About node is the program's own
+        file.FolderStart(1, top->Text());
+        for (int m = 0; m < top->ChildCount(); ++m) {
+            const LinkNode* main = top->Child(m);
+            file.Bookmark(2, main, 1, {});
+            if (main->ChildCount() <= 2)
+                continue;
+            file.FolderStart(2, main->Text());
+            for (int k = 2; k < main->ChildCount(); ++k)
+                file.Bookmark(3, main->Child(k), main->Child(k)->ChildCount() - 1, {});
+            file.FolderEnd(2);
+        }
+        file.FolderEnd(1);
+    }
+    out += "</DL><p>\n";
+    return out;
+}
+
+std::string ImportReport(const BookmarksRead& read) {
+    std::string report = "Imported " + std::to_string(read.bookmarks) + " bookmark" +
+                         (read.bookmarks == 1 ? "" : "s") + " into " +
+                         std::to_string(read.categories) + " categor" +
+                         (read.categories == 1 ? "y" : "ies") + ".";
+    if (read.replaced > 0)
+        report += " " + std::to_string(read.replaced) + " character" +
+                  (read.replaced == 1 ? " was" : "s were") +
+                  " not in the program's character set and became \"?\".";
+    if (read.incomplete)
+        report += " The file is not a complete bookmarks file: what could be read was imported.";
+    return report;
+}
+
+bool ImportBookmarks(Workspace& ws, Prompts& prompts, std::string_view name,
+                     const std::string& path) {
+    const auto file = ReadWholeFile(path);
+    if (!file)
+        throw Error("Cannot open file " + path);
+    BookmarksRead read;
+    const bool saved =
+        SaveUnderNewName(ws, prompts, name, NoNameNotCreatedMessage, [&](LinkTree& tree) {
+            LinkTree::Rebuild rebuild(tree);
+            tree.BuildDefaultTree();
+            read = ReadBookmarks(*file, tree);
+            tree.ExpandAll();
+        });
+    if (!saved)
+        return false;
+    ws.tree.SetSelected(ws.tree.NodeAt(0));
+    prompts.message(ImportReport(read));
+    return true;
+}
+
+void ExportBookmarks(const Workspace& ws, const std::string& path) {
+    AtomicFile out(path, "Unable to write to " + path);
+    out.Write(WriteBookmarks(ws.tree));
+    out.Commit();
+}
+
+} // namespace quillory

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "model/LinkTree.h"
+#include "storage/Workspace.h"
+
+#include <string>
+#include <string_view>
+
+namespace quillory {
+
+class Prompts;
+
+// What reading a browser bookmarks file found.
+struct BookmarksRead {
+    int bookmarks = 0;       // main links, minor links and persons added
+    int categories = 0;      // categories added
+    int replaced = 0;        // characters the program's set lacks, written as '?'
+    bool incomplete = false; // the file was not a well-formed bookmarks file throughout
+};
+
+// Adds the bookmarks of a browser bookmarks file (the HTML format with nested <DL> folders,
+// <DT><A HREF> bookmarks and <DD> descriptions) to a tree that holds the About node and the
+// address book. Each folder holding bookmarks becomes a category named by its folder path
+// ("Tools / Editors") and each bookmark a main link; bookmarks outside any folder go into the
+// category "Other Bookmarks". A folder right after a bookmark of the same title holds that
+// bookmark's minor links, and a top-level "Address Book" folder holds persons as mailto
+// bookmarks: the forms WriteBookmarks gives them. Never fails: what cannot be read is skipped.
+BookmarksRead ReadBookmarks(std::string_view file, LinkTree& tree);
+
+// The tree as a browser bookmarks file in UTF-8: categories as folders, main links as bookmarks
+// with their descriptions, minor links in a folder named after their main link, persons as
+// mailto bookmarks in an "Address Book" folder.
+std::string WriteBookmarks(const LinkTree& tree);
+
+// What an import tells the user when it is done.
+std::string ImportReport(const BookmarksRead& read);
+
+// Import Bookmarks: a new links file `name` (the name rules and overwrite question of New) made
+// from the bookmarks file at `path`. Gives false when the name was refused or not overwritten.
+bool ImportBookmarks(Workspace& ws, Prompts& prompts, std::string_view name,
+                     const std::string& path);
+
+// Export Bookmarks: the current tree written to `path`, replaced whole; throws
+// Error("Unable to write to <path>").
+void ExportBookmarks(const Workspace& ws, const std::string& path);
+
+} // namespace quillory

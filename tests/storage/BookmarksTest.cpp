@@ -1,0 +1,251 @@
+#include "TestSupport.h"
+
+#include "model/Error.h"
+#include "storage/Bookmarks.h"
+#include "storage/LinksFile.h"
+#include "storage/Paths.h"
+
+#include <gtest/gtest.h>
+#include <libxml/HTMLparser.h>
+
+#include <filesystem>
+#include <random>
+
+namespace quillory {
+namespace {
+
+using test::ReadBytes;
+using test::ScriptedPrompts;
+using test::TempDir;
+using test::WriteBytes;
+
+// Pre-order rows "level/kind/text" of everything but the About node and the address book.
+std::vector<std::string> Rows(const LinkTree& tree) {
+    std::vector<std::string> rows;
+    for (int i = 0; i < tree.NodeCount(); ++i) {
+        const LinkNode* n = tree.NodeAt(i);
+        rows.push_back(std::to_string(LinkTree::Level(n)) + "/" +
+                       std::to_string(KindCode(n->Kind())) + "/" + n->Text());
+    }
+    return rows;
+}
+
+std::vector<std::string> Import(std::string_view file, BookmarksRead* read = nullptr) {
+    LinkTree tree;
+    tree.BuildDefaultTree();
+    const BookmarksRead result = ReadBookmarks(file, tree);
+    if (read)
+        *read = result;
+    std::vector<std::string> rows = Rows(tree);
+    // About and the address book stand first and last; the cases list what lies between.
+    EXPECT_EQ(rows.front(), "0/0/About");
+    rows.erase(rows.begin());
+    return rows;
+}
+
+constexpr auto Header = "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<TITLE>Bookmarks</TITLE>\n"
+                        "<H1>Bookmarks</H1>\n";
+
+struct ImportCase {
+    const char* what;
+    std::string body; // after the header
+    std::vector<std::string> rows;
+};
+
+class ImportForms : public ::testing::TestWithParam<ImportCase> {};
+
+TEST_P(ImportForms, GiveTheirCategoriesAndLinks) {
+    BookmarksRead read;
+    EXPECT_EQ(Import(Header + GetParam().body, &read), GetParam().rows);
+    EXPECT_FALSE(read.incomplete);
+    EXPECT_EQ(read.replaced, 0);
+}
+
+const std::string Book = "0/6/Address Book";
+
+INSTANTIATE_TEST_SUITE_P(
+    Bookmarks, ImportForms,
+    ::testing::Values(
+        ImportCase{"attributes, paragraphs and separators",
+                   "<DL><p>\n<DT><H3 ADD_DATE=\"1\" LAST_MODIFIED=\"2\">News</H3>\n<DL><p>\n"
+                   "<DT><A HREF=\"https://a.example/\" ADD_DATE=\"3\" ICON=\"data:image/png;"
+                   "base64,AAA=\">A &amp; B</A>\n<DD>Daily &lt;news&gt;\n<HR>\n"
+                   "<DT><A HREF='https://b.example/?x=1&amp;y=2'>B</A>\n</DL><p>\n</DL><p>\n",
+                   {"0/0/News", "1/1/A & B", "2/2/https://a.example/", "2/3/Daily <news>", "1/1/B",
+                    "2/2/https://b.example/?x=1&y=2", "2/3/No Desc", Book}},
+        ImportCase{"lower-case tags, nested and empty folders",
+                   "<dl><p>\n<dt><h3>Tools</h3>\n<dl><p>\n<dt><h3>Editors</h3>\n<dl><p>\n"
+                   "<dt><a href=\"https://e.example/\">E</a>\n</dl><p>\n<dt><h3>Empty</h3>\n"
+                   "<dl><p>\n</dl><p>\n<dt><a href=\"https://t.example/\">T</a>\n</dl><p>\n"
+                   "</dl><p>\n",
+                   {"0/0/Tools / Editors", "1/1/E", "2/2/https://e.example/", "2/3/No Desc",
+                    "0/0/Tools", "1/1/T", "2/2/https://t.example/", "2/3/No Desc", Book}},
+        ImportCase{"bookmarks outside folders and empty titles",
+                   "<DL><p>\n<DT><A HREF=\"https://loose.example/\"></A>\n<DD>  spaced  \n"
+                   "<DT><A>no address</A>\n</DL><p>\n",
+                   {"0/0/Other Bookmarks", "1/1/https://loose.example/",
+                    "2/2/https://loose.example/", "2/3/spaced", Book}},
+        ImportCase{"numeric references and UTF-8",
+                   "<DL><p>\n<DT><H3>Caf\xC3\xA9s</H3>\n<DL><p>\n"
+                   "<DT><A HREF=\"https://c.example/\">&#233;t&#xE9; &#8364; &quot;q&quot;</A>\n"
+                   "</DL><p>\n</DL><p>\n",
+                   {"0/0/Caf\xE9s", "1/1/\xE9t\xE9 \x80 \"q\"", "2/2/https://c.example/",
+                    "2/3/No Desc", Book}},
+        ImportCase{"a folder after a bookmark of its title holds minor links; persons",
+                   "<DL><p>\n<DT><H3>Dev</H3>\n<DL><p>\n<DT><A HREF=\"https://qt.example/\">Qt"
+                   "</A>\n<DD>Toolkit\n<DT><H3>Qt</H3>\n<DL><p>\n<DT><A HREF=\"https://w.example/"
+                   "\">Widgets</A>\n<DD>Module\n</DL><p>\n</DL><p>\n<DT><H3>Address Book</H3>\n"
+                   "<DL><p>\n<DT><A HREF=\"mailto:ada@example.org\">Ada</A>\n</DL><p>\n</DL><p>\n",
+                   {"0/0/Dev", "1/1/Qt", "2/2/https://qt.example/", "2/3/Toolkit", "2/1/Widgets",
+                    "3/2/https://w.example/", "3/3/Module", Book, "1/9/Ada", "2/10/ada@example.org",
+                    "2/11/No Desc"}}),
+    [](const auto& info) { return "Case" + std::to_string(info.index); });
+
+TEST(Bookmarks, CharactersOutsideTheSetBecomeQuestionMarksAndAreCounted) {
+    BookmarksRead read;
+    const auto rows =
+        Import(std::string(Header) + "<DL><p><DT><A HREF=\"https://x.example/\">\xE4\xB8\x80 and "
+                                     "&#x1F600; and \xFF</A></DL><p>",
+               &read);
+    EXPECT_EQ(rows[1], "1/1/? and ? and ?");
+    EXPECT_EQ(read.replaced, 3);
+    EXPECT_NE(ImportReport(read).find("3 characters were not in the program's character set"),
+              std::string::npos);
+}
+
+TEST(Bookmarks, MalformedFilesImportWhatTheyCanAndSaySo) {
+    const std::vector<std::string> files = {
+        "",
+        "just text",
+        std::string(Header) + "<DL><p><DT><H3>A</H3><DL><p><DT><A HREF=\"https://a/\">A</A>",
+        std::string(Header) + "<DL><p><DT><A HREF=\"https://a/\">A</A></DL></DL></DL>",
+        std::string(Header) + "<DL><p><DT><A HREF=\"https://a/>never closed",
+        std::string(Header) + "<DL><!-- unfinished comment",
+        "<DL><p><DT><A HREF=\"https://a/\">No header</A></DL><p>",
+    };
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file);
+        BookmarksRead read;
+        Import(file, &read);
+        EXPECT_TRUE(read.incomplete);
+        EXPECT_NE(ImportReport(read).find("not a complete bookmarks file"), std::string::npos);
+    }
+    // Arbitrary bytes never crash the reader.
+    std::mt19937 random(7);
+    const std::string alphabet = "<>/=\"' &;#DLTAHREF3p!-x\n\xC3\xA9\x80";
+    for (int round = 0; round < 2000; ++round) {
+        std::string file = Header;
+        for (int i = 0; i < 200; ++i)
+            file += alphabet[random() % alphabet.size()];
+        LinkTree tree;
+        tree.BuildDefaultTree();
+        ReadBookmarks(file, tree);
+        for (int i = 0; i < tree.NodeCount(); ++i)
+            for (char c : tree.NodeAt(i)->Text())
+                ASSERT_FALSE(c == '\r' || c == '\n') << "a node text must stay one line";
+    }
+}
+
+// Element names and their nesting, as a real HTML parser reads the file.
+std::string Structure(const std::string& html, int* errors) {
+    htmlParserCtxtPtr context =
+        htmlCreateMemoryParserCtxt(html.data(), static_cast<int>(html.size()));
+    htmlCtxtUseOptions(context, HTML_PARSE_NONET | HTML_PARSE_NOWARNING);
+    htmlParseDocument(context);
+    *errors = context->errNo != 0 ? 1 : 0;
+    std::string out;
+    std::vector<xmlNodePtr> pending{xmlDocGetRootElement(context->myDoc)};
+    while (!pending.empty()) {
+        xmlNodePtr node = pending.back();
+        pending.pop_back();
+        if (!node)
+            continue;
+        if (node->type == XML_ELEMENT_NODE)
+            out += std::string(reinterpret_cast<const char*>(node->name)) + " ";
+        for (xmlNodePtr child = node->last; child; child = child->prev)
+            pending.push_back(child);
+    }
+    xmlFreeDoc(context->myDoc);
+    htmlFreeParserCtxt(context);
+    return out;
+}
+
+struct SampleFixture : ::testing::Test {
+    TempDir dir;
+    Workspace ws;
+    ScriptedPrompts prompts;
+
+    SampleFixture() {
+        std::filesystem::copy(QUILLORY_SAMPLE_DIR, dir.path(),
+                              std::filesystem::copy_options::recursive);
+        ws.programDir = dir.path();
+        ws.fontFaces = {"Default"};
+        StartUpLoad(ws, prompts);
+    }
+};
+
+TEST_F(SampleFixture, ExportThenImportGivesBackTheSameLinksFile) {
+    // Hostile texts too: they must come back byte for byte.
+    LinkNode* odd = ws.tree.InsertBefore(ws.tree.TopLevel(ws.tree.TopLevelCount() - 1),
+                                         "Odd \"<b>\" & </DL> caf\xE9 \x80", NodeKind::Category);
+    LinkNode* link = ws.tree.AddChild(odd, "<A HREF=x>", NodeKind::LinkTitle);
+    ws.tree.AddChild(link, "https://x.example/?a=1&b=\"2\"", NodeKind::LinkAddress);
+    ws.tree.AddChild(link, "&amp; stays", NodeKind::LinkDescription);
+
+    const std::string exported = dir.path() + "bookmarks.html";
+    ExportBookmarks(ws, exported);
+    const std::string file = ReadBytes(exported);
+
+    int errors = 0;
+    const std::string structure = Structure(file, &errors);
+    EXPECT_EQ(errors, 0) << file;
+    EXPECT_EQ(structure.find("B "), std::string::npos) << "no markup from the texts: " << structure;
+
+    ScriptedPrompts importPrompts;
+    Workspace imported;
+    imported.programDir = dir.path();
+    imported.files = ws.files;
+    ASSERT_TRUE(ImportBookmarks(imported, importPrompts, "Again", exported));
+    EXPECT_EQ(Rows(imported.tree), Rows(ws.tree));
+    EXPECT_EQ(importPrompts.log.back(), "message: Imported 11 bookmarks into 4 categories.");
+    EXPECT_EQ(imported.files.CurrentName(), "Again");
+    EXPECT_TRUE(std::filesystem::exists(DataFolder(dir.path()) + "/Again.Dat"));
+    EXPECT_FALSE(imported.modified);
+}
+
+TEST_F(SampleFixture, ImportFollowsTheNameRulesOfNew) {
+    const std::string file = dir.path() + "b.html";
+    WriteBytes(file, std::string(Header) + "<DL><p><DT><A HREF=\"https://a/\">A</A></DL><p>");
+    const std::string before = ReadBytes(DataFolder(dir.path()) + "/Quillory.Dat");
+
+    EXPECT_FALSE(ImportBookmarks(ws, prompts, "  ", file));
+    EXPECT_FALSE(ImportBookmarks(ws, prompts, "a-b", file));
+    prompts.answers = {Prompts::Answer::No};
+    EXPECT_FALSE(ImportBookmarks(ws, prompts, "QUILLORY", file));
+    EXPECT_EQ(prompts.log,
+              (std::vector<std::string>{"message: No Name Entered - File Not Created!",
+                                        "message: Name is Invalid - Characters Must be "
+                                        "[A..Z],' ' or [0..9]",
+                                        "confirm: Name Has Already Been Used - Overwrite?"}));
+    EXPECT_EQ(ReadBytes(DataFolder(dir.path()) + "/Quillory.Dat"), before);
+
+    try {
+        ImportBookmarks(ws, prompts, "New", dir.path() + "missing.html");
+        FAIL() << "a missing file was imported";
+    } catch (const Error& e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot open file " + dir.path() + "missing.html");
+    }
+}
+
+TEST_F(SampleFixture, ExportToAFolderThatIsMissingFails) {
+    const std::string path = dir.path() + "nowhere/b.html";
+    try {
+        ExportBookmarks(ws, path);
+        FAIL() << "exported";
+    } catch (const Error& e) {
+        EXPECT_EQ(std::string(e.what()), "Unable to write to " + path);
+    }
+}
+
+} // namespace
+} // namespace quillory
