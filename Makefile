@@ -7,6 +7,13 @@ CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLORY_WERROR=ON
 PACKAGES := cmake ninja-build g++ qt6-base-dev libgl-dev libgtest-dev libgmock-dev \
             fonts-dejavu-core libxml2-dev
 
+# The browser test runs in Debian's Chromium, driven from Node.js; Node.js and npm come from Debian
+# only where the machine has no npm of its own.
+PACKAGES += chromium
+ifeq ($(shell command -v npm),)
+PACKAGES += nodejs npm
+endif
+
 SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
 
 .PHONY: deps build run test clean
@@ -34,3 +41,10 @@ test: build
 
 clean:
 	rm -rf $(BUILD)
+
+# The browser test's npm packages, installed again whenever the lock file changes. playwright-core
+# drives the Debian browser, so no browser of its own is downloaded.
+BROWSER_TESTS := tests/browser
+test: $(BROWSER_TESTS)/node_modules/.package-lock.json
+$(BROWSER_TESTS)/node_modules/.package-lock.json: $(BROWSER_TESTS)/package-lock.json | deps
+	cd $(BROWSER_TESTS) && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund
