@@ -50,6 +50,8 @@ LinkTreeView::LinkTreeView(QWidget* parent) : QTreeView(parent) {
     setItemDelegate(new NodeTextDelegate(this));
     // Drags are the program's own: armed on a press, scrolled at the edges without a timer.
     setAutoScroll(false);
+    // Rows, not pixels, whatever the style prefers: an edge scrolls by one node per event.
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
     // The selection shows only while the view has the focus.

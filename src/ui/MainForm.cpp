@@ -125,6 +125,8 @@ MainForm::MainForm(Workspace& ws, Prompts& prompts, HelpViewer& help)
     connect(model_, &QAbstractItemModel::modelReset, this, &MainForm::tvLinksChange);
     // A rename that changes a node's text is a change to save.
     connect(model_, &LinkTreeModel::nodeRenamed, this, [this] { ws_.modified = true; });
+    // So is a move carried out by a drop.
+    connect(tvLinks_, &LinkTreeView::nodeMoved, this, [this] { ws_.modified = true; });
     connect(tvLinks_, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { popMenu1_->popup(tvLinks_->viewport()->mapToGlobal(at)); });
 
