@@ -1,0 +1,395 @@
+#include "model/EditCommands.h"
+
+#include "model/Prompts.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quillory {
+namespace {
+
+// Answers every question from a queue and keeps the questions.
+class FakePrompts : public Prompts {
+public:
+    std::vector<std::string> asked;
+    std::deque<Answer> answers;
+
+    void message(const std::string& text) override { asked.push_back("message: " + text); }
+    Answer confirm(const std::string& question) override {
+        asked.push_back(question);
+        const Answer answer = answers.empty() ? Answer::No : answers.front();
+        if (!answers.empty())
+            answers.pop_front();
+        return answer;
+    }
+    Answer confirmWithHelp(const std::string& question, int) override { return confirm(question); }
+    std::string askText(const std::string&, const std::string&,
+                        const std::string& initial) override {
+        return initial;
+    }
+    void showHelp(int) override {}
+};
+
+// "About C1(a b) AB": texts in order, children in parentheses.
+void RenderInto(const LinkNode* n, std::string& out) {
+    out += n->Text();
+    if (n->ChildCount() == 0)
+        return;
+    out += '(';
+    for (int i = 0; i < n->ChildCount(); ++i) {
+        if (i > 0)
+            out += ' ';
+        RenderInto(n->Child(i), out);
+    }
+    out += ')';
+}
+
+std::string Render(const LinkTree& tree) {
+    std::string out;
+    for (int i = 0; i < tree.TopLevelCount(); ++i) {
+        if (i > 0)
+            out += ' ';
+        RenderInto(tree.TopLevel(i), out);
+    }
+    return out;
+}
+
+// The top-level texts, separated by '|'.
+std::string TopLevel(const LinkTree& tree) {
+    std::string out;
+    for (int i = 0; i < tree.TopLevelCount(); ++i)
+        out += (i > 0 ? "|" : "") + tree.TopLevel(i)->Text();
+    return out;
+}
+
+LinkNode* Find(const LinkTree& tree, const std::string& text) {
+    for (int i = 0; i < tree.NodeCount(); ++i)
+        if (tree.NodeAt(i)->Text() == text)
+            return tree.NodeAt(i);
+    ADD_FAILURE() << "no node " << text;
+    return nullptr;
+}
+
+// A links file with one of everything: a main link with two minor links, a second category
+// without links, a person, and nodes a hand-edited file could hold (link titles at levels 0
+// and 3, kind codes that name no kind).
+class EditCommandsTest : public ::testing::Test {
+protected:
+    EditCommandsTest() {
+        tree.BuildDefaultTree();
+        LinkNode* about = tree.NodeAt(0);
+        LinkNode* book = tree.NodeAt(1);
+        LinkNode* games = tree.InsertBefore(book, " Games ");
+        AddLinkNodes(games, "Chess", "chess.example", "Board games");
+        LinkNode* chess = Find(tree, "Chess");
+        AddLinkNodes(chess, "Openings", "openings.example", "First moves");
+        AddLinkNodes(chess, "Endgames", "endgames.example", "Last moves");
+        tree.AddChild(Find(tree, "Openings"), "Deep", NodeKind::LinkTitle);
+        tree.InsertBefore(book, "Music");
+        LinkNode* odd = tree.InsertBefore(book, "Odd", NodeKind::LinkTitle);
+        for (const int code : {4, 5, 7, 8, -1, 12})
+            tree.AddChild(odd, "Code " + std::to_string(code), static_cast<NodeKind>(code));
+        LinkNode* ann = tree.AddChild(book, "Ann Lee", NodeKind::Person);
+        tree.AddChild(ann, "ann@example.org", NodeKind::EmailAddress);
+        tree.AddChild(ann, "Friend", NodeKind::PersonDescription);
+        tree.SetSelected(about);
+    }
+
+    void AddLinkNodes(LinkNode* parent, const std::string& title, const std::string& address,
+                      const std::string& description) {
+        LinkNode* t = tree.AddChild(parent, title, NodeKind::LinkTitle);
+        tree.AddChild(t, address, NodeKind::LinkAddress);
+        tree.AddChild(t, description, NodeKind::LinkDescription);
+    }
+
+    void Select(const std::string& text) { tree.SetSelected(Find(tree, text)); }
+
+    LinkTree tree;
+};
+
+TEST_F(EditCommandsTest, CommandStatesFollowTheSelectedNode) {
+    constexpr bool on = true, off = false;
+    const struct {
+        const char* node;
+        std::optional<TreeCommands> states;
+    } cases[] = {
+        {"About", TreeCommands{on, off, off, off}},
+        {" Games ", TreeCommands{on, on, off, on}},
+        {"Music", TreeCommands{on, on, off, on}},
+        {"Chess", TreeCommands{off, on, off, on}},
+        {"Openings", TreeCommands{off, off, off, on}},
+        {"Odd", std::nullopt},  // link title at level 0
+        {"Deep", std::nullopt}, // link title at level 3
+        {"chess.example", TreeCommands{off, off, off, off}},
+        {"Board games", TreeCommands{off, off, off, off}},
+        {"ann@example.org", TreeCommands{off, off, off, off}},
+        {"Friend", TreeCommands{off, off, off, off}},
+        {"Address Book", TreeCommands{off, off, on, off}},
+        {"Ann Lee", TreeCommands{off, off, off, on}},
+        {"Code 4", std::nullopt},
+        {"Code 5", std::nullopt},
+        {"Code 7", std::nullopt},
+        {"Code 8", std::nullopt},
+        {"Code -1", std::nullopt},
+        {"Code 12", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.node);
+        Select(c.node);
+        EXPECT_EQ(UpdateTreeCommands(tree), c.states);
+    }
+    tree.SetSelected(nullptr);
+    EXPECT_EQ(UpdateTreeCommands(tree), TreeCommands{});
+}
+
+TEST_F(EditCommandsTest, AddCategoryLandsRightAfterTheSelectedCategory) {
+    LinkNode* games = Find(tree, " Games ");
+    tree.Expand(games, false);
+    Select("About");
+    LinkNode* first = AddCategory(tree, " \tFirst  One\t ");
+    EXPECT_EQ(first->Text(), "First  One");
+    EXPECT_EQ(first->Kind(), NodeKind::Category);
+    EXPECT_EQ(tree.AbsoluteIndex(first), 1);
+    EXPECT_EQ(first->ChildCount(), 0);
+    EXPECT_EQ(tree.Selected(), tree.NodeAt(0));
+
+    Select("Music");
+    AddCategory(tree, "After Music");
+    Select("Odd"); // the last node before the Address Book
+    LinkNode* last = AddCategory(tree, "Last");
+    EXPECT_EQ(TopLevel(tree), "About|First  One| Games |Music|After Music|Odd|Last|Address Book");
+    EXPECT_EQ(tree.Selected(), Find(tree, "Odd"));
+    EXPECT_FALSE(last->Expanded());
+    EXPECT_TRUE(games->Expanded());
+    EXPECT_FALSE(Find(tree, "Chess")->Expanded());
+
+    tree.SetSelected(nullptr);
+    const std::string before = Render(tree);
+    EXPECT_EQ(AddCategory(tree, "Nowhere"), nullptr);
+    EXPECT_EQ(AddLink(tree, "Nowhere", "nowhere.example", {}), nullptr);
+    EXPECT_EQ(AddEmailAddress(tree, "Nobody", "nobody@example.org", {}), nullptr);
+    EXPECT_EQ(Render(tree), before);
+}
+
+TEST_F(EditCommandsTest, AddLinkAppendsUnderTheSelectedNodeAndOpensIt) {
+    Select("Music");
+    LinkNode* song = AddLink(tree, "  Song ", " song.example\t", {});
+    EXPECT_EQ(song->Kind(), NodeKind::LinkTitle);
+    EXPECT_EQ(LinkTree::Level(song), 1);
+    EXPECT_EQ(song->Child(0)->Kind(), NodeKind::LinkAddress);
+    EXPECT_EQ(song->Child(1)->Kind(), NodeKind::LinkDescription);
+    LinkNode* music = Find(tree, "Music");
+    std::string rendered;
+    RenderInto(music, rendered);
+    EXPECT_EQ(rendered, "Music(Song(song.example No Desc))");
+
+    // A third minor link goes after the two there are, with its own address and description.
+    Select("Chess");
+    LinkNode* middlegames = AddLink(tree, "Middlegames", "middle.example", {"Plans"});
+    EXPECT_EQ(LinkTree::Level(middlegames), 2);
+    rendered.clear();
+    RenderInto(Find(tree, "Chess"), rendered);
+    EXPECT_EQ(rendered, "Chess(chess.example Board games Openings(openings.example First moves "
+                        "Deep) Endgames(endgames.example Last moves) "
+                        "Middlegames(middle.example Plans))");
+
+    // The selected node stays selected and is open all the way down; the rest is left alone.
+    LinkNode* chess = Find(tree, "Chess");
+    EXPECT_EQ(tree.Selected(), chess);
+    for (const LinkNode* n = chess; n; n = LinkTree::NextInSubtree(n, chess))
+        EXPECT_TRUE(n->Expanded() || n->ChildCount() == 0) << n->Text();
+    EXPECT_TRUE(Find(tree, "Openings")->Expanded());
+    EXPECT_FALSE(Find(tree, " Games ")->Expanded());
+}
+
+TEST_F(EditCommandsTest, AddEmailAddressAppendsAPersonToTheAddressBook) {
+    Select("Address Book");
+    LinkNode* bob = AddEmailAddress(tree, " Bob ", " bob@example.org ", {" Works", "with me "});
+    LinkNode* book = Find(tree, "Address Book");
+    EXPECT_EQ(LinkTree::LastChild(book), bob);
+    EXPECT_EQ(bob->Kind(), NodeKind::Person);
+    ASSERT_EQ(bob->ChildCount(), 2);
+    EXPECT_EQ(bob->Child(0)->Text(), "bob@example.org");
+    EXPECT_EQ(bob->Child(0)->Kind(), NodeKind::EmailAddress);
+    EXPECT_EQ(bob->Child(1)->Text(), "Works with me");
+    EXPECT_EQ(bob->Child(1)->Kind(), NodeKind::PersonDescription);
+    std::string rendered;
+    RenderInto(book, rendered);
+    EXPECT_EQ(rendered,
+              "Address Book(Ann Lee(ann@example.org Friend) Bob(bob@example.org Works with me))");
+    EXPECT_EQ(tree.Selected(), book);
+    EXPECT_TRUE(book->Expanded());
+    EXPECT_TRUE(Find(tree, "Ann Lee")->Expanded());
+    EXPECT_TRUE(bob->Expanded());
+}
+
+TEST(BuildDescription, JoinsTrimmedLinesWithOneSpace) {
+    const struct {
+        std::vector<std::string> lines;
+        std::string description;
+    } cases[] = {
+        {{}, "No Desc"},
+        {{""}, "No Desc"},
+        {{" ", "\t", "", "\x01\x1f "}, "No Desc"},
+        {{"  first  ", "", " second"}, "first  second"},
+        {{"", "", "only", "", ""}, "only"},
+        {{"a", "", "", "b"}, "a   b"},
+        {{" one two ", "three"}, "one two three"},
+        {{"No Desc"}, "No Desc"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.lines));
+        EXPECT_EQ(BuildDescription(c.lines), c.description);
+    }
+}
+
+TEST_F(EditCommandsTest, DeleteAsksWordForWordAboutTheSelectedNode) {
+    const std::string sure = "Are you Sure you Want to Delete the ";
+    tree.AddChild(Find(tree, "Music"), "caf\xE9 au lait", NodeKind::LinkTitle);
+    tree.InsertBefore(Find(tree, "Address Book"), "caf\xE9");
+    const struct {
+        const char* node;
+        std::optional<std::string> question;
+    } cases[] = {
+        {" Games ", sure + "Category GAMES And All of its Links"},
+        {"caf\xE9", sure + "Category CAF\xE9 And All of its Links"},
+        {"Chess", sure + "Link CHESS And All of its Links"},
+        {"caf\xE9 au lait", sure + "Link CAF\xE9 AU LAIT And All of its Links"},
+        {"Openings", sure + "Link OPENINGS"},
+        {"Ann Lee", sure + "Email Address for ANN LEE"},
+        {"Odd", std::nullopt},
+        {"Deep", std::nullopt},
+        {"chess.example", std::nullopt},
+        {"Board games", std::nullopt},
+        {"ann@example.org", std::nullopt},
+        {"Friend", std::nullopt},
+        {"Address Book", std::nullopt},
+        {"Code 4", std::nullopt},
+        {"Code 12", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.node);
+        Select(c.node);
+        EXPECT_EQ(DeleteQuestion(tree), c.question);
+    }
+    tree.SetSelected(nullptr);
+    EXPECT_EQ(DeleteQuestion(tree), std::nullopt);
+}
+
+TEST_F(EditCommandsTest, DeleteWithYesRemovesTheSubtreeAndSelectsAbout) {
+    const struct {
+        const char* node;
+        int removed;
+        const char* parentAfter;
+    } cases[] = {
+        {"Openings", 4, "Chess(chess.example Board games Endgames(endgames.example Last moves))"},
+        {"Chess", 6, " Games "},
+        {"Ann Lee", 3, "Address Book"},
+        {"Music", 1, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.node);
+        Select(c.node);
+        const LinkNode* parent = LinkTree::Parent(tree.Selected());
+        const int count = tree.NodeCount();
+        const std::string question = DeleteQuestion(tree).value();
+        FakePrompts prompts;
+        prompts.answers = {Prompts::Answer::Yes};
+        EXPECT_TRUE(DeleteItem(tree, prompts));
+        EXPECT_EQ(prompts.asked, std::vector<std::string>{question});
+        EXPECT_EQ(tree.NodeCount(), count - c.removed);
+        EXPECT_EQ(tree.Selected(), tree.NodeAt(0));
+        EXPECT_EQ(UpdateTreeCommands(tree), (TreeCommands{true, false, false, false}));
+        if (c.parentAfter) {
+            std::string rendered;
+            RenderInto(parent, rendered);
+            EXPECT_EQ(rendered, c.parentAfter);
+        }
+    }
+    EXPECT_EQ(Render(tree), "About  Games  Odd(Code 4 Code 5 Code 7 Code 8 Code -1 Code 12) "
+                            "Address Book");
+}
+
+TEST_F(EditCommandsTest, DeleteWithNoOrWithoutAQuestionChangesNothing) {
+    const std::string before = Render(tree);
+    for (const char* node : {" Games ", "Chess", "Openings", "Ann Lee"}) {
+        SCOPED_TRACE(node);
+        Select(node);
+        FakePrompts prompts;
+        prompts.answers = {Prompts::Answer::No};
+        EXPECT_FALSE(DeleteItem(tree, prompts));
+        EXPECT_EQ(prompts.asked.size(), 1u);
+        EXPECT_EQ(Render(tree), before);
+        EXPECT_EQ(tree.Selected(), Find(tree, node));
+    }
+    // Nodes the command cannot delete are not asked about, whatever the answer would be.
+    for (const char* node : {"Address Book", "Board games", "Deep", "Code 5"}) {
+        SCOPED_TRACE(node);
+        Select(node);
+        FakePrompts prompts;
+        prompts.answers = {Prompts::Answer::Yes};
+        EXPECT_FALSE(DeleteItem(tree, prompts));
+        EXPECT_TRUE(prompts.asked.empty());
+        EXPECT_EQ(Render(tree), before);
+        EXPECT_EQ(tree.Selected(), Find(tree, node));
+    }
+    tree.SetSelected(nullptr);
+    FakePrompts prompts;
+    prompts.answers = {Prompts::Answer::Yes};
+    EXPECT_FALSE(DeleteItem(tree, prompts));
+    EXPECT_TRUE(prompts.asked.empty());
+    EXPECT_EQ(Render(tree), before);
+}
+
+TEST_F(EditCommandsTest, RenameTrimsAndNeverLeavesATextEmpty) {
+    const struct {
+        const char* node;
+        const char* entered;
+        const char* text;
+        bool changed;
+    } cases[] = {
+        {"Board games", "   ", "No Desc", true},
+        {"Friend", "\t \x01", "No Desc", true},
+        {"No Desc", " ", "No Desc", false},
+        {"Chess", "  \t", "Chess", false},
+        {"Chess", "Chess", "Chess", false},
+        {"Chess", "  Chess\t", "Chess", false},
+        {"Chess", "chess", "chess", true},
+        {"chess", " Chess Club ", "Chess Club", true},
+        {" Games ", " Games ", " Games ", false},
+        {" Games ", "Games", "Games", true},
+        {"chess.example", " www.chess.example ", "www.chess.example", true},
+        {"ann@example.org", "", "ann@example.org", false},
+        {"Code 7", "Seven", "Seven", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.node) + " <- '" + c.entered + "'");
+        LinkNode* node = Find(tree, c.node);
+        ASSERT_TRUE(CanRename(tree, node));
+        const int count = tree.NodeCount();
+        EXPECT_EQ(Rename(tree, node, c.entered), c.changed);
+        EXPECT_EQ(node->Text(), c.text);
+        EXPECT_EQ(tree.NodeCount(), count);
+    }
+}
+
+TEST_F(EditCommandsTest, OnlyAboutAndTheAddressBookCannotBeRenamed) {
+    for (int i = 0; i < tree.NodeCount(); ++i) {
+        const LinkNode* node = tree.NodeAt(i);
+        SCOPED_TRACE(node->Text());
+        EXPECT_EQ(CanRename(tree, node), i != 0 && node->Text() != "Address Book");
+    }
+    EXPECT_FALSE(CanRename(tree, nullptr));
+    // Whatever their texts say: the first node, and every address book node.
+    tree.SetText(tree.NodeAt(0), "Welcome");
+    LinkNode* second = tree.InsertBefore(Find(tree, "Music"), "Old book", NodeKind::AddressBook);
+    EXPECT_FALSE(CanRename(tree, tree.NodeAt(0)));
+    EXPECT_FALSE(CanRename(tree, second));
+}
+
+} // namespace
+} // namespace quillory
