@@ -45,16 +45,25 @@ namespace {
 class FileListBox : public QComboBox {
 public:
     FileListBox(QWidget* parent, std::function<void()> dropDown, std::function<void()> closed)
-        : QComboBox(parent), dropDown_(std::move(dropDown)), closed_(std::move(closed)) {}
+        : QComboBox(parent), dropDown_(std::move(dropDown)), closed_(std::move(closed)) {
+        // The popup also closes without hidePopup, when the system closes popups.
+        view()->window()->installEventFilter(this);
+    }
 
     void showPopup() override {
         dropDown_();
+        // An empty list does not drop down: no pick and no closing follow.
+        if (count() <= 0)
+            closed_();
         QComboBox::showPopup();
     }
-    void hidePopup() override {
-        QComboBox::hidePopup();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
         // After the pick, if any, has been handled.
-        QTimer::singleShot(0, this, closed_);
+        if (watched == view()->window() && event->type() == QEvent::Hide)
+            QTimer::singleShot(0, this, closed_);
+        return QComboBox::eventFilter(watched, event);
     }
 
 private:
