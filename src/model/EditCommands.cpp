@@ -61,8 +61,10 @@ std::optional<TreeCommands> UpdateTreeCommands(const LinkTree& tree) {
 
 std::string BuildDescription(const std::vector<std::string>& lines) {
     std::string joined;
-    for (const std::string& line : lines)
-        joined += " " + Trim(line);
+    for (const std::string& line : lines) {
+        joined += ' ';
+        joined += Trim(line);
+    }
     std::string description = Trim(joined);
     return description.empty() ? std::string(NoDescText) : description;
 }

@@ -3,6 +3,7 @@
 #include "model/Error.h"
 
 #include <algorithm>
+#include <new>
 
 namespace quillory {
 
@@ -16,8 +17,33 @@ template <class F> void ForEachInSubtree(LinkNode* root, F&& f) {
 } // namespace
 
 LinkTree::~LinkTree() {
-    for (LinkNode* n : top_)
-        DestroySubtree(n);
+    DestroyAll();
+}
+
+LinkNode* LinkTree::NewNode(std::string text, NodeKind kind) {
+    Slot* slot;
+    if (!freeSlots_.empty()) {
+        slot = freeSlots_.back();
+        freeSlots_.pop_back();
+    } else {
+        if (lastBlockUsed_ == lastBlockSize_) {
+            // Blocks grow with the tree, from a few dozen nodes up to 8192 a block.
+            lastBlockSize_ = std::clamp<std::size_t>(2 * lastBlockSize_, 64, 8192);
+            blocks_.emplace_back(new Slot[lastBlockSize_]); // left unfilled: nodes are built in place
+            lastBlockUsed_ = 0;
+        }
+        slot = &blocks_.back()[lastBlockUsed_++];
+    }
+    return new (slot->bytes) LinkNode(std::move(text), kind);
+}
+
+void LinkTree::FreeNode(LinkNode* node) {
+    node->~LinkNode();
+    freeSlots_.push_back(reinterpret_cast<Slot*>(node));
+}
+
+void LinkTree::ReserveChildren(LinkNode* parent, int count) {
+    SiblingsOf(parent).reserve(static_cast<std::size_t>(std::max(count, 0)));
 }
 
 template <class F> void LinkTree::Notify(F&& f) const {
@@ -51,7 +77,7 @@ LinkTree::Rebuild::~Rebuild() {
 
 LinkNode* LinkTree::Insert(LinkNode* parent, int row, std::string text, NodeKind kind) {
     Notify([&](LinkTreeObserver& o) { o.nodeAboutToBeInserted(parent, row); });
-    auto* node = new LinkNode(std::move(text), kind);
+    LinkNode* node = NewNode(std::move(text), kind);
     Attach(node, parent, row);
     ++count_;
     Invalidate();
@@ -156,7 +182,7 @@ void LinkTree::DestroySubtree(LinkNode* node) {
         LinkNode* n = pending.back();
         pending.pop_back();
         pending.insert(pending.end(), n->children_.begin(), n->children_.end());
-        delete n;
+        FreeNode(n);
     }
 }
 
@@ -187,13 +213,26 @@ void LinkTree::DeleteNode(LinkNode* node) {
 
 void LinkTree::Clear() {
     Rebuild rebuild(*this);
-    for (LinkNode* n : top_)
-        DestroySubtree(n);
-    top_.clear();
+    DestroyAll();
     selected_ = nullptr; // silently: clearing raises no selection change
     count_ = 0;
     order_.clear();
     numbered_ = true;
+}
+
+void LinkTree::DestroyAll() {
+    // Every node goes, so their blocks go with them rather than slot by slot into the free list.
+    std::vector<LinkNode*> pending(top_.begin(), top_.end());
+    while (!pending.empty()) {
+        LinkNode* n = pending.back();
+        pending.pop_back();
+        pending.insert(pending.end(), n->children_.begin(), n->children_.end());
+        n->~LinkNode();
+    }
+    blocks_.clear();
+    freeSlots_.clear();
+    lastBlockSize_ = lastBlockUsed_ = 0;
+    top_.clear();
 }
 
 void LinkTree::BuildDefaultTree() {

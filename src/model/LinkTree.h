@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -108,6 +110,9 @@ public:
     void BuildDefaultTree();
     void SetText(LinkNode* node, std::string text);
     void SetKind(LinkNode* node, NodeKind kind);
+    // Makes room for count children of parent (the top level when null) ahead of adding them,
+    // so that a load sizes each list once.
+    void ReserveChildren(LinkNode* parent, int count);
 
     // Queries; nullptr stands for no node.
     static LinkNode* Parent(const LinkNode* node) { return node->parent_; }
@@ -171,7 +176,19 @@ private:
     void Invalidate() { numbered_ = false; }
     bool Notifying() const { return rebuilds_ == 0 && !observers_.empty(); }
     template <class F> void Notify(F&& f) const;
-    static void DestroySubtree(LinkNode* node);
+    void DestroySubtree(LinkNode* node);
+    void DestroyAll();
+
+    // Nodes live in blocks of slots owned by the tree, one allocation for many nodes; the slot
+    // of a deleted node is taken by the next new one.
+    struct alignas(LinkNode) Slot {
+        std::byte bytes[sizeof(LinkNode)];
+    };
+    LinkNode* NewNode(std::string text, NodeKind kind);
+    void FreeNode(LinkNode* node);
+    std::vector<std::unique_ptr<Slot[]>> blocks_;
+    std::size_t lastBlockSize_ = 0, lastBlockUsed_ = 0;
+    std::vector<Slot*> freeSlots_;
 
     std::vector<LinkNode*> top_;
     LinkNode* selected_ = nullptr;

@@ -3,7 +3,10 @@
 #include "model/Error.h"
 #include "storage/Files.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace quillory {
 
@@ -38,16 +41,13 @@ void ReadTreeFile(LinkTree& tree, const std::string& path) {
     ReadTreeText(tree, *text);
 }
 
-void ReadTreeText(LinkTree& tree, std::string_view text) {
-    // A NUL byte ends the text.
-    if (const auto nul = text.find('\0'); nul != std::string_view::npos)
-        text = text.substr(0, nul);
+namespace {
 
-    LinkNode* prev = nullptr;
-    std::size_t prevLevel = 0;
+// Calls f(line) for each line of text: a line ends at CR LF, CR or LF, and a last line without
+// an end is still a line. f returns false to stop.
+template <class F> void ForEachLine(std::string_view text, F&& f) {
     std::size_t pos = 0;
     while (pos < text.size()) {
-        // A line ends at CR LF, CR or LF; a last line without an end is still a line.
         std::size_t end = pos;
         while (end < text.size() && text[end] != '\r' && text[end] != '\n')
             ++end;
@@ -55,31 +55,76 @@ void ReadTreeText(LinkTree& tree, std::string_view text) {
         pos = end;
         if (pos < text.size())
             pos += (text[pos] == '\r' && pos + 1 < text.size() && text[pos + 1] == '\n') ? 2 : 1;
-
-        std::size_t level = 0;
-        while (level < line.size() && (line[level] == '\t' || line[level] == ' '))
-            ++level;
-        std::string nodeText(line.substr(level));
-
-        LinkNode* parent = nullptr;
-        if (!prev) {
-            level = 0; // the first line is top-level whatever its indent
-        } else if (level == prevLevel) {
-            parent = prev->Parent();
-        } else if (level == prevLevel + 1) {
-            parent = prev;
-        } else if (level < prevLevel) {
-            LinkNode* ancestor = prev;
-            for (std::size_t up = prevLevel - level; up > 0; --up)
-                ancestor = ancestor->Parent();
-            parent = ancestor->Parent();
-        } else {
-            throw Error("Invalid level (" + std::to_string(level) + ") for item \"" + nodeText +
-                        "\"");
-        }
-        prev = tree.AddChild(parent, std::move(nodeText));
-        prevLevel = level;
+        if (!f(line))
+            return;
     }
+}
+
+std::size_t IndentOf(std::string_view line) {
+    std::size_t level = 0;
+    while (level < line.size() && (line[level] == '\t' || line[level] == ' '))
+        ++level;
+    return level;
+}
+
+} // namespace
+
+void ReadTreeText(LinkTree& tree, std::string_view text) {
+    // A NUL byte ends the text.
+    if (const auto nul = text.find('\0'); nul != std::string_view::npos)
+        text = text.substr(0, nul);
+
+    // First pass: the parent of every line (-1 for the top level) and the number of children
+    // of each, so that the second pass sizes every child list once. A level jump ends the
+    // lines taken; the nodes before it are still made.
+    std::vector<int> parentOf;
+    std::vector<int> childCount;
+    const auto lineEnds = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    parentOf.reserve(lineEnds + 1);
+    childCount.reserve(lineEnds + 1);
+    int topCount = 0;
+    std::vector<int> ancestors; // the last line seen at each level
+    std::string badLevelError;
+    ForEachLine(text, [&](std::string_view line) {
+        std::size_t level = IndentOf(line);
+        if (ancestors.empty())
+            level = 0; // the first line is top-level whatever its indent
+        if (level > ancestors.size()) {
+            badLevelError = "Invalid level (" + std::to_string(level) + ") for item \"" +
+                            std::string(line.substr(level)) + "\"";
+            return false;
+        }
+        ancestors.resize(level);
+        const int parent = level == 0 ? -1 : ancestors.back();
+        const int index = static_cast<int>(parentOf.size());
+        parentOf.push_back(parent);
+        childCount.push_back(0);
+        if (parent < 0)
+            ++topCount;
+        else
+            ++childCount[static_cast<std::size_t>(parent)];
+        ancestors.push_back(index);
+        return true;
+    });
+
+    std::vector<LinkNode*> nodes;
+    nodes.reserve(parentOf.size());
+    tree.ReserveChildren(nullptr, topCount);
+    std::size_t i = 0;
+    ForEachLine(text, [&](std::string_view line) {
+        if (i == parentOf.size())
+            return false;
+        const int parent = parentOf[i];
+        LinkNode* node = tree.AddChild(parent < 0 ? nullptr : nodes[static_cast<std::size_t>(parent)],
+                                       std::string(line.substr(IndentOf(line))));
+        if (childCount[i] > 0)
+            tree.ReserveChildren(node, childCount[i]);
+        nodes.push_back(node);
+        ++i;
+        return true;
+    });
+    if (!badLevelError.empty())
+        throw Error(badLevelError);
 }
 
 } // namespace quillory
