@@ -20,7 +20,48 @@ LinkTree::~LinkTree() {
     DestroyAll();
 }
 
-LinkNode* LinkTree::NewNode(std::string text, NodeKind kind) {
+void LinkNode::SetText(std::string_view text, bool shared) {
+    const char* data = "";
+    const bool owns = !shared && !text.empty();
+    if (owns) {
+        char* own = new char[text.size()];
+        text.copy(own, text.size());
+        data = own;
+    } else if (!text.empty()) {
+        data = text.data();
+    }
+    FreeText(); // after the copy: text may be this node's own
+    text_ = data;
+    size_ = static_cast<std::uint32_t>(text.size());
+    ownsText_ = owns;
+}
+
+void LinkNode::FreeText() {
+    if (ownsText_)
+        delete[] text_;
+    text_ = "";
+    size_ = 0;
+    ownsText_ = false;
+}
+
+std::string_view LinkTree::AdoptText(std::string text) {
+    textBuffers_.push_back(std::make_unique<std::string>(std::move(text)));
+    return *textBuffers_.back();
+}
+
+bool LinkTree::OwnsText(std::string_view text) const {
+    if (textBuffers_.empty())
+        return false;
+    const std::string& last = *textBuffers_.back();
+    return text.data() >= last.data() && text.data() + text.size() <= last.data() + last.size();
+}
+
+LinkNode* LinkTree::AddChildShared(LinkNode* parent, std::string_view adoptedText) {
+    return Insert(parent, static_cast<int>(SiblingsOf(parent).size()), adoptedText, true,
+                  NodeKind::Category);
+}
+
+LinkNode* LinkTree::NewNode(std::string_view text, bool shared, NodeKind kind) {
     Slot* slot;
     if (!freeSlots_.empty()) {
         slot = freeSlots_.back();
@@ -34,7 +75,7 @@ LinkNode* LinkTree::NewNode(std::string text, NodeKind kind) {
         }
         slot = &blocks_.back()[lastBlockUsed_++];
     }
-    return new (slot->bytes) LinkNode(std::move(text), kind);
+    return new (slot->bytes) LinkNode(text, shared, kind);
 }
 
 void LinkTree::FreeNode(LinkNode* node) {
@@ -75,9 +116,10 @@ LinkTree::Rebuild::~Rebuild() {
 
 // ---- changes ----
 
-LinkNode* LinkTree::Insert(LinkNode* parent, int row, std::string text, NodeKind kind) {
+LinkNode* LinkTree::Insert(LinkNode* parent, int row, std::string_view text, bool shared,
+                           NodeKind kind) {
     Notify([&](LinkTreeObserver& o) { o.nodeAboutToBeInserted(parent, row); });
-    LinkNode* node = NewNode(std::move(text), kind);
+    LinkNode* node = NewNode(text, shared, kind);
     Attach(node, parent, row);
     ++count_;
     Invalidate();
@@ -85,18 +127,18 @@ LinkNode* LinkTree::Insert(LinkNode* parent, int row, std::string text, NodeKind
     return node;
 }
 
-LinkNode* LinkTree::AddChild(LinkNode* parent, std::string text, NodeKind kind) {
-    return Insert(parent, static_cast<int>(SiblingsOf(parent).size()), std::move(text), kind);
+LinkNode* LinkTree::AddChild(LinkNode* parent, std::string_view text, NodeKind kind) {
+    return Insert(parent, static_cast<int>(SiblingsOf(parent).size()), text, false, kind);
 }
 
-LinkNode* LinkTree::AddSibling(LinkNode* sibling, std::string text, NodeKind kind) {
-    return AddChild(sibling ? sibling->parent_ : nullptr, std::move(text), kind);
+LinkNode* LinkTree::AddSibling(LinkNode* sibling, std::string_view text, NodeKind kind) {
+    return AddChild(sibling ? sibling->parent_ : nullptr, text, kind);
 }
 
-LinkNode* LinkTree::InsertBefore(LinkNode* dest, std::string text, NodeKind kind) {
+LinkNode* LinkTree::InsertBefore(LinkNode* dest, std::string_view text, NodeKind kind) {
     if (!dest)
-        return AddChild(nullptr, std::move(text), kind);
-    return Insert(dest->parent_, dest->row_, std::move(text), kind);
+        return AddChild(nullptr, text, kind);
+    return Insert(dest->parent_, dest->row_, text, false, kind);
 }
 
 void LinkTree::Attach(LinkNode* node, LinkNode* parent, int row) {
@@ -231,6 +273,7 @@ void LinkTree::DestroyAll() {
     }
     blocks_.clear();
     freeSlots_.clear();
+    textBuffers_.clear();
     lastBlockSize_ = lastBlockUsed_ = 0;
     top_.clear();
 }
@@ -242,8 +285,8 @@ void LinkTree::BuildDefaultTree() {
     AddChild(nullptr, "Address Book", NodeKind::AddressBook);
 }
 
-void LinkTree::SetText(LinkNode* node, std::string text) {
-    node->text_ = std::move(text);
+void LinkTree::SetText(LinkNode* node, std::string_view text) {
+    node->SetText(text, false);
     Notify([&](LinkTreeObserver& o) { o.nodeChanged(node); });
 }
 
@@ -356,9 +399,15 @@ void LinkTree::Expand(LinkNode* node, bool recursive) {
 }
 
 void LinkTree::ExpandAll() {
+    bool changed = false;
     for (LinkNode* n : top_)
-        ForEachInSubtree(n, [](LinkNode* d) { d->expanded_ = true; });
-    Notify([&](LinkTreeObserver& o) { o.expansionChanged(nullptr, true); });
+        ForEachInSubtree(n, [&](LinkNode* d) {
+            changed = changed || !d->expanded_;
+            d->expanded_ = true;
+        });
+    // A view told again about a tree that was already open would lay it all out again.
+    if (changed)
+        Notify([&](LinkTreeObserver& o) { o.expansionChanged(nullptr, true); });
 }
 
 void LinkTree::SetExpanded(LinkNode* node, bool expanded) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quillory {
@@ -41,7 +42,7 @@ public:
     LinkNode(const LinkNode&) = delete;
     LinkNode& operator=(const LinkNode&) = delete;
 
-    const std::string& Text() const { return text_; }
+    std::string_view Text() const { return {text_, size_}; }
     NodeKind Kind() const { return kind_; }
     bool Expanded() const { return expanded_; }
 
@@ -54,10 +55,17 @@ public:
 
 private:
     friend class LinkTree;
-    LinkNode(std::string text, NodeKind kind) : text_(std::move(text)), kind_(kind) {}
-    ~LinkNode() = default;
+    LinkNode(std::string_view text, bool shared, NodeKind kind) : kind_(kind) {
+        SetText(text, shared);
+    }
+    ~LinkNode() { FreeText(); }
+    // A shared text lies in one of the tree's text buffers; any other is the node's own copy.
+    void SetText(std::string_view text, bool shared);
+    void FreeText();
 
-    std::string text_;
+    const char* text_ = "";
+    std::uint32_t size_ = 0;
+    bool ownsText_ = false;
     std::vector<LinkNode*> children_;
     LinkNode* parent_ = nullptr;
     int row_ = 0;
@@ -101,18 +109,24 @@ public:
     LinkTree& operator=(const LinkTree&) = delete;
 
     // Changes. Each insertion creates the node collapsed and not selected, and returns it.
-    LinkNode* AddChild(LinkNode* parent, std::string text, NodeKind kind = NodeKind::Category);
-    LinkNode* AddSibling(LinkNode* sibling, std::string text, NodeKind kind = NodeKind::Category);
-    LinkNode* InsertBefore(LinkNode* dest, std::string text, NodeKind kind = NodeKind::Category);
+    LinkNode* AddChild(LinkNode* parent, std::string_view text, NodeKind kind = NodeKind::Category);
+    LinkNode* AddSibling(LinkNode* sibling, std::string_view text, NodeKind kind = NodeKind::Category);
+    LinkNode* InsertBefore(LinkNode* dest, std::string_view text, NodeKind kind = NodeKind::Category);
     void MoveTo(LinkNode* node, LinkNode* dest, MoveMode mode);
     void DeleteNode(LinkNode* node);
     void Clear();
     void BuildDefaultTree();
-    void SetText(LinkNode* node, std::string text);
+    void SetText(LinkNode* node, std::string_view text);
     void SetKind(LinkNode* node, NodeKind kind);
     // Makes room for count children of parent (the top level when null) ahead of adding them,
     // so that a load sizes each list once.
     void ReserveChildren(LinkNode* parent, int count);
+    // For loads: keeps text (a whole file, say) for as long as the tree's nodes last, and gives
+    // back where it now lies; AddChildShared makes a node whose text lies there, uncopied.
+    std::string_view AdoptText(std::string text);
+    // Whether text lies in the last buffer adopted.
+    bool OwnsText(std::string_view text) const;
+    LinkNode* AddChildShared(LinkNode* parent, std::string_view adoptedText);
 
     // Queries; nullptr stands for no node.
     static LinkNode* Parent(const LinkNode* node) { return node->parent_; }
@@ -169,7 +183,7 @@ private:
     const std::vector<LinkNode*>& SiblingsOf(const LinkNode* parent) const {
         return parent ? parent->children_ : top_;
     }
-    LinkNode* Insert(LinkNode* parent, int row, std::string text, NodeKind kind);
+    LinkNode* Insert(LinkNode* parent, int row, std::string_view text, bool shared, NodeKind kind);
     void Detach(LinkNode* node);
     void Attach(LinkNode* node, LinkNode* parent, int row);
     void Renumber() const;
@@ -184,11 +198,12 @@ private:
     struct alignas(LinkNode) Slot {
         std::byte bytes[sizeof(LinkNode)];
     };
-    LinkNode* NewNode(std::string text, NodeKind kind);
+    LinkNode* NewNode(std::string_view text, bool shared, NodeKind kind);
     void FreeNode(LinkNode* node);
     std::vector<std::unique_ptr<Slot[]>> blocks_;
     std::size_t lastBlockSize_ = 0, lastBlockUsed_ = 0;
     std::vector<Slot*> freeSlots_;
+    std::vector<std::unique_ptr<std::string>> textBuffers_; // each stays where it is
 
     std::vector<LinkNode*> top_;
     LinkNode* selected_ = nullptr;

@@ -47,13 +47,18 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return std::nullopt;
+    // Straight into the string at the size the file has now, then on in chunks to its end (a
+    // file that grows meanwhile, or one that tells no size).
     std::string content;
     struct stat st {};
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
-        content.reserve(static_cast<std::size_t>(st.st_size));
+        content.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t filled = 0;
     char chunk[BufferSize];
     for (;;) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        const bool direct = filled < content.size();
+        char* into = direct ? content.data() + filled : chunk;
+        const ssize_t n = ::read(fd, into, direct ? content.size() - filled : sizeof chunk);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -62,8 +67,14 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
         }
         if (n == 0)
             break;
-        content.append(chunk, static_cast<std::size_t>(n));
+        if (direct) {
+            filled += static_cast<std::size_t>(n);
+        } else {
+            content.append(chunk, static_cast<std::size_t>(n));
+            filled = content.size();
+        }
     }
+    content.resize(filled);
     ::close(fd);
     return content;
 }

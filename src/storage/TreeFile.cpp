@@ -35,10 +35,11 @@ void WriteTreeFile(const LinkTree& tree, AtomicFile& out) {
 
 void ReadTreeFile(LinkTree& tree, const std::string& path) {
     tree.Clear();
-    const auto text = ReadWholeFile(path);
+    auto text = ReadWholeFile(path);
     if (!text)
         throw Error("Cannot open file " + path);
-    ReadTreeText(tree, *text);
+    // The node texts stay where the file's bytes were read, uncopied.
+    ReadTreeText(tree, tree.AdoptText(std::move(*text)));
 }
 
 namespace {
@@ -70,6 +71,8 @@ std::size_t IndentOf(std::string_view line) {
 } // namespace
 
 void ReadTreeText(LinkTree& tree, std::string_view text) {
+    if (!tree.OwnsText(text))
+        text = tree.AdoptText(std::string(text));
     // A NUL byte ends the text.
     if (const auto nul = text.find('\0'); nul != std::string_view::npos)
         text = text.substr(0, nul);
@@ -115,8 +118,8 @@ void ReadTreeText(LinkTree& tree, std::string_view text) {
         if (i == parentOf.size())
             return false;
         const int parent = parentOf[i];
-        LinkNode* node = tree.AddChild(parent < 0 ? nullptr : nodes[static_cast<std::size_t>(parent)],
-                                       std::string(line.substr(IndentOf(line))));
+        LinkNode* node = tree.AddChildShared(
+            parent < 0 ? nullptr : nodes[static_cast<std::size_t>(parent)], line.substr(IndentOf(line)));
         if (childCount[i] > 0)
             tree.ReserveChildren(node, childCount[i]);
         nodes.push_back(node);

@@ -96,9 +96,9 @@ std::string Render(const LinkTree& tree) {
                  (level == 2 && parent->Kind() == NodeKind::LinkTitle);
             ok = ok && n->ChildCount() >= 2 && (level == 1 || n->ChildCount() == 2) &&
                  n->Child(0)->Kind() == NodeKind::LinkAddress &&
-                 n->Child(0)->Text() == n->Text() + ".a" &&
+                 std::string(n->Child(0)->Text()) == std::string(n->Text()) + ".a" &&
                  n->Child(1)->Kind() == NodeKind::LinkDescription &&
-                 n->Child(1)->Text() == n->Text() + ".d";
+                 std::string(n->Child(1)->Text()) == std::string(n->Text()) + ".d";
             break;
         case NodeKind::Person:
             ok = level == 1 && parent->Kind() == NodeKind::AddressBook && n->ChildCount() == 2 &&
@@ -160,7 +160,7 @@ struct Sample {
         std::string out;
         for (const LinkNode* t : PreOrder(tree))
             if (AcceptsDrop(tree, s, t))
-                out += (out.empty() ? "" : " ") + t->Text();
+                out += (out.empty() ? "" : " ") + std::string(t->Text());
         return out;
     }
 };
@@ -174,7 +174,7 @@ TEST(DragRulesTest, CategoriesLinksAndPersonsAreDraggedButNotAboutOrData) {
     std::string draggable;
     for (const LinkNode* n : PreOrder(s.tree))
         if (CanDrag(s.tree, n))
-            draggable += (draggable.empty() ? "" : " ") + n->Text();
+            draggable += (draggable.empty() ? "" : " ") + std::string(n->Text());
     EXPECT_EQ(draggable, "C1 M1 M2 m21 m22 M3 C2 M4 m41 C3 P1 P2 P3");
     EXPECT_FALSE(CanDrag(s.tree, nullptr));
 }
@@ -308,9 +308,9 @@ TEST(DragRulesTest, EveryAcceptedDropChangesTheTreeAndKeepsItsShape) {
         for (const LinkNode* t : PreOrder(reference.tree)) {
             if (!AcceptsDrop(reference.tree, s, t))
                 continue;
-            SCOPED_TRACE(s->Text() + " onto " + t->Text());
+            SCOPED_TRACE(std::string(s->Text()) + " onto " + std::string(t->Text()));
             Sample fresh;
-            EXPECT_TRUE(DropOnto(fresh.tree, fresh[s->Text()], fresh[t->Text()]));
+            EXPECT_TRUE(DropOnto(fresh.tree, fresh[std::string(s->Text())], fresh[std::string(t->Text())]));
             EXPECT_NE(Render(fresh.tree), Untouched);
             EXPECT_TRUE(HasShape(fresh.tree));
         }

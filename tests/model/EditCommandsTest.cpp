@@ -62,7 +62,7 @@ std::string Render(const LinkTree& tree) {
 std::string TopLevel(const LinkTree& tree) {
     std::string out;
     for (int i = 0; i < tree.TopLevelCount(); ++i)
-        out += (i > 0 ? "|" : "") + tree.TopLevel(i)->Text();
+        out += (i > 0 ? "|" : "") + std::string(tree.TopLevel(i)->Text());
     return out;
 }
 

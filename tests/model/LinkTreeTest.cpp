@@ -614,7 +614,7 @@ struct PlacementChecker : LinkTreeObserver {
     int ChildrenOf(const LinkNode* parent) const {
         return parent ? parent->ChildCount() : tree.TopLevelCount();
     }
-    static std::string Name(const LinkNode* n) { return n ? n->Text() : "-"; }
+    static std::string Name(const LinkNode* n) { return n ? std::string(n->Text()) : "-"; }
 
     void nodeAboutToBeInserted(LinkNode* parent, int row) override {
         log.push_back("aboutToInsert " + Name(parent) + " " + std::to_string(row) + " of " +
@@ -629,7 +629,7 @@ struct PlacementChecker : LinkTreeObserver {
     }
     void nodeAboutToBeRemoved(LinkNode* node) override {
         // Still in place, with its subtree, so the adapter can name its row and parent.
-        log.push_back("aboutToRemove " + node->Text() + " at " + Name(node->Parent()) + " " +
+        log.push_back("aboutToRemove " + std::string(node->Text()) + " at " + Name(node->Parent()) + " " +
                       std::to_string(node->Row()) + " of " +
                       std::to_string(ChildrenOf(node->Parent())) + " with " +
                       std::to_string(node->ChildCount()));
@@ -642,16 +642,16 @@ struct PlacementChecker : LinkTreeObserver {
                       std::to_string(ChildrenOf(parent)));
     }
     void nodeAboutToBeMoved(LinkNode* node, LinkNode* newParent, int destRow) override {
-        log.push_back("aboutToMove " + node->Text() + " from " + Name(node->Parent()) + " " +
+        log.push_back("aboutToMove " + std::string(node->Text()) + " from " + Name(node->Parent()) + " " +
                       std::to_string(node->Row()) + " to " + Name(newParent) + " " +
                       std::to_string(destRow));
     }
     void nodeMoved(LinkNode* node) override {
-        log.push_back("moved " + node->Text() + " at " + Name(node->Parent()) + " " +
+        log.push_back("moved " + std::string(node->Text()) + " at " + Name(node->Parent()) + " " +
                       std::to_string(node->Row()));
     }
     void nodeChanged(LinkNode* node) override {
-        log.push_back("changed " + node->Text() + " " + std::to_string(KindCode(node->Kind())));
+        log.push_back("changed " + std::string(node->Text()) + " " + std::to_string(KindCode(node->Kind())));
     }
     void treeAboutToBeReset() override {
         log.push_back("aboutToReset with " + std::to_string(tree.NodeCount()));

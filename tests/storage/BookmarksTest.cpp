@@ -25,7 +25,7 @@ std::vector<std::string> Rows(const LinkTree& tree) {
     for (int i = 0; i < tree.NodeCount(); ++i) {
         const LinkNode* n = tree.NodeAt(i);
         rows.push_back(std::to_string(LinkTree::Level(n)) + "/" +
-                       std::to_string(KindCode(n->Kind())) + "/" + n->Text());
+                       std::to_string(KindCode(n->Kind())) + "/" + std::string(n->Text()));
     }
     return rows;
 }

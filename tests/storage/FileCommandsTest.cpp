@@ -103,7 +103,7 @@ struct Bench {
     Names TopLevel() const {
         Names texts;
         for (int row = 0; row < ws.tree.TopLevelCount(); ++row)
-            texts.push_back(ws.tree.TopLevel(row)->Text());
+            texts.push_back(std::string(ws.tree.TopLevel(row)->Text()));
         return texts;
     }
 

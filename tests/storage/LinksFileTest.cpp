@@ -66,7 +66,7 @@ struct LinksFileTest : ::testing::Test {
         for (int i = 0; i < t.NodeCount(); ++i) {
             const LinkNode* n = t.NodeAt(i);
             rows.push_back(std::to_string(LinkTree::Level(n)) + "/" +
-                           std::to_string(KindCode(n->Kind())) + "/" + n->Text());
+                           std::to_string(KindCode(n->Kind())) + "/" + std::string(n->Text()));
         }
         return rows;
     }

@@ -52,7 +52,7 @@ std::vector<std::string> Outline(const LinkTree& tree) {
     std::vector<std::string> lines;
     for (int i = 0; i < tree.NodeCount(); ++i) {
         const LinkNode* node = tree.NodeAt(i);
-        lines.push_back(std::to_string(LinkTree::Level(node)) + ":" + node->Text());
+        lines.push_back(std::to_string(LinkTree::Level(node)) + ":" + std::string(node->Text()));
     }
     return lines;
 }

@@ -43,7 +43,7 @@ struct Program {
 
     LinkNode* node(const QString& text) {
         for (int i = 0; i < tree().NodeCount(); ++i)
-            if (QString::fromStdString(tree().NodeAt(i)->Text()) == text)
+            if (QString::fromStdString(std::string(tree().NodeAt(i)->Text())) == text)
                 return tree().NodeAt(i);
         qFatal("no node %s", qPrintable(text));
     }
@@ -92,7 +92,7 @@ struct Program {
 };
 
 QString Render(const LinkNode* n) {
-    QString out = QString::fromStdString(n->Text());
+    QString out = QString::fromStdString(std::string(n->Text()));
     QStringList shown;
     for (int i = 0; i < n->ChildCount(); ++i)
         if (n->Child(i)->Kind() == NodeKind::Category ||
@@ -220,7 +220,7 @@ void DragDropTest::dragOverAcceptsWhatTheRulesAcceptAndHighlightsIt() {
         int accepted = 0;
         for (int i = 0; i < tree.NodeCount(); ++i) {
             LinkNode* t = tree.NodeAt(i);
-            const QString text = QString::fromStdString(t->Text());
+            const QString text = QString::fromStdString(std::string(t->Text()));
             const bool expected = AcceptsDrop(tree, p.node(dragged), t);
             const QByteArray what = (dragged + " over " + text).toLatin1();
             QVERIFY2(view->tvLinksDragOver(view, p.on(text)) == expected, what);
@@ -303,7 +303,7 @@ void DragDropTest::dropMovesTheDraggedNode() {
     if (accepted)
         for (const LinkNode* n = s; n; n = LinkTree::NextInSubtree(n, s))
             if (n->ChildCount() > 0)
-                QVERIFY2(view->isExpanded(p.model()->IndexOf(n)), n->Text().c_str());
+                QVERIFY2(view->isExpanded(p.model()->IndexOf(n)), std::string(n->Text()).c_str());
 }
 
 void DragDropTest::dropFromAnotherSourceIsRefused() {

@@ -892,7 +892,7 @@ void EntryDialogsTest::renameInTheView() {
     p.main().show();
     QVERIFY(QTest::qWaitForWindowExposed(&p.main()));
     LinkNode* n = p.node(node.toStdString());
-    p.select(n->Text());
+    p.select(std::string(n->Text()));
     const QString states = p.commands();
 
     QTest::keyClick(p.view(), Qt::Key_F2);
