@@ -16,7 +16,7 @@ endif
 
 SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
 
-.PHONY: deps build run test clean
+.PHONY: deps build run test bench clean
 
 deps:
 	@missing=""; \
@@ -38,6 +38,16 @@ run: build
 
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j2
+
+# The benchmark, in a Release build of its own; its links files stay in BENCH_BUILD/bench-data.
+# GCC 12 gives false -Wrestrict warnings at -O3, so warnings do not stop this build.
+BENCH_BUILD ?= build-bench
+
+bench: deps
+	cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLORY_WERROR=OFF \
+	      -DQUILLORY_TESTS=OFF -DQUILLORY_BENCH=ON
+	cmake --build $(BENCH_BUILD) --target quillory_bench
+	QT_QPA_PLATFORM=offscreen $(BENCH_BUILD)/bench/quillory_bench --data $(BENCH_BUILD)/bench-data
 
 clean:
 	rm -rf $(BUILD)

@@ -1,0 +1,235 @@
+// Measures load, save, generation and the window on synthetic links files of growing size,
+// each against the cost of just moving the same bytes, and prints the figures as tables.
+//
+//   quillory_bench [--data DIR] [--sizes N,N,...] [--repeats N] [--window-size N]
+//
+// Every case runs in a fresh process of its own, so that its peak memory is its own.
+
+#include "Cases.h"
+#include "Corpus.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+using namespace quillory::bench;
+
+namespace {
+
+struct Options {
+    std::string data = "bench-data";
+    std::vector<std::size_t> sizes = {10'000, 100'000, 1'000'000};
+    int repeats = 5;
+    std::size_t windowSize = 1'000'000;
+};
+
+// Targets at the largest size.
+constexpr double MaxFloorRatio = 3.0;
+constexpr double MaxGrowth = 1.5; // cost per node against the smallest size
+constexpr double MaxBytesPerNode = 200.0;
+constexpr double MaxWindowRatio = 1.5;
+
+std::vector<std::size_t> ParseSizes(const std::string& text) {
+    std::vector<std::size_t> sizes;
+    std::stringstream in(text);
+    for (std::string item; std::getline(in, item, ',');)
+        sizes.push_back(std::stoull(item));
+    return sizes;
+}
+
+std::string ProgramDirFor(const Options& options, std::size_t size) {
+    return std::filesystem::absolute(options.data).string() + "/" + std::to_string(size) + "/";
+}
+
+// Runs one case in a child process of this program and reads its figures back.
+CaseResult RunChild(const std::string& self, const std::string& name, const std::string& dir,
+                    int repeats) {
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0)
+        throw std::runtime_error("pipe");
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(pipeEnds[1], STDOUT_FILENO);
+        ::close(pipeEnds[0]);
+        ::close(pipeEnds[1]);
+        const std::string count = std::to_string(repeats);
+        ::execl(self.c_str(), self.c_str(), "--child", name.c_str(), dir.c_str(), count.c_str(),
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(pipeEnds[1]);
+    std::string output;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+        output.append(buffer, static_cast<std::size_t>(n));
+    ::close(pipeEnds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    CaseResult result;
+    std::stringstream in(output);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
+        !(in >> result.seconds >> result.floorSeconds >> result.peakBytes))
+        throw std::runtime_error("case " + name + " in " + dir + " failed");
+    return result;
+}
+
+std::string Thousands(std::size_t n) {
+    std::string digits = std::to_string(n);
+    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3)
+        digits.insert(static_cast<std::size_t>(at), ",");
+    return digits;
+}
+
+std::string Milliseconds(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, seconds < 0.1 ? "%.2f ms" : "%.0f ms", seconds * 1000);
+    return text;
+}
+
+std::string Fixed(double value, int decimals) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
+std::string Machine() {
+    std::ifstream cpu("/proc/cpuinfo");
+    std::string model = "unknown processor";
+    for (std::string line; std::getline(cpu, line);)
+        if (line.rfind("model name", 0) == 0) {
+            model = line.substr(line.find(':') + 2);
+            break;
+        }
+    return model + ", " + std::to_string(::sysconf(_SC_NPROCESSORS_ONLN)) + " cores";
+}
+
+std::string Today() {
+    const std::time_t now = std::time(nullptr);
+    char text[16];
+    std::strftime(text, sizeof text, "%Y-%m-%d", std::localtime(&now));
+    return text;
+}
+
+int Parent(const Options& options, const std::string& self) {
+    std::map<std::size_t, CorpusInfo> corpora;
+    for (std::size_t size : options.sizes) {
+        const std::string dir = ProgramDirFor(options, size);
+        try {
+            corpora[size] = ReadCorpusInfo(dir);
+        } catch (const std::exception&) {
+            std::cerr << "Writing a links file of about " << size << " nodes in " << dir << "\n";
+            corpora[size] = WriteCorpus(dir, size);
+        }
+    }
+
+    std::cout << "Machine: " << Machine() << "; " << Today() << "; best of " << options.repeats
+              << " runs, each case in a fresh process.\n\n";
+    std::cout << "| Case | Nodes | Time | Floor | Ratio | Per node | vs smallest | Peak/node |\n"
+              << "|---|---:|---:|---:|---:|---:|---:|---:|\n";
+    bool met = true;
+    for (const char* name : {"load", "save", "generate"}) {
+        double smallestPerNode = 0;
+        for (std::size_t size : options.sizes) {
+            const CorpusInfo& info = corpora[size];
+            const CaseResult r =
+                RunChild(self, name, ProgramDirFor(options, size), options.repeats);
+            const double perNode = r.seconds / static_cast<double>(info.nodes);
+            if (smallestPerNode == 0)
+                smallestPerNode = perNode;
+            const double ratio = r.seconds / r.floorSeconds;
+            const double growth = perNode / smallestPerNode;
+            const double bytes =
+                (static_cast<double>(r.peakBytes) - static_cast<double>(info.textBytes)) /
+                static_cast<double>(info.nodes);
+            if (size == options.sizes.back() &&
+                (ratio > MaxFloorRatio || growth > MaxGrowth || bytes > MaxBytesPerNode))
+                met = false;
+            std::cout << "| " << name << " | " << Thousands(info.nodes) << " | "
+                      << Milliseconds(r.seconds) << " | " << Milliseconds(r.floorSeconds) << " | "
+                      << Fixed(ratio, 2) << " | " << Fixed(perNode * 1e9, 0) << " ns | "
+                      << Fixed(growth, 2) << " | " << Fixed(bytes, 0) << " B |" << std::endl;
+        }
+    }
+
+    if (options.windowSize > 0) {
+        if (!corpora.contains(options.windowSize))
+            corpora[options.windowSize] =
+                WriteCorpus(ProgramDirFor(options, options.windowSize), options.windowSize);
+        const CorpusInfo& info = corpora[options.windowSize];
+        const std::string dir = ProgramDirFor(options, options.windowSize);
+        const int repeats = std::max(1, std::min(options.repeats, 3));
+        const CaseResult window = RunChild(self, "window", dir, repeats);
+        const CaseResult bare = RunChild(self, "bare", dir, repeats);
+        const double ratio = window.seconds / bare.seconds;
+        if (ratio > MaxWindowRatio)
+            met = false;
+        const auto perNode = [&](const CaseResult& r) {
+            return Fixed((static_cast<double>(r.peakBytes) - static_cast<double>(info.textBytes)) /
+                             static_cast<double>(info.nodes),
+                         0) +
+                   " B";
+        };
+        std::cout << "\n| Window, to first paint | Nodes | frmMain | Bare QTreeView | Ratio | "
+                     "Peak/node, frmMain | Peak/node, bare |\n"
+                  << "|---|---:|---:|---:|---:|---:|---:|\n"
+                  << "| start-up load, expanded | " << Thousands(info.nodes) << " | "
+                  << Milliseconds(window.seconds) << " | " << Milliseconds(bare.seconds) << " | "
+                  << Fixed(ratio, 2) << " | " << perNode(window) << " | " << perNode(bare)
+                  << " |\n";
+    }
+
+    std::cout << "\nTargets at " << Thousands(options.sizes.back())
+              << " nodes: ratio to floor <= " << Fixed(MaxFloorRatio, 1)
+              << ", per node <= " << Fixed(MaxGrowth, 1)
+              << " x the smallest size, peak <= " << Fixed(MaxBytesPerNode, 0)
+              << " B/node beyond the node texts, window <= " << Fixed(MaxWindowRatio, 1)
+              << " x the bare view: " << (met ? "met" : "NOT met") << ".\n";
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    try {
+        if (argc == 5 && std::strcmp(argv[1], "--child") == 0) {
+            const CaseResult r = RunCase(argv[2], argv[3], std::stoi(argv[4]), argc, argv);
+            std::printf("%.9f %.9f %zu\n", r.seconds, r.floorSeconds, r.peakBytes);
+            return 0;
+        }
+        Options options;
+        for (int i = 1; i + 1 < argc; i += 2) {
+            const std::string option = argv[i];
+            const std::string value = argv[i + 1];
+            if (option == "--data")
+                options.data = value;
+            else if (option == "--sizes")
+                options.sizes = ParseSizes(value);
+            else if (option == "--repeats")
+                options.repeats = std::stoi(value);
+            else if (option == "--window-size")
+                options.windowSize = std::stoull(value);
+            else
+                throw std::runtime_error("unknown option " + option);
+        }
+        if (argc % 2 == 0)
+            throw std::runtime_error("usage: quillory_bench [--data DIR] [--sizes N,N,...] "
+                                     "[--repeats N] [--window-size N]");
+        if (options.sizes.empty() || options.repeats < 1)
+            throw std::runtime_error("no sizes or repeats");
+        return Parent(options, std::filesystem::read_symlink("/proc/self/exe").string());
+    } catch (const std::exception& e) {
+        std::cerr << "quillory_bench: " << e.what() << "\n";
+        return 2;
+    }
+}

@@ -1,0 +1,145 @@
+#include "Cases.h"
+
+#include "Corpus.h"
+#include "Measure.h"
+#include "TestSupport.h"
+
+#include "generator/GeneratePages.h"
+#include "storage/Files.h"
+#include "storage/LinksFile.h"
+#include "storage/Paths.h"
+
+#include <algorithm>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+namespace quillory::bench {
+
+CaseResult RunWindowCase(const std::string& name, const std::string& programDir, int repeats,
+                         int argc, char** argv);
+
+namespace {
+
+std::unique_ptr<Workspace> NewWorkspace(const std::string& programDir) {
+    auto ws = std::make_unique<Workspace>();
+    ws->programDir = programDir;
+    ws->fontFaces = {"DejaVu Sans", "DejaVu Serif"};
+    return ws;
+}
+
+void Load(Workspace& ws, test::ScriptedPrompts& prompts, std::size_t nodes) {
+    LoadLinksFile(ws, prompts, CorpusName);
+    if (static_cast<std::size_t>(ws.tree.NodeCount()) != nodes || !prompts.log.empty())
+        throw std::runtime_error("the corpus did not load as written");
+}
+
+std::string Bytes(const std::string& path) {
+    auto bytes = ReadWholeFile(path);
+    if (!bytes)
+        throw std::runtime_error("cannot read " + path);
+    return std::move(*bytes);
+}
+
+// Runs the case and its floor in turns, so that a neighbour's load on the machine weighs on
+// both alike, and keeps the best time of each.
+template <class Op, class Floor>
+void Time(CaseResult& result, int repeats, Op&& op, Floor&& floor) {
+    result.seconds = result.floorSeconds = 1e30;
+    for (int r = 0; r < repeats; ++r) {
+        result.seconds = std::min(result.seconds, op());
+        result.floorSeconds = std::min(result.floorSeconds, floor());
+    }
+}
+
+CaseResult LoadCase(const std::string& programDir, int repeats) {
+    const CorpusInfo info = ReadCorpusInfo(programDir);
+    const LinksFilePaths paths = PathsOf(programDir, CorpusName);
+    test::ScriptedPrompts prompts;
+    CaseResult result;
+    {
+        auto ws = NewWorkspace(programDir);
+        ResetPeak();
+        const std::size_t before = ResidentBytes();
+        Load(*ws, prompts, info.nodes);
+        result.peakBytes = PeakResidentBytes() - before;
+    }
+    Time(
+        result, repeats,
+        [&] {
+            auto ws = NewWorkspace(programDir);
+            const double s = Seconds([&] { Load(*ws, prompts, info.nodes); });
+            return s;
+        },
+        [&] {
+            return Seconds([&] {
+                if (ReadAndSplitLines({paths.treeFile, paths.settingsFile}) < 2 * info.nodes)
+                    throw std::runtime_error("short corpus");
+            });
+        });
+    return result;
+}
+
+CaseResult SaveCase(const std::string& programDir, int repeats) {
+    const CorpusInfo info = ReadCorpusInfo(programDir);
+    const LinksFilePaths paths = PathsOf(programDir, CorpusName);
+    test::ScriptedPrompts prompts;
+    CaseResult result;
+    const std::size_t empty = ResidentBytes();
+    auto ws = NewWorkspace(programDir);
+    Load(*ws, prompts, info.nodes);
+    ResetPeak();
+    SaveLinksFile(*ws, CorpusName);
+    result.peakBytes = PeakResidentBytes() - empty;
+
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {paths.settingsFile, Bytes(paths.settingsFile)}, {paths.treeFile, Bytes(paths.treeFile)}};
+    Time(
+        result, repeats, [&] { return Seconds([&] { SaveLinksFile(*ws, CorpusName); }); },
+        [&] { return Seconds([&] { WriteFilesDurably(files, true); }); });
+    return result;
+}
+
+CaseResult GenerateCase(const std::string& programDir, int repeats) {
+    const CorpusInfo info = ReadCorpusInfo(programDir);
+    test::ScriptedPrompts prompts;
+    CaseResult result;
+    const std::size_t empty = ResidentBytes();
+    auto ws = NewWorkspace(programDir);
+    Load(*ws, prompts, info.nodes);
+    // Links open in a separate window: the longer pages.
+    const auto generate = [&] {
+        prompts.answers.push_back(test::ScriptedPrompts::Answer::Yes);
+        GeneratePages(programDir, ws->tree, ws->settings, CorpusName, prompts);
+    };
+    ResetPeak();
+    generate();
+    result.peakBytes = PeakResidentBytes() - empty;
+
+    std::vector<std::pair<std::string, std::string>> pages;
+    for (const std::string& path : {programDir + "BookMark Files/" + CorpusName + ".html",
+                                    programDir + "Frame Files/" + CorpusName + " [00].html",
+                                    programDir + "Frame Files/" + CorpusName + " [01].html"})
+        pages.emplace_back(path, Bytes(path));
+    Time(
+        result, repeats, [&] { return Seconds(generate); },
+        [&] { return Seconds([&] { WriteFilesDurably(pages, false); }); });
+    return result;
+}
+
+} // namespace
+
+CaseResult RunCase(const std::string& name, const std::string& programDir, int repeats, int argc,
+                   char** argv) {
+    if (name == "load")
+        return LoadCase(programDir, repeats);
+    if (name == "save")
+        return SaveCase(programDir, repeats);
+    if (name == "generate")
+        return GenerateCase(programDir, repeats);
+    if (name == "window" || name == "bare")
+        return RunWindowCase(name, programDir, repeats, argc, argv);
+    throw std::runtime_error("no case " + name);
+}
+
+} // namespace quillory::bench

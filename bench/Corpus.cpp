@@ -1,0 +1,162 @@
+#include "Corpus.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <vector>
+
+namespace quillory::bench {
+
+namespace {
+
+// A small fixed generator, so that every run measures the same files.
+class Random {
+public:
+    explicit Random(std::uint64_t seed) : state_(seed) {}
+    std::uint32_t Next() {
+        state_ ^= state_ << 13;
+        state_ ^= state_ >> 7;
+        state_ ^= state_ << 17;
+        return static_cast<std::uint32_t>(state_ >> 11);
+    }
+    // From lo to hi, both included.
+    int Between(int lo, int hi) { return lo + static_cast<int>(Next() % (hi - lo + 1)); }
+
+private:
+    std::uint64_t state_;
+};
+
+constexpr const char* Words[] = {
+    "news",    "music", "garden", "travel",  "photo", "recipes", "open",    "source", "chess",
+    "weather", "maps",  "books",  "science", "daily", "video",   "cycling", "family", "school",
+    "archive", "forum", "shop",   "radio",   "art",   "history", "home",    "code",   "kitchen",
+};
+
+std::string Phrase(Random& r, int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+        if (i > 0)
+            text += ' ';
+        text += Words[r.Next() % std::size(Words)];
+    }
+    return text;
+}
+
+std::string Capitalised(std::string text) {
+    if (!text.empty() && text[0] >= 'a' && text[0] <= 'z')
+        text[0] = static_cast<char>(text[0] - 'a' + 'A');
+    return text;
+}
+
+struct Node {
+    int level;
+    int kind;
+    std::string text;
+};
+
+class Builder {
+public:
+    explicit Builder(std::size_t target) : target_(target), r_(0x9E3779B97F4A7C15ull ^ target) {}
+
+    std::vector<Node> Build() {
+        // Persons make about a twentieth of the file; categories fill the rest.
+        const std::size_t persons = target_ / 60 + 1;
+        const std::size_t forCategories = target_ - std::min(target_, persons * 3 + 2);
+        Add(0, 0, "About");
+        int category = 0;
+        while (nodes_.size() < forCategories) {
+            Add(0, 0,
+                Capitalised(Phrase(r_, 2)) + " & " + Phrase(r_, 1) + " " +
+                    std::to_string(++category));
+            const int mains = r_.Between(8, 40);
+            for (int m = 0; m < mains && nodes_.size() < forCategories; ++m)
+                Link(1, r_.Next() % 3 == 0 ? r_.Between(1, 6) : 0);
+        }
+        Add(0, 6, "Address Book");
+        for (std::size_t p = 0; p < persons; ++p) {
+            const std::string who = Capitalised(Phrase(r_, 1)) + " " + std::to_string(p);
+            Add(1, 9, who);
+            Add(2, 10, Phrase(r_, 1) + std::to_string(p) + "@mail.example.org");
+            Add(2, 11, r_.Next() % 4 == 0 ? "No Desc" : Capitalised(Phrase(r_, r_.Between(2, 8))));
+        }
+        return std::move(nodes_);
+    }
+
+private:
+    void Add(int level, int kind, std::string text) {
+        nodes_.push_back({level, kind, std::move(text)});
+    }
+
+    // A main link (level 1) or a minor link (level 2) with its address and description.
+    void Link(int level, int minors) {
+        const int id = ++links_;
+        Add(level, 1, Capitalised(Phrase(r_, r_.Between(1, 3))) + " " + std::to_string(id));
+        Add(level + 1, 2,
+            "https://www." + Phrase(r_, 1) + std::to_string(id) + ".example.com/" + Phrase(r_, 1) +
+                "/index.html");
+        Add(level + 1, 3,
+            r_.Next() % 4 == 0 ? "No Desc" : Capitalised(Phrase(r_, r_.Between(3, 12))));
+        for (int k = 0; k < minors; ++k)
+            Link(level + 1, 0);
+    }
+
+    std::size_t target_;
+    Random r_;
+    std::vector<Node> nodes_;
+    int links_ = 0;
+};
+
+constexpr const char* PageSettingsText =
+    "[CatFrame]\r\nBGImg=back.jpg\r\nBGCol=6240799\r\nWidth=22\r\nWType=0\r\nABImg=addr.gif\r\n"
+    "LnkImg=cat.gif\r\nLnkSize=6\r\nLnkCol=16777215\r\nALnkCol=6738431\r\nVLnkCol=15781032\r\n"
+    "LnkFont=DejaVu Sans\r\n[LnkFrame]\r\nBGImg=back.jpg\r\nBGCol=15923450\r\nLnkFCol=2236962\r\n"
+    "CatFont=DejaVu Serif\r\nMainImg=gotomain.gif\r\nMainTS=6\r\nMainTC=6240799\r\nMainDS=5\r\n"
+    "MainDC=4473924\r\nMainTF=DejaVu Sans\r\nMainDF=DejaVu Sans\r\nMinImg=gotomin.gif\r\n"
+    "MinTS=5\r\nMinTC=10775854\r\nMinDS=4\r\nMinDC=5592405\r\nMinTF=DejaVu Sans\r\n"
+    "MinDF=DejaVu Sans\r\nAdImg=gotomail.gif\r\nAdTS=5\r\nAdTC=1263499\r\nAdDS=4\r\n"
+    "AdDC=5592405\r\nAdTF=DejaVu Sans\r\nAdDF=DejaVu Sans\r\n";
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out)
+        throw std::runtime_error("cannot write " + path);
+}
+
+} // namespace
+
+CorpusInfo WriteCorpus(const std::string& programDir, std::size_t nodes) {
+    const std::vector<Node> tree = Builder(nodes).Build();
+    CorpusInfo info;
+    std::string dat;
+    std::string ini = PageSettingsText;
+    ini += "[Images]\r\n";
+    for (std::size_t k = 0; k < tree.size(); ++k) {
+        dat.append(static_cast<std::size_t>(tree[k].level), '\t');
+        dat += tree[k].text;
+        dat += "\r\n";
+        ini += "Im" + std::to_string(k) + "=" + std::to_string(tree[k].kind) + "\r\n";
+        info.textBytes += tree[k].text.size();
+    }
+    info.nodes = tree.size();
+
+    const std::string data = programDir + "Data Files";
+    std::filesystem::create_directories(data);
+    WriteFile(programDir + "Quillory.Cfg", std::string("[LnkFiles]\r\nn1=") + CorpusName + "\r\n");
+    WriteFile(data + "/" + CorpusName + ".Dat", dat);
+    WriteFile(data + "/" + CorpusName + ".Ini", ini);
+    WriteFile(programDir + "corpus.txt",
+              std::to_string(info.nodes) + " " + std::to_string(info.textBytes) + "\n");
+    return info;
+}
+
+CorpusInfo ReadCorpusInfo(const std::string& programDir) {
+    std::ifstream in(programDir + "corpus.txt");
+    CorpusInfo info;
+    if (!(in >> info.nodes >> info.textBytes))
+        throw std::runtime_error("no corpus in " + programDir);
+    return info;
+}
+
+} // namespace quillory::bench

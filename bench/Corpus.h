@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace quillory::bench {
+
+// What a synthetic links file holds.
+struct CorpusInfo {
+    std::size_t nodes = 0;
+    std::size_t textBytes = 0; // the node texts alone, without indentation or line ends
+};
+
+inline constexpr const char* CorpusName = "Bench";
+
+// Writes a program directory at programDir (ending in '/') whose config file lists one links file
+// of about `nodes` nodes: categories of main links, a third of them with minor links, and an
+// address book. The same size always gives the same bytes.
+CorpusInfo WriteCorpus(const std::string& programDir, std::size_t nodes);
+
+// Reads back the counts of a corpus written before.
+CorpusInfo ReadCorpusInfo(const std::string& programDir);
+
+} // namespace quillory::bench
