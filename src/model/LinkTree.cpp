@@ -3,11 +3,16 @@
 #include "model/Error.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <new>
+
+#include <sys/mman.h>
 
 namespace quillory {
 
 namespace {
+
+constexpr std::size_t HugePage = std::size_t{2} << 20;
 
 template <class F> void ForEachInSubtree(LinkNode* root, F&& f) {
     for (LinkNode* n = root; n; n = LinkTree::NextInSubtree(n, root))
@@ -68,14 +73,35 @@ LinkNode* LinkTree::NewNode(std::string_view text, bool shared, NodeKind kind) {
         freeSlots_.pop_back();
     } else {
         if (lastBlockUsed_ == lastBlockSize_) {
-            // Blocks grow with the tree, from a few dozen nodes up to 8192 a block.
-            lastBlockSize_ = std::clamp<std::size_t>(2 * lastBlockSize_, 64, 8192);
-            blocks_.emplace_back(new Slot[lastBlockSize_]); // left unfilled: nodes are built in place
+            // Blocks grow with the tree, from a few dozen nodes up to one huge page a block.
+            lastBlockSize_ =
+                std::clamp<std::size_t>(2 * lastBlockSize_, 64, HugePage / sizeof(Slot));
+            blocks_.emplace_back(AllocateBlock(lastBlockSize_));
             lastBlockUsed_ = 0;
         }
         slot = &blocks_.back()[lastBlockUsed_++];
     }
     return new (slot->bytes) LinkNode(text, shared, kind);
+}
+
+LinkTree::Slot* LinkTree::AllocateBlock(std::size_t slots) {
+    const std::size_t bytes = slots * sizeof(Slot);
+    // A block of a whole huge page is placed on one, so that a large tree costs the system one
+    // page fault per 2 MiB instead of one per 4 KiB. The slots are left unfilled: nodes are built
+    // in place.
+    void* block = bytes == HugePage ? std::aligned_alloc(HugePage, bytes)
+                                    : std::aligned_alloc(alignof(Slot), bytes);
+    if (!block)
+        throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+    if (bytes == HugePage)
+        ::madvise(block, bytes, MADV_HUGEPAGE);
+#endif
+    return static_cast<Slot*>(block);
+}
+
+void LinkTree::FreeBlock::operator()(Slot* block) const {
+    std::free(block);
 }
 
 void LinkTree::FreeNode(LinkNode* node) {

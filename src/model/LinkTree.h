@@ -110,8 +110,10 @@ public:
 
     // Changes. Each insertion creates the node collapsed and not selected, and returns it.
     LinkNode* AddChild(LinkNode* parent, std::string_view text, NodeKind kind = NodeKind::Category);
-    LinkNode* AddSibling(LinkNode* sibling, std::string_view text, NodeKind kind = NodeKind::Category);
-    LinkNode* InsertBefore(LinkNode* dest, std::string_view text, NodeKind kind = NodeKind::Category);
+    LinkNode* AddSibling(LinkNode* sibling, std::string_view text,
+                         NodeKind kind = NodeKind::Category);
+    LinkNode* InsertBefore(LinkNode* dest, std::string_view text,
+                           NodeKind kind = NodeKind::Category);
     void MoveTo(LinkNode* node, LinkNode* dest, MoveMode mode);
     void DeleteNode(LinkNode* node);
     void Clear();
@@ -200,7 +202,11 @@ private:
     };
     LinkNode* NewNode(std::string_view text, bool shared, NodeKind kind);
     void FreeNode(LinkNode* node);
-    std::vector<std::unique_ptr<Slot[]>> blocks_;
+    struct FreeBlock {
+        void operator()(Slot* block) const;
+    };
+    static Slot* AllocateBlock(std::size_t slots);
+    std::vector<std::unique_ptr<Slot[], FreeBlock>> blocks_;
     std::size_t lastBlockSize_ = 0, lastBlockUsed_ = 0;
     std::vector<Slot*> freeSlots_;
     std::vector<std::unique_ptr<std::string>> textBuffers_; // each stays where it is

@@ -21,6 +21,9 @@ std::string_view TrimSpaces(std::string_view s) {
 
 // The name of a "[name]" line, or nothing for any other line.
 std::optional<std::string_view> SectionHeader(std::string_view line) {
+    // Most lines are entries: they start with neither a bracket nor a blank.
+    if (line.empty() || (line.front() != '[' && line.front() != ' ' && line.front() != '\t'))
+        return std::nullopt;
     line = TrimSpaces(line);
     if (line.empty() || line.front() != '[')
         return std::nullopt;
