@@ -92,9 +92,9 @@ struct Bench {
 
     // The config file's keys in file order, "key=value".
     Names ConfigKeys() const {
-        const std::string text = ReadBytes(Config());
+        const ProfileFile config = ProfileFile::Parse(ReadBytes(Config()));
         Names keys;
-        for (const auto& [key, value] : ProfileFile::Parse(text).Entries("LnkFiles"))
+        for (const auto& [key, value] : config.Entries("LnkFiles"))
             keys.push_back(std::string(key) + "=" + std::string(value));
         return keys;
     }
