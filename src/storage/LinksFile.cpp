@@ -52,14 +52,16 @@ ProfileFile ReadSettingsText(LinkTree& tree, std::string_view text) {
 // A save writes both new files completely under fixed names beside their targets, then sets a
 // mark that the pair is complete, renames both into place and removes the mark. A save cut short
 // before the mark leaves the old pair; one cut short after it has left the new pair, which
-// readers take and the next save puts in place.
+// readers take and the next save puts in place. The mark, too, is made under a fixed name, so
+// that the next save finds and removes one that was cut short.
 struct PairFiles {
-    std::string settings, tree, settingsNew, treeNew, mark;
+    std::string settings, tree, settingsNew, treeNew, mark, markNew;
 };
 
 PairFiles PairOf(const LinksFilePaths& paths) {
-    return {paths.settingsFile, paths.treeFile, paths.settingsFile + ".new",
-            paths.treeFile + ".new", paths.treeFile + ".saving"};
+    return {paths.settingsFile,          paths.treeFile,
+            paths.settingsFile + ".new", paths.treeFile + ".new",
+            paths.treeFile + ".saving",  paths.treeFile + ".saving.new"};
 }
 
 // Where the links file's content is now: the new files of a marked pair, else the files.
@@ -84,6 +86,7 @@ void FinishPair(const PairFiles& pair, const std::string& failure) {
 
 // Completes a marked pair left by an earlier save, or removes what an unmarked one left.
 void SettlePair(const PairFiles& pair, const std::string& failure) {
+    ::unlink(pair.markNew.c_str());
     if (IsRegularFile(pair.mark)) {
         FinishPair(pair, failure);
         return;
@@ -175,7 +178,7 @@ void SaveLinksFile(Workspace& ws, const std::string& name) {
             CopyFileAtomically(*target, *target + ".bak",
                                target == &paths.settingsFile ? settingsFailure : treeFailure);
     {
-        AtomicFile mark(pair.mark, settingsFailure);
+        AtomicFile mark(pair.mark, settingsFailure, pair.markNew);
         mark.Commit();
     }
     settingsOut.Disown();
@@ -189,7 +192,7 @@ void SaveLinksFile(Workspace& ws, const std::string& name) {
 void RemoveLinksFiles(const std::string& programDir, const std::string& name) {
     const PairFiles pair = PairOf(PathsOf(programDir, name));
     for (const std::string* file :
-         {&pair.mark, &pair.settingsNew, &pair.treeNew, &pair.settings, &pair.tree})
+         {&pair.markNew, &pair.mark, &pair.settingsNew, &pair.treeNew, &pair.settings, &pair.tree})
         ::unlink(file->c_str());
 }
 

@@ -299,14 +299,15 @@ TEST_F(LinksFileTest, ASaveCutShortLeavesTheOldPairOrTheNewOne) {
     const std::string newIni = "[Images]\r\nIm2=6\r\n[CatFrame]\r\nWidth=55\r\n";
     struct Case {
         const char* what;
-        bool settingsNew, treeNew, mark, settingsMoved;
+        bool settingsNew, treeNew, markBeingMade, mark, settingsMoved;
         const char* loaded;
     };
     const std::vector<Case> cases = {
-        {"settings file half written", true, false, false, false, "Old"},
-        {"both written, not marked", true, true, false, false, "Old"},
-        {"marked", true, true, true, false, "New"},
-        {"marked, settings in place", false, true, true, true, "New"},
+        {"settings file half written", true, false, false, false, false, "Old"},
+        {"both written, not marked", true, true, false, false, false, "Old"},
+        {"both written, mark being made", true, true, true, false, false, "Old"},
+        {"marked", true, true, false, true, false, "New"},
+        {"marked, settings in place", false, true, false, true, true, "New"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -318,6 +319,8 @@ TEST_F(LinksFileTest, ASaveCutShortLeavesTheOldPairOrTheNewOne) {
             WriteBytes(Data("P.Ini.new"), c.mark ? newIni : newIni.substr(0, 9));
         if (c.treeNew)
             WriteBytes(Data("P.Dat.new"), newDat);
+        if (c.markBeingMade)
+            WriteBytes(Data("P.Dat.saving.new"), "");
         if (c.mark)
             WriteBytes(Data("P.Dat.saving"), "");
         const auto before = ListFolder(DataFolder(ws.programDir));
