@@ -1,0 +1,111 @@
+// The page writers over arbitrary trees and settings. The input is a tree file, a NUL, a
+// settings file (kinds in "Images", page settings), a NUL and the links file's name (up to a
+// line end). Every page is written in full, and both frame pages carry the same anchors.
+#include "generator/PageOut.h"
+#include "generator/Pages.h"
+#include "model/Error.h"
+#include "model/LinkTree.h"
+#include "storage/PageSettings.h"
+#include "storage/ProfileFile.h"
+#include "storage/TreeFile.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+using namespace quillory;
+
+const std::vector<std::string> Faces = {"Arial", "Default", "MS Sans Serif", "Times"};
+
+std::string_view NextPart(std::string_view& rest) {
+    const auto end = rest.find('\0');
+    const std::string_view part = rest.substr(0, end);
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    return part;
+}
+
+bool EndsWith(std::string_view text, std::string_view end) {
+    return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+}
+
+// The anchor numbers a page links to or names, from the lines that start with `prefix`. No
+// text can forge such a line: each prefix holds a double quote, which no value keeps.
+std::vector<std::string> Anchors(std::string_view page, std::string_view prefix, bool afterHash) {
+    std::vector<std::string> anchors;
+    for (std::size_t pos = 0; pos < page.size();) {
+        const auto end = page.find("\r\n", pos);
+        const std::string_view line = page.substr(pos, end - pos);
+        pos = end == std::string_view::npos ? page.size() : end + 2;
+        if (line.substr(0, prefix.size()) != prefix)
+            continue;
+        std::string_view rest = line.substr(prefix.size());
+        rest = rest.substr(0, rest.find('"'));
+        if (afterHash)
+            rest = rest.substr(rest.rfind('#') + 1);
+        if (rest != "AddrBook")
+            anchors.emplace_back(rest);
+    }
+    return anchors;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::string_view rest(reinterpret_cast<const char*>(data), size);
+    const std::string_view treeText = NextPart(rest);
+    const std::string_view settingsText = NextPart(rest);
+    // A name is one line of the config file or of an input field: it holds no line end.
+    std::string_view nameText = NextPart(rest);
+    nameText = nameText.substr(0, nameText.find_first_of("\r\n"));
+    const std::string name(nameText);
+
+    LinkTree tree;
+    try {
+        ReadTreeText(tree, treeText);
+    } catch (const Error&) {
+        // A level jump ends the tree where it stands.
+    }
+    const ProfileFile file = ProfileFile::Parse(
+        settingsText, "Images", [&](std::string_view key, std::string_view value) {
+            if (key.size() < 3 || (key[0] | 0x20) != 'i' || (key[1] | 0x20) != 'm')
+                return;
+            const auto index = ParseProfileInteger(key.substr(2));
+            const auto kind = ParseProfileInteger(value);
+            if (index && kind && *index >= 0 && *index < tree.NodeCount())
+                tree.SetKind(tree.NodeAt(*index), static_cast<NodeKind>(*kind));
+        });
+    PageSettings settings;
+    ReadPageSettings(file, settings, Faces);
+
+    StringPageOut frameset;
+    WriteFramesetPage(frameset, settings, name);
+    if (!EndsWith(frameset.text, "</FRAMESET>\r\n</HTML>\r\n"))
+        std::abort();
+
+    for (const std::string_view target : {std::string_view(), SeparateWindowTarget}) {
+        StringPageOut categories, links;
+        try {
+            WriteCategoriesFrame(categories, tree, settings, name);
+            WriteLinksFrame(links, tree, settings, target);
+        } catch (const Error& e) {
+            // Only a tree too small for the pages stops them.
+            if (tree.NodeCount() >= 2 || std::string_view(e.what()) != "Invalid index")
+                std::abort();
+            return 0;
+        }
+        if (!EndsWith(categories.text, "</UL>\r\n</FONT></B>\r\n</BODY></HTML>\r\n") ||
+            !EndsWith(links.text, "</CENTER>\r\n</BODY></HTML>\r\n"))
+            std::abort();
+        // The categories page links to exactly the sections of the links page; a first node
+        // that is the address book (a hand-edited file) ends its list before it starts.
+        const auto listed = Anchors(categories.text, "<LI><A HREF=\"", true);
+        if (listed != Anchors(links.text, "<A NAME=\"", false) &&
+            !(listed.empty() && tree.NodeAt(0)->Kind() == NodeKind::AddressBook))
+            std::abort();
+    }
+    return 0;
+}
