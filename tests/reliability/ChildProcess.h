@@ -1,0 +1,31 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <sys/resource.h>
+
+namespace quillory::test {
+
+// What a child process runs under. Its limits never reach the test runner.
+struct ChildLimits {
+    // The largest size any file may grow to; writes past it fail with EFBIG (SIGXFSZ ignored),
+    // as they would on a full disk.
+    std::optional<rlim_t> fileSize = std::nullopt;
+    // Drops root's power to write where permission bits forbid it, so that a read-only folder
+    // is read-only for the child even when the tests run as root.
+    bool obeyPermissions = false;
+};
+
+// Runs `work` in a forked child and gives back the text it returned. A child that throws,
+// dies or cannot take on its limits gives a text in angle brackets saying so.
+std::string RunInChild(const ChildLimits& limits, const std::function<std::string()>& work);
+
+// Every file and folder under `root`, by path relative to it: a file's bytes, or "<folder>".
+using FolderSnapshot = std::map<std::string, std::string>;
+FolderSnapshot Snapshot(const std::string& root);
+// Lays the snapshot down under `root`.
+void LayDown(const std::string& root, const FolderSnapshot& snapshot);
+
+} // namespace quillory::test
