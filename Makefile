@@ -7,6 +7,10 @@ CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLORY_WERROR=ON
 PACKAGES := cmake ninja-build g++ qt6-base-dev libgl-dev libgtest-dev libgmock-dev \
             fonts-dejavu-core libxml2-dev
 
+# The fuzz build uses clang with its libFuzzer; llvm-symbolizer gives sanitizer reports their
+# source lines.
+PACKAGES += clang libclang-rt-14-dev llvm
+
 # The browser test runs in Debian's Chromium, driven from Node.js; Node.js and npm come from Debian
 # only where the machine has no npm of its own.
 PACKAGES += chromium
@@ -16,7 +20,7 @@ endif
 
 SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
 
-.PHONY: deps build run test bench clean
+.PHONY: deps build run test test-asan test-fuzz bench clean
 
 deps:
 	@missing=""; \
@@ -38,6 +42,39 @@ run: build
 
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j2
+	@$(call figures,$(BUILD))
+	$(MAKE) --no-print-directory test-asan
+	$(MAKE) --no-print-directory test-fuzz
+
+# What the tests measured: lines starting "[figure]" in their output.
+figures = grep -h '^\[figure\]' $(1)/Testing/Temporary/LastTest.log || true
+
+# The whole test suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer; any
+# report, leaks included, fails the test that caused it. The browser test is left out: it only
+# drives Chromium over pages that the other tests check here. Warnings do not stop this build:
+# GCC's instrumentation gives false -Wmaybe-uninitialized reports inside the standard library,
+# and the main build already treats every warning as an error.
+ASAN_BUILD ?= build-asan
+ASAN_CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE= "-DCMAKE_CXX_FLAGS=-O1 -g1" -DQUILLORY_SANITIZE=ON
+SANITIZER_ENV := QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1 \
+                 UBSAN_OPTIONS=print_stacktrace=1
+
+test-asan: deps
+	cmake -S . -B $(ASAN_BUILD) -G Ninja $(ASAN_CMAKE_FLAGS)
+	cmake --build $(ASAN_BUILD)
+	cd $(ASAN_BUILD) && $(SANITIZER_ENV) ctest --output-on-failure -j2 -E '^browser\.'
+	@$(call figures,$(ASAN_BUILD))
+
+# libFuzzer targets over the readers and the page writers, each for QUILLORY_FUZZ_SECONDS from
+# the seeds in tests/fuzz/corpus; a crash, leak or sanitizer report fails its test.
+FUZZ_BUILD ?= build-fuzz
+
+test-fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja \
+	    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLORY_WERROR=ON -DQUILLORY_FUZZ=ON
+	cmake --build $(FUZZ_BUILD)
+	cd $(FUZZ_BUILD) && ctest --output-on-failure -j2
+	@$(call figures,$(FUZZ_BUILD))
 
 # The benchmark, in a Release build of its own; its links files stay in BENCH_BUILD/bench-data.
 # GCC 12 gives false -Wrestrict warnings at -O3, so warnings do not stop this build.
@@ -50,7 +87,7 @@ bench: deps
 	QT_QPA_PLATFORM=offscreen $(BENCH_BUILD)/bench/quillory_bench --data $(BENCH_BUILD)/bench-data
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
 
 # The browser test's npm packages, installed again whenever the lock file changes. playwright-core
 # drives the Debian browser, so no browser of its own is downloaded.
