@@ -55,7 +55,8 @@ figures = grep -h '^\[figure\]' $(1)/Testing/Temporary/LastTest.log || true
 # GCC's instrumentation gives false -Wmaybe-uninitialized reports inside the standard library,
 # and the main build already treats every warning as an error.
 ASAN_BUILD ?= build-asan
-ASAN_CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE= "-DCMAKE_CXX_FLAGS=-O1 -g1" -DQUILLORY_SANITIZE=ON
+ASAN_CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE= "-DCMAKE_CXX_FLAGS=-O1 -g1" -DQUILLORY_WERROR=OFF \
+                    -DQUILLORY_SANITIZE=ON
 SANITIZER_ENV := QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1 \
                  UBSAN_OPTIONS=print_stacktrace=1
 
