@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -137,12 +138,15 @@ TEST(CrashDuringSave, EveryKillLeavesTheOldContentOrTheNew) {
     }
     ASSERT_EQ(which.size(), 2u);
 
-    // How long a whole save takes here, in a child as in the loop.
-    SaveLinksFile(versions[0], "P");
-    const auto start = Clock::now();
-    EXPECT_FALSE(Reap(StartSave(versions[1])));
-    const auto saveTime =
-        std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
+    // How long a whole save takes here, in a child as in the loop: the quickest of a few, so
+    // that a slow one does not stretch the moments past the end of most saves.
+    auto saveTime = std::chrono::microseconds::max();
+    for (int v = 0; v < 4; ++v) {
+        const auto start = Clock::now();
+        EXPECT_FALSE(Reap(StartSave(versions[v % 2])));
+        saveTime = std::min(
+            saveTime, std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start));
+    }
 
     const unsigned seed = std::random_device{}();
     std::mt19937 random(seed);

@@ -26,7 +26,6 @@
 namespace quillory {
 namespace {
 
-using test::ChildLimits;
 using test::FolderSnapshot;
 using test::LayDown;
 using test::RunInChild;
