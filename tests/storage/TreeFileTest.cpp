@@ -282,25 +282,34 @@ std::string RealisticTreeText(int nodes) {
 
 // The time to read the tree file and write it out again. The flush to the disk at the end of
 // the write is left out: it measures the disk, not the program.
-double SecondsToReadAndWrite(const std::string& text, const TempFolder& dir) {
+// The time to read the tree file into `copies` trees, all kept until the end, and to write each
+// out again. Ten small trees take as much fresh memory as one ten times their size, so the
+// system's cost of first touching memory, which has nothing to do with the program's algorithms,
+// weighs on both sizes alike. The flush to the disk at the end of each write is left out: it
+// measures the disk, not the program.
+double SecondsToReadAndWrite(const std::string& text, int copies, const TempFolder& dir) {
     const std::string in = dir.File("In.Dat");
     const std::string out = dir.File("Out.Dat");
     PutFile(in, text);
-    const auto start = std::chrono::steady_clock::now();
-    LinkTree tree;
-    ReadTreeFile(tree, in);
-    AtomicFile file(out, "Cannot create file " + out);
-    WriteTreeFile(tree, file);
-    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    file.Commit();
-    EXPECT_TRUE(ReadWholeFile(out) == text) << "written file differs";
+    std::vector<std::unique_ptr<LinkTree>> trees;
+    std::chrono::duration<double> elapsed{};
+    for (int c = 0; c < copies; ++c) {
+        const auto start = std::chrono::steady_clock::now();
+        trees.push_back(std::make_unique<LinkTree>());
+        ReadTreeFile(*trees.back(), in);
+        AtomicFile file(out, "Cannot create file " + out);
+        WriteTreeFile(*trees.back(), file);
+        elapsed += std::chrono::steady_clock::now() - start;
+        file.Commit();
+        EXPECT_TRUE(ReadWholeFile(out) == text) << "written file differs";
+    }
     return elapsed.count();
 }
 
-double BestOfThree(const std::string& text, const TempFolder& dir) {
-    double best = SecondsToReadAndWrite(text, dir);
+double BestOfThree(const std::string& text, int copies, const TempFolder& dir) {
+    double best = SecondsToReadAndWrite(text, copies, dir);
     for (int i = 0; i < 2; ++i)
-        best = std::min(best, SecondsToReadAndWrite(text, dir));
+        best = std::min(best, SecondsToReadAndWrite(text, copies, dir));
     return best;
 }
 
@@ -308,11 +317,14 @@ TEST(TreeFileScale, TimeGrowsLinearlyWithTheNodeCount) {
     TempFolder dir;
     const std::string small = RealisticTreeText(100'000);
     const std::string large = RealisticTreeText(1'000'000);
-    // Best of three at each size, so that one slow run on a busy machine decides nothing.
-    const double smallTime = BestOfThree(small, dir);
-    const double largeTime = BestOfThree(large, dir);
-    EXPECT_LT(largeTime, 25 * smallTime)
-        << "100,000 nodes: " << smallTime << " s; 1,000,000 nodes: " << largeTime << " s";
+    // Ten files of 100,000 nodes against one of 1,000,000: linear work takes about as long for
+    // both, and work that grows with the square of the size ten times as long. The margin is for
+    // the caches, which hold much of a small tree and little of a large one. Best of three
+    // each, so that one slow run on a busy machine decides nothing.
+    const double smallTime = BestOfThree(small, 10, dir);
+    const double largeTime = BestOfThree(large, 1, dir);
+    EXPECT_LT(largeTime, 5 * smallTime)
+        << "10 x 100,000 nodes: " << smallTime << " s; 1,000,000 nodes: " << largeTime << " s";
 }
 
 } // namespace
