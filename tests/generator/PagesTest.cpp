@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <regex>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -912,30 +913,41 @@ void BuildRealisticTree(LinkTree& tree, int nodes) {
 
 TEST(PagesTest, WritingTimeGrowsLinearlyWithTheTree) {
     const PageSettings settings = MyLinksSettings();
-    // The best of a few runs, to keep scheduling noise out of the ratio.
-    const auto seconds = [&](const LinkTree& tree, int runs) {
+    // The best of a few runs, to keep scheduling noise out of the ratio. Each run writes the
+    // pages of every tree once.
+    const auto seconds = [&](const std::vector<std::unique_ptr<LinkTree>>& trees, int runs) {
         double best = 1e9;
         for (int r = 0; r < runs; ++r) {
             const auto start = std::chrono::steady_clock::now();
-            CountingPageOut categories, links;
-            WriteCategoriesFrame(categories, tree, settings, "Big");
-            WriteLinksFrame(links, tree, settings, SeparateWindowTarget);
+            for (const auto& tree : trees) {
+                CountingPageOut categories, links;
+                WriteCategoriesFrame(categories, *tree, settings, "Big");
+                WriteLinksFrame(links, *tree, settings, SeparateWindowTarget);
+                EXPECT_GT(links.bytes, static_cast<std::size_t>(tree->NodeCount()) * 20);
+            }
             best = std::min(
                 best,
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-            EXPECT_GT(links.bytes, static_cast<std::size_t>(tree.NodeCount()) * 20);
         }
         return best;
     };
-    LinkTree small, large;
-    BuildRealisticTree(small, 100'000);
-    BuildRealisticTree(large, 1'000'000);
-    ASSERT_GE(large.NodeCount(), 9 * small.NodeCount());
-    const double smallTime = seconds(small, 5);
-    const double largeTime = seconds(large, 2);
-    EXPECT_LT(largeTime, 25 * smallTime)
-        << smallTime << " s for " << small.NodeCount() << " nodes, " << largeTime << " s for "
-        << large.NodeCount();
+    // Ten trees of 100,000 nodes against one of 1,000,000: as much memory to walk on both sides,
+    // so that the caches, which would hold one small tree but not the large one, favour
+    // neither. Linear work takes about as long for both, work that grows with the square of the
+    // size ten times as long.
+    std::vector<std::unique_ptr<LinkTree>> small, large;
+    for (int i = 0; i < 10; ++i) {
+        small.push_back(std::make_unique<LinkTree>());
+        BuildRealisticTree(*small.back(), 100'000);
+    }
+    large.push_back(std::make_unique<LinkTree>());
+    BuildRealisticTree(*large.back(), 1'000'000);
+    ASSERT_GE(large[0]->NodeCount(), 9 * small[0]->NodeCount());
+    const double smallTime = seconds(small, 3);
+    const double largeTime = seconds(large, 3);
+    EXPECT_LT(largeTime, 5 * smallTime)
+        << smallTime << " s for 10 x " << small[0]->NodeCount() << " nodes, " << largeTime
+        << " s for " << large[0]->NodeCount();
 }
 
 } // namespace
