@@ -18,8 +18,9 @@ std::optional<std::string> ReadWholeFile(const std::string& path);
 // failureMessage is empty; a temporary that was not committed is removed.
 class AtomicFile {
 public:
+    // The temporary is target + ".new".
     AtomicFile(std::string target, std::string failureMessage);
-    // The same with a temporary of a fixed name, which a later run can find again.
+    // The same with a temporary of another name.
     AtomicFile(std::string target, std::string failureMessage, std::string temp);
     ~AtomicFile();
     AtomicFile(const AtomicFile&) = delete;

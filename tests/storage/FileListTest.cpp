@@ -194,6 +194,24 @@ TEST(FileListWrite, MissingFolderFailsWithTheConfigPath) {
     EXPECT_TRUE(dir.Names().empty());
 }
 
+// A write cut short by a kill leaves its temporary behind; the next write of the same file takes
+// its place, and writes nothing through a link standing under that name.
+TEST(FileListWrite, TemporaryLeftByAWriteCutShortIsReplacedByTheNextWrite) {
+    ProgramDir dir;
+    std::ofstream(dir.Path() + "Quillory.Cfg.new", std::ios::binary) << "[LnkFiles]\r\nn1=Ha";
+    WriteFileList(dir.Path(), ListOf({"Links"}, 0));
+    EXPECT_EQ(dir.ConfigText(), "[LnkFiles]\r\nn1=Links\r\n");
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"Quillory.Cfg"});
+
+    const std::string elsewhere = dir.Path() + "elsewhere";
+    std::ofstream(elsewhere, std::ios::binary) << "untouched";
+    fs::create_symlink(elsewhere, dir.Path() + "Quillory.Cfg.new");
+    WriteFileList(dir.Path(), ListOf({"Other"}, 0));
+    EXPECT_EQ(dir.ConfigText(), "[LnkFiles]\r\nn1=Other\r\n");
+    EXPECT_EQ(ReadWholeFile(elsewhere), "untouched");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dir.Path() + "Quillory.Cfg.new")));
+}
+
 // A write that fails part-way (here: the file-size limit, set in a child process so that the
 // test runner keeps its own) leaves the old config exactly as it was.
 TEST(FileListWrite, FailedWriteLeavesTheOldConfigUntouched) {
