@@ -80,13 +80,10 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
 }
 
 AtomicFile::AtomicFile(std::string target, std::string failureMessage)
-    : AtomicFile(target, std::move(failureMessage), target + ".new") {}
-
-AtomicFile::AtomicFile(std::string target, std::string failureMessage, std::string temp)
     : target_(std::move(target)), failureMessage_(std::move(failureMessage)) {
-    // The temporary has a fixed name beside its target, so that one left by a write that was cut
-    // short (the program killed, the machine down) is found and replaced by the next write of
-    // that file. Whatever stands under that name goes first, a link included, and the
+    std::string temp = TempOf(target_);
+    // A temporary left by a write that was cut short (the program killed, the machine down) is
+    // replaced here. Whatever stands under that name goes first, a link included, and the
     // temporary is made new, so that nothing is written through a link.
     ::unlink(temp.c_str());
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);

@@ -18,10 +18,10 @@ std::optional<std::string> ReadWholeFile(const std::string& path);
 // failureMessage is empty; a temporary that was not committed is removed.
 class AtomicFile {
 public:
-    // The temporary is target + ".new".
     AtomicFile(std::string target, std::string failureMessage);
-    // The same with a temporary of another name.
-    AtomicFile(std::string target, std::string failureMessage, std::string temp);
+    // The temporary that a write of target goes through: a fixed name beside it, so that one
+    // left by a write cut short is found again.
+    static std::string TempOf(const std::string& target) { return target + ".new"; }
     ~AtomicFile();
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;

@@ -59,9 +59,13 @@ struct PairFiles {
 };
 
 PairFiles PairOf(const LinksFilePaths& paths) {
-    return {paths.settingsFile,          paths.treeFile,
-            paths.settingsFile + ".new", paths.treeFile + ".new",
-            paths.treeFile + ".saving",  paths.treeFile + ".saving.new"};
+    const std::string mark = paths.treeFile + ".saving";
+    return {paths.settingsFile,
+            paths.treeFile,
+            AtomicFile::TempOf(paths.settingsFile),
+            AtomicFile::TempOf(paths.treeFile),
+            mark,
+            AtomicFile::TempOf(mark)};
 }
 
 // Where the links file's content is now: the new files of a marked pair, else the files.
@@ -157,7 +161,7 @@ void SaveLinksFile(Workspace& ws, const std::string& name) {
     // Other keys and sections of the settings file stay; section "Images" is written anew.
     ProfileFile settings = ProfileFile::Load(paths.settingsFile, ImagesSection);
     WritePageSettings(settings, ws.settings);
-    AtomicFile settingsOut(paths.settingsFile, settingsFailure, pair.settingsNew);
+    AtomicFile settingsOut(paths.settingsFile, settingsFailure);
     settingsOut.Write(settings.Text());
     settingsOut.Write("[Images]\r\n");
     std::string line;
@@ -168,7 +172,7 @@ void SaveLinksFile(Workspace& ws, const std::string& name) {
     }
     settingsOut.Finish();
 
-    AtomicFile treeOut(paths.treeFile, treeFailure, pair.treeNew);
+    AtomicFile treeOut(paths.treeFile, treeFailure);
     WriteTreeFile(ws.tree, treeOut);
     treeOut.Finish();
 
@@ -178,7 +182,7 @@ void SaveLinksFile(Workspace& ws, const std::string& name) {
             CopyFileAtomically(*target, *target + ".bak",
                                target == &paths.settingsFile ? settingsFailure : treeFailure);
     {
-        AtomicFile mark(pair.mark, settingsFailure, pair.markNew);
+        AtomicFile mark(pair.mark, settingsFailure);
         mark.Commit();
     }
     settingsOut.Disown();
