@@ -19,6 +19,18 @@ template <class F> void ForEachInSubtree(LinkNode* root, F&& f) {
         f(n);
 }
 
+// Hands every node of the subtrees of roots to f, each after its children have been noted, so
+// that f may destroy it; no recursion along the depth.
+template <class F> void Dismantle(std::vector<LinkNode*> pending, F&& f) {
+    while (!pending.empty()) {
+        LinkNode* n = pending.back();
+        pending.pop_back();
+        for (int row = 0; row < n->ChildCount(); ++row)
+            pending.push_back(n->Child(row));
+        f(n);
+    }
+}
+
 } // namespace
 
 LinkTree::~LinkTree() {
@@ -245,13 +257,7 @@ void LinkTree::MoveTo(LinkNode* node, LinkNode* dest, MoveMode mode) {
 }
 
 void LinkTree::DestroySubtree(LinkNode* node) {
-    std::vector<LinkNode*> pending{node};
-    while (!pending.empty()) {
-        LinkNode* n = pending.back();
-        pending.pop_back();
-        pending.insert(pending.end(), n->children_.begin(), n->children_.end());
-        FreeNode(n);
-    }
+    Dismantle({node}, [this](LinkNode* n) { FreeNode(n); });
 }
 
 void LinkTree::DeleteNode(LinkNode* node) {
@@ -290,13 +296,7 @@ void LinkTree::Clear() {
 
 void LinkTree::DestroyAll() {
     // Every node goes, so their blocks go with them rather than slot by slot into the free list.
-    std::vector<LinkNode*> pending(top_.begin(), top_.end());
-    while (!pending.empty()) {
-        LinkNode* n = pending.back();
-        pending.pop_back();
-        pending.insert(pending.end(), n->children_.begin(), n->children_.end());
-        n->~LinkNode();
-    }
+    Dismantle(top_, [](LinkNode* n) { n->~LinkNode(); });
     blocks_.clear();
     freeSlots_.clear();
     textBuffers_.clear();
