@@ -80,11 +80,15 @@ void LoadCurrentFile(Workspace& ws, Prompts& prompts) {
     LoadLinksFile(ws, prompts, ws.files.CurrentName());
 }
 
-void NewFile(Workspace& ws, Prompts& prompts) {
+std::string AskNewFileName(Workspace& ws, Prompts& prompts, std::string_view title) {
     if (ws.modified && Confirmed(prompts, SaveBeforeNewQuestion))
         SaveCurrentFile(ws);
-    SaveUnderNewName(ws, prompts, prompts.askText("New File", std::string(NamePrompt), ""),
-                     NoNameNotCreatedMessage, [](LinkTree& tree) { tree.BuildDefaultTree(); });
+    return prompts.askText(std::string(title), std::string(NamePrompt), "");
+}
+
+void NewFile(Workspace& ws, Prompts& prompts) {
+    SaveUnderNewName(ws, prompts, AskNewFileName(ws, prompts, "New File"), NoNameNotCreatedMessage,
+                     [](LinkTree& tree) { tree.BuildDefaultTree(); });
 }
 
 void SaveFileAs(Workspace& ws, Prompts& prompts) {

@@ -38,6 +38,9 @@ bool SaveUnderNewName(Workspace& ws, Prompts& prompts, std::string_view answer,
 void SaveCurrentFile(Workspace& ws);
 // Load: reads the current links file again; unsaved changes are dropped.
 void LoadCurrentFile(Workspace& ws, Prompts& prompts);
+// What New asks first, and every command that makes a new links file: whether to save unsaved
+// changes, then the new file's name (in a dialog titled title). Returns the answer as given.
+std::string AskNewFileName(Workspace& ws, Prompts& prompts, std::string_view title);
 // New: a new links file holding the default tree, under a name the user gives.
 void NewFile(Workspace& ws, Prompts& prompts);
 // Save As: saves the current links file under a name the user gives, which becomes current.

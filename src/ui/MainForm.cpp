@@ -413,12 +413,8 @@ void MainForm::ImportBookmarks1Click() {
         this, "Import Bookmarks", QString(), "Bookmarks files (*.html *.htm);;All files (*)");
     if (path.isEmpty())
         return;
-    // The same questions as New: unsaved changes first, then the new file's name.
     Run([&] {
-        if (ws_.modified &&
-            prompts_.confirm(std::string(SaveBeforeNewQuestion)) == Prompts::Answer::Yes)
-            SaveCurrentFile(ws_);
-        const std::string name = prompts_.askText("Import Bookmarks", std::string(NamePrompt), "");
+        const std::string name = AskNewFileName(ws_, prompts_, "Import Bookmarks");
         ImportBookmarks(ws_, prompts_, name, QFile::encodeName(path).toStdString());
     });
     ShowFileList();
