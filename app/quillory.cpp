@@ -1,9 +1,10 @@
 // quillory: the windowed program.
 
+#include "storage/Paths.h"
 #include "ui/Application.h"
 
 #include <QApplication>
-#include <QFile>
+#include <QMessageBox>
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
@@ -11,10 +12,15 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationVersion("1.0");
     QApplication::setWindowIcon(QIcon::fromTheme("quillory"));
 
-    // Everything the program reads and writes lies beside its executable.
-    std::string programDir =
-        QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString();
-    programDir += '/';
+    // Everything the program reads and writes lies beside its executable, in a folder whose
+    // name is taken as the system's bytes: Qt's text form of it may not name it again.
+    std::string programDir;
+    try {
+        programDir = quillory::ExecutableFolder();
+    } catch (const std::exception& e) {
+        QMessageBox::critical(nullptr, "Quillory", QString::fromUtf8(e.what()));
+        return 1;
+    }
     quillory::Application quillory(programDir);
     quillory.Show();
     return app.exec();

@@ -10,6 +10,7 @@
 #include "storage/FileList.h"
 #include "storage/LinksFile.h"
 #include "storage/PageSettings.h"
+#include "storage/Paths.h"
 #include "storage/ProfileFile.h"
 #include "ui/Charset.h"
 #include "ui/FontFaces.h"
@@ -194,6 +195,39 @@ int Show(Workspace& ws, const std::optional<std::string>& requested) {
     return 0;
 }
 
+// Qt reads the command line as text, and a path whose bytes are not text comes out of it
+// changed. A path argument is therefore taken back in the bytes it was given in: the one raw
+// argument (or the value of a raw "--option=value") that reads as the same text.
+class RawArguments {
+public:
+    RawArguments(int argc, char* argv[]) {
+        for (int i = 1; i < argc; ++i) {
+            const std::string raw = argv[i];
+            raws_.push_back(raw);
+            if (const auto equals = raw.find('='); raw.starts_with("--") && equals != raw.npos)
+                raws_.push_back(raw.substr(equals + 1));
+        }
+    }
+
+    // The bytes of the argument that reads as `value`. Refused when several arguments with
+    // different bytes read as that text: which one was meant cannot be told.
+    std::string PathBytes(const QString& value) const {
+        std::optional<std::string> found;
+        for (const std::string& raw : raws_) {
+            if (QString::fromLocal8Bit(raw) != value)
+                continue;
+            if (found && *found != raw)
+                throw Error("Cannot use the path " + raw +
+                            " - Another Argument Reads the Same; Rename One of Them");
+            found = raw;
+        }
+        return found ? *found : QFile::encodeName(value).toStdString();
+    }
+
+private:
+    std::vector<std::string> raws_;
+};
+
 // Qt's own diagnostics (about the runtime folder, fonts, ...) would mix with the command's
 // messages on stderr, which scripts read.
 void QuietQt(QtMsgType type, const QMessageLogContext&, const QString& message) {
@@ -201,9 +235,39 @@ void QuietQt(QtMsgType type, const QMessageLogContext&, const QString& message) 
         PrintError(message.toLocal8Bit().toStdString());
 }
 
+// What each command is, for the message of a failure that is not one of the program's own.
+std::string_view Doing(const QString& command) {
+    if (command == "list")
+        return "List the Links Files";
+    if (command == "show")
+        return "Show the Links File";
+    if (command == "generate")
+        return "Generate the Pages";
+    if (command == "import")
+        return "Import the Bookmarks";
+    if (command == "export")
+        return "Export the Bookmarks";
+    return "Carry Out the Command";
+}
+
+int Run(int argc, char* argv[]);
+
 } // namespace
 
 int main(int argc, char* argv[]) {
+    // No exception leaves the program: whatever a command throws ends it with its message.
+    try {
+        return Run(argc, argv);
+    } catch (...) {
+        PrintError(FailureMessage("Carry Out the Command"));
+        return 1;
+    }
+}
+
+namespace {
+
+int Run(int argc, char* argv[]) {
+    const RawArguments raw(argc, argv);
     qInstallMessageHandler(QuietQt);
     // The installed font faces come from the same font database the program uses, without a
     // display.
@@ -250,13 +314,13 @@ int main(int argc, char* argv[]) {
     const QString command = args.value(0);
 
     Workspace ws;
-    QString dir = parser.isSet(programDirOption) ? parser.value(programDirOption)
-                                                 : QCoreApplication::applicationDirPath();
-    ws.programDir = QFile::encodeName(dir).toStdString();
-    if (ws.programDir.empty() || ws.programDir.back() != '/')
-        ws.programDir += '/';
-
     try {
+        ws.programDir = parser.isSet(programDirOption)
+                            ? raw.PathBytes(parser.value(programDirOption))
+                            : ExecutableFolder();
+        if (ws.programDir.empty() || ws.programDir.back() != '/')
+            ws.programDir += '/';
+
         if (command == "list" && args.size() == 1)
             return List(ws.programDir);
         std::optional<std::string> name;
@@ -268,13 +332,13 @@ int main(int argc, char* argv[]) {
             return Generate(ws, name, parser.isSet(separateWindowOption));
         if ((command == "import" || command == "export") && args.size() == 3) {
             const std::string linksFile = ToProgramText(args[1]);
-            const std::string bookmarks = QFile::encodeName(args[2]).toStdString();
+            const std::string bookmarks = raw.PathBytes(args[2]);
             if (command == "import")
                 return Import(ws, linksFile, bookmarks, parser.isSet(overwriteOption));
             return Export(ws, linksFile, bookmarks);
         }
-    } catch (const Error& e) {
-        PrintError(e.what());
+    } catch (...) {
+        PrintError(FailureMessage(Doing(command)));
         return 1;
     }
     PrintError("Usage: quillory-cli [--program-dir DIR] list | show [NAME] | "
@@ -282,3 +346,5 @@ int main(int argc, char* argv[]) {
                "export NAME FILE");
     return 2;
 }
+
+} // namespace

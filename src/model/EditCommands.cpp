@@ -92,7 +92,7 @@ std::optional<std::string> DeleteQuestion(const LinkTree& tree) {
     const LinkNode* node = tree.Selected();
     if (!node)
         return std::nullopt;
-    const std::string t = UpperCase(Trim(node->Text()));
+    const std::string t = QuoteInMessage(UpperCase(Trim(node->Text())));
     switch (node->Kind()) {
     case NodeKind::Category:
         return "Are you Sure you Want to Delete the Category " + t + " And All of its Links";
@@ -128,7 +128,7 @@ bool CanRename(const LinkTree& tree, const LinkNode* node) {
 bool Rename(LinkTree& tree, LinkNode* node, std::string_view entered) {
     if (entered == node->Text())
         return false;
-    std::string text = Trim(entered);
+    std::string text = Trim(OneLine(entered));
     if (text.empty())
         text = IsDescription(node->Kind()) ? std::string(NoDescText) : node->Text();
     if (text == node->Text())

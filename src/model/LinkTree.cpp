@@ -1,6 +1,7 @@
 #include "model/LinkTree.h"
 
 #include "model/Error.h"
+#include "model/TextRules.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -43,6 +44,9 @@ void LinkNode::SetText(std::string_view text, bool shared) {
     if (owns) {
         char* own = new char[text.size()];
         text.copy(own, text.size());
+        // Texts read from a tree file are shared and already one line each; every other text
+        // is made one here, whatever its source.
+        BlankControlBytes(own, text.size());
         data = own;
     } else if (!text.empty()) {
         data = text.data();

@@ -8,6 +8,24 @@ char Upper(char c) {
 }
 } // namespace
 
+void BlankControlBytes(char* text, std::size_t size) {
+    for (std::size_t i = 0; i < size; ++i)
+        if (IsControlByte(text[i]))
+            text[i] = ' ';
+}
+
+std::string OneLine(std::string_view text) {
+    std::string line(text);
+    BlankControlBytes(line.data(), line.size());
+    return line;
+}
+
+std::string QuoteInMessage(std::string_view text) {
+    if (text.size() <= MessageQuoteLength)
+        return std::string(text);
+    return std::string(text.substr(0, MessageQuoteLength)) + "...";
+}
+
 std::string Trim(std::string_view text) {
     std::size_t begin = 0;
     std::size_t end = text.size();

@@ -12,6 +12,21 @@ constexpr bool IsBlank(char c) {
     return static_cast<unsigned char>(c) <= 0x20;
 }
 
+// Control bytes (below 32, and DEL) have no place inside a stored text: a line break or a TAB
+// would end or re-level the text's line in the tree file.
+constexpr bool IsControlByte(char c) {
+    return static_cast<unsigned char>(c) < 0x20 || c == '\x7f';
+}
+
+// Every text that reaches the tree is one line: each control byte becomes a blank.
+std::string OneLine(std::string_view text);
+void BlankControlBytes(char* text, std::size_t size);
+
+// The part of a text quoted in a message: at most MessageQuoteLength characters, "..." marking
+// the cut, so that a huge text never makes a huge message.
+inline constexpr std::size_t MessageQuoteLength = 200;
+std::string QuoteInMessage(std::string_view text);
+
 // Removes all leading and trailing blanks.
 std::string Trim(std::string_view text);
 

@@ -525,7 +525,8 @@ bool ImportBookmarks(Workspace& ws, Prompts& prompts, std::string_view name,
 }
 
 void ExportBookmarks(const Workspace& ws, const std::string& path) {
-    AtomicFile out(path, "Unable to write to " + path);
+    // The user's folder: its own files are no business of ours, whatever their names.
+    AtomicFile out(path, "Unable to write to " + path, AtomicFile::TempName::Unique);
     out.Write(WriteBookmarks(ws.tree));
     out.Commit();
 }

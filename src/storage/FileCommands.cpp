@@ -7,6 +7,7 @@
 #include "storage/Paths.h"
 
 #include <optional>
+#include <string>
 
 namespace quillory {
 
@@ -14,15 +15,6 @@ namespace {
 
 bool Confirmed(Prompts& prompts, std::string_view question) {
     return prompts.confirm(std::string(question)) == Prompts::Answer::Yes;
-}
-
-// The last entry that is the same name, letter case aside; -1 for none.
-int FindSameName(const FileList& files, std::string_view name) {
-    int found = -1;
-    for (int i = 0; i < files.Count(); ++i)
-        if (SameName(files.Names()[static_cast<std::size_t>(i)], name))
-            found = i;
-    return found;
 }
 
 // The name asked for a new or renamed links file, trimmed; nothing after a refusal's message.
@@ -56,39 +48,68 @@ bool SaveUnderNewName(Workspace& ws, Prompts& prompts, std::string_view answer,
     const auto name = CheckedName(prompts, answer, noNameMessage);
     if (!name)
         return false;
-    const int found = FindSameName(ws.files, *name);
-    if (found >= 0 && !Confirmed(prompts, NameUsedQuestion))
+    // The list as it stands now: another program may have added the name meanwhile.
+    const bool listed = FindSameName(ReadFileList(ws.programDir), *name) >= 0;
+    if (listed && !Confirmed(prompts, NameUsedQuestion))
         return false;
+    if (!listed && LinksFileExists(ws.programDir, *name)) {
+        // Files of that name that no list entry shows: nobody was asked about them, so keep them.
+        const LinksFilePaths paths = PathsOf(ws.programDir, *name);
+        ws.unreadFiles.insert(paths.treeFile);
+        ws.unreadFiles.insert(paths.settingsFile);
+    }
     if (replaceTree)
         replaceTree(ws.tree);
     SaveLinksFile(ws, *name);
-    if (found >= 0) {
-        ws.files.Select(found);
+    // The entry shows at once, even if the list cannot be written: the files are there.
+    if (FindSameName(ws.files, *name) < 0)
+        ws.files.Add(*name);
+    ws.files = ChangeFileList(ws.programDir, [&](FileList& files) {
+        if (FindSameName(files, *name) >= 0)
+            return false;
+        files.Add(*name);
         return true;
-    }
-    const int added = ws.files.Add(*name);
-    WriteFileList(ws.programDir, ws.files);
-    ws.files.Select(added);
+    });
+    ws.files.Select(FindSameName(ws.files, *name));
     return true;
 }
 
-void SaveCurrentFile(Workspace& ws) {
-    SaveLinksFile(ws, ws.files.CurrentName());
+std::string ChangedByAnotherProgramQuestion(std::string_view name) {
+    return "Links File " + QuoteInMessage(name) + " was Changed by Another Program - Overwrite It?";
+}
+
+bool SaveCurrentFile(Workspace& ws, Prompts& prompts) {
+    const std::string name = ws.files.CurrentName();
+    // The files as this run last read or wrote them; another program's save since then is only
+    // overwritten when the user says so.
+    std::optional<Workspace::PairStamp> expected;
+    if (ws.onDisk && ws.onDisk->name == UpperCase(name))
+        expected = ws.onDisk;
+    while (!SaveLinksFile(ws, name, expected ? &*expected : nullptr)) {
+        const Workspace::PairStamp now = StampLinksFile(ws.programDir, name);
+        if (!Confirmed(prompts, ChangedByAnotherProgramQuestion(name)))
+            return false;
+        expected = now;
+    }
+    return true;
 }
 
 void LoadCurrentFile(Workspace& ws, Prompts& prompts) {
     LoadLinksFile(ws, prompts, ws.files.CurrentName());
 }
 
-std::string AskNewFileName(Workspace& ws, Prompts& prompts, std::string_view title) {
-    if (ws.modified && Confirmed(prompts, SaveBeforeNewQuestion))
-        SaveCurrentFile(ws);
+std::optional<std::string> AskNewFileName(Workspace& ws, Prompts& prompts,
+                                          std::string_view title) {
+    if (ws.modified && Confirmed(prompts, SaveBeforeNewQuestion) && !SaveCurrentFile(ws, prompts))
+        return std::nullopt;
     return prompts.askText(std::string(title), std::string(NamePrompt), "");
 }
 
 void NewFile(Workspace& ws, Prompts& prompts) {
-    SaveUnderNewName(ws, prompts, AskNewFileName(ws, prompts, "New File"), NoNameNotCreatedMessage,
-                     [](LinkTree& tree) { tree.BuildDefaultTree(); });
+    const auto answer = AskNewFileName(ws, prompts, "New File");
+    if (answer)
+        SaveUnderNewName(ws, prompts, *answer, NoNameNotCreatedMessage,
+                         [](LinkTree& tree) { tree.BuildDefaultTree(); });
 }
 
 void SaveFileAs(Workspace& ws, Prompts& prompts) {
@@ -98,7 +119,7 @@ void SaveFileAs(Workspace& ws, Prompts& prompts) {
     const std::string answer = prompts.askText("Save As", std::string(NamePrompt), initial);
     if (SameName(Trim(answer), ws.files.CurrentName())) {
         if (Confirmed(prompts, SameFileQuestion))
-            SaveCurrentFile(ws);
+            SaveCurrentFile(ws, prompts);
         return;
     }
     SaveUnderNewName(ws, prompts, answer, NoNameNotSavedMessage, {});
@@ -110,34 +131,39 @@ void DeleteCurrentFile(Workspace& ws, Prompts& prompts) {
         prompts.message(std::string(CannotDeleteMessage));
         return;
     }
-    if (!Confirmed(prompts, std::string(DeleteFileQuestion) + current))
+    if (!Confirmed(prompts, std::string(DeleteFileQuestion) + QuoteInMessage(current)))
         return;
     // The files go without a word, even when one is missing or cannot be removed.
     RemoveLinksFiles(ws.programDir, current);
-    if (ws.files.Selected() >= 0) {
-        ws.files.Remove(ws.files.Selected());
-        ws.files.Select(ws.files.Count() > 0 ? 0 : -1);
-    }
-    WriteFileList(ws.programDir, ws.files);
+    const bool listed = ws.files.Selected() >= 0;
+    ws.files = ChangeFileList(ws.programDir, [&](FileList& files) {
+        const int entry = FindSameName(files, current);
+        if (!listed || entry < 0)
+            return false;
+        files.Remove(entry);
+        return true;
+    });
+    ws.files.Select(ws.files.Count() > 0 ? 0 : -1);
     LoadCurrentFile(ws, prompts);
 }
 
-void FileListOpening(Workspace& ws, Prompts& prompts) {
-    if (ws.modified && Confirmed(prompts, SaveBeforeSwitchQuestion))
-        SaveCurrentFile(ws);
+bool FileListOpening(Workspace& ws, Prompts& prompts) {
+    return !(ws.modified && Confirmed(prompts, SaveBeforeSwitchQuestion)) ||
+           SaveCurrentFile(ws, prompts);
 }
 
 void FileListPicked(Workspace& ws, Prompts& prompts, int index, bool askedOnOpening) {
     // The changes belong to the file current before the switch: offer to save them there.
-    if (!askedOnOpening)
-        FileListOpening(ws, prompts);
+    if (!askedOnOpening && !FileListOpening(ws, prompts))
+        return;
     ws.files.Select(index);
     LoadCurrentFile(ws, prompts);
 }
 
 bool CloseQuery(Workspace& ws, Prompts& prompts) {
-    if (ws.modified && Confirmed(prompts, SaveBeforeQuittingQuestion))
-        SaveCurrentFile(ws);
+    if (ws.modified && Confirmed(prompts, SaveBeforeQuittingQuestion) &&
+        !SaveCurrentFile(ws, prompts))
+        return false;
     return Confirmed(prompts, ReallyQuitQuestion);
 }
 

@@ -3,6 +3,7 @@
 #include "storage/Workspace.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -34,13 +35,20 @@ bool SaveUnderNewName(Workspace& ws, Prompts& prompts, std::string_view answer,
                       std::string_view noNameMessage,
                       const std::function<void(LinkTree&)>& replaceTree);
 
-// Save: writes the current links file under the current name.
-void SaveCurrentFile(Workspace& ws);
+// "Links File NAME was Changed by Another Program - Overwrite It?"
+std::string ChangedByAnotherProgramQuestion(std::string_view name);
+
+// Save: writes the current links file under the current name. When another program has saved
+// that links file since this run loaded or saved it, asks first whether to overwrite it; false
+// when the user said No (nothing is written).
+bool SaveCurrentFile(Workspace& ws, Prompts& prompts);
 // Load: reads the current links file again; unsaved changes are dropped.
 void LoadCurrentFile(Workspace& ws, Prompts& prompts);
 // What New asks first, and every command that makes a new links file: whether to save unsaved
-// changes, then the new file's name (in a dialog titled title). Returns the answer as given.
-std::string AskNewFileName(Workspace& ws, Prompts& prompts, std::string_view title);
+// changes, then the new file's name (in a dialog titled title). Returns the answer as given, or
+// nothing when the changes were to be saved and were not.
+std::optional<std::string> AskNewFileName(Workspace& ws, Prompts& prompts,
+                                          std::string_view title);
 // New: a new links file holding the default tree, under a name the user gives.
 void NewFile(Workspace& ws, Prompts& prompts);
 // Save As: saves the current links file under a name the user gives, which becomes current.
@@ -48,8 +56,9 @@ void SaveFileAs(Workspace& ws, Prompts& prompts);
 // Delete File: removes the current links file's files and its entry, then loads the first entry.
 void DeleteCurrentFile(Workspace& ws, Prompts& prompts);
 
-// Opening the file list: offers to save unsaved changes of the current links file.
-void FileListOpening(Workspace& ws, Prompts& prompts);
+// Opening the file list: offers to save unsaved changes of the current links file. False when
+// the user wanted them saved and they were not: the switch must not go ahead.
+bool FileListOpening(Workspace& ws, Prompts& prompts);
 // The user picked entry `index` of the file list: unless the list's opening just asked, offers
 // to save the current links file's changes; then loads the picked one.
 void FileListPicked(Workspace& ws, Prompts& prompts, int index, bool askedOnOpening);

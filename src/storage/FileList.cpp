@@ -1,6 +1,7 @@
 #include "storage/FileList.h"
 
 #include "model/TextRules.h"
+#include "storage/FolderLock.h"
 #include "storage/Paths.h"
 #include "storage/ProfileFile.h"
 
@@ -47,7 +48,13 @@ std::string FileList::CurrentName() const {
     return selected_ < 0 ? std::string() : Trim(names_[static_cast<std::size_t>(selected_)]);
 }
 
-FileList ReadFileList(const std::string& programDir) {
+namespace {
+
+FolderLock LockList(const std::string& programDir, FolderLock::Mode mode) {
+    return FolderLock(programDir, mode, std::string(FileListBusyMessage));
+}
+
+FileList ReadUnlocked(const std::string& programDir) {
     const ProfileFile config = ProfileFile::Load(ConfigFilePath(programDir));
 
     // One pass over the section, then the keys in turn: the first entry of a key counts.
@@ -64,12 +71,10 @@ FileList ReadFileList(const std::string& programDir) {
     }
     FileList list;
     list.Assign(std::move(names));
-    if (list.Count() > 0)
-        list.Select(0);
     return list;
 }
 
-void WriteFileList(const std::string& programDir, const FileList& list) {
+void WriteUnlocked(const std::string& programDir, const FileList& list) {
     const std::string path = ConfigFilePath(programDir);
     ProfileFile config = ProfileFile::Load(path);
     std::vector<std::pair<std::string, std::string>> entries;
@@ -77,6 +82,39 @@ void WriteFileList(const std::string& programDir, const FileList& list) {
         entries.emplace_back("n" + std::to_string(entries.size() + 1), Trim(name));
     config.ReplaceSection(Section, entries);
     config.Save(path);
+}
+
+} // namespace
+
+FileList ReadFileList(const std::string& programDir) {
+    const FolderLock lock = LockList(programDir, FolderLock::Mode::Shared);
+    FileList list = ReadUnlocked(programDir);
+    if (list.Count() > 0)
+        list.Select(0);
+    return list;
+}
+
+void WriteFileList(const std::string& programDir, const FileList& list) {
+    const FolderLock lock = LockList(programDir, FolderLock::Mode::Exclusive);
+    WriteUnlocked(programDir, list);
+}
+
+FileList ChangeFileList(const std::string& programDir,
+                        const std::function<bool(FileList&)>& change) {
+    const FolderLock lock = LockList(programDir, FolderLock::Mode::Exclusive);
+    FileList list = ReadUnlocked(programDir);
+    if (change(list))
+        WriteUnlocked(programDir, list);
+    list.Select(-1);
+    return list;
+}
+
+int FindSameName(const FileList& files, std::string_view name) {
+    int found = -1;
+    for (int i = 0; i < files.Count(); ++i)
+        if (SameName(files.Names()[static_cast<std::size_t>(i)], name))
+            found = i;
+    return found;
 }
 
 } // namespace quillory

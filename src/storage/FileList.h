@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quillory {
@@ -30,13 +32,26 @@ private:
     int selected_ = -1;
 };
 
+inline constexpr std::string_view FileListBusyMessage =
+    "The List of Links Files is being saved by another Quillory - Try Again";
+
 // Reads the list from the config file (section "LnkFiles", keys n1, n2, ... up to the first
 // missing key or a value "!!!") and selects its first entry. A missing config file gives an
-// empty list.
+// empty list. Reads under the list's lock, so a list being written is seen before or after.
 FileList ReadFileList(const std::string& programDir);
 
 // Replaces section "LnkFiles" of the config file by the list in its order, each name trimmed.
 // Throws Error("Unable to write to <config file>").
 void WriteFileList(const std::string& programDir, const FileList& list);
+
+// One change of the list as it stands on disk: reads the list, lets `change` make its one change
+// (it gives false when there was none to make), and writes it back, all under the list's lock, so
+// that a change another program made meanwhile stays. Gives the list as it now stands, with
+// nothing selected.
+FileList ChangeFileList(const std::string& programDir,
+                        const std::function<bool(FileList&)>& change);
+
+// The index of the last entry that is the same name, letter case aside; -1 for none.
+int FindSameName(const FileList& files, std::string_view name);
 
 } // namespace quillory

@@ -2,10 +2,14 @@
 
 #include "model/Error.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,16 +47,55 @@ bool IsRegularFile(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+std::uint64_t LoadableSizeLimit() {
+    // A loaded file takes several times its own size in memory: allow a quarter of what there is.
+    std::uint64_t limit = std::numeric_limits<std::uint64_t>::max();
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    if (pages > 0 && pageSize > 0)
+        limit = static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize) / 4;
+    for (const int resource : {RLIMIT_AS, RLIMIT_DATA}) {
+        struct rlimit rl {};
+        if (::getrlimit(resource, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY)
+            limit = std::min<std::uint64_t>(limit, rl.rlim_cur / 4);
+    }
+    return limit;
+}
+
+std::optional<std::uint64_t> RegularFileSize(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    return static_cast<std::uint64_t>(st.st_size);
+}
+
 std::optional<std::string> ReadWholeFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without blocking: opening a FIFO for reading would wait for a writer.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return std::nullopt;
-    // Straight into the string at the size the file has now, then on in chunks to its end (a
-    // file that grows meanwhile, or one that tells no size).
-    std::string content;
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
-        content.resize(static_cast<std::size_t>(st.st_size));
+    if (::fstat(fd, &st) != 0) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        // A folder cannot be read, as a missing file cannot; a FIFO or a device could hold the
+        // program up for ever or feed it without end.
+        if (S_ISDIR(st.st_mode))
+            return std::nullopt;
+        throw Error("Cannot open file " + path + " - Not a Regular File");
+    }
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    if (size > LoadableSizeLimit()) {
+        ::close(fd);
+        throw Error("File " + path + " is Too Large to Load");
+    }
+    // Straight into the string at the size the file has now, then on in chunks to its end (a
+    // file that grows meanwhile).
+    std::string content;
+    content.resize(static_cast<std::size_t>(size));
     std::size_t filled = 0;
     char chunk[BufferSize];
     for (;;) {
@@ -70,6 +113,10 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
         if (direct) {
             filled += static_cast<std::size_t>(n);
         } else {
+            if (content.size() + static_cast<std::size_t>(n) > LoadableSizeLimit()) {
+                ::close(fd);
+                throw Error("File " + path + " is Too Large to Load");
+            }
             content.append(chunk, static_cast<std::size_t>(n));
             filled = content.size();
         }
@@ -79,8 +126,17 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
     return content;
 }
 
-AtomicFile::AtomicFile(std::string target, std::string failureMessage)
+AtomicFile::AtomicFile(std::string target, std::string failureMessage, TempName naming)
     : target_(std::move(target)), failureMessage_(std::move(failureMessage)) {
+    if (naming == TempName::Unique) {
+        std::string temp = target_ + ".XXXXXX";
+        const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+        if (fd < 0)
+            throw Error(FailureText(errno));
+        temp_ = std::move(temp);
+        Open(fd);
+        return;
+    }
     std::string temp = TempOf(target_);
     // A temporary left by a write that was cut short (the program killed, the machine down) is
     // replaced here. Whatever stands under that name goes first, a link included, and the

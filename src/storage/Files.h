@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,7 +10,19 @@ namespace quillory {
 // True when path names a regular file (a folder of that name does not count).
 bool IsRegularFile(const std::string& path);
 
-// The whole content of a file, or nothing when it cannot be opened or read.
+// The largest file the program takes into memory: a part of what the machine and the process's
+// limits leave, so that a huge or sparse file is refused before anything is allocated for it.
+std::uint64_t LoadableSizeLimit();
+
+// The size of the regular file at path, or nothing when there is none.
+std::optional<std::uint64_t> RegularFileSize(const std::string& path);
+
+// The whole content of a file, or nothing when it is missing or cannot be opened or read. Only a
+// regular file is read: it is opened without blocking (a FIFO or a device never holds the
+// program up); a folder reads as missing, and anything else, or a file above LoadableSizeLimit,
+// is refused with
+// Error("Cannot open file <path> - Not a Regular File") or Error("File <path> is Too Large to
+// Load").
 std::optional<std::string> ReadWholeFile(const std::string& path);
 
 // Writes a file so that it is replaced whole or not at all: the content goes to a temporary file
@@ -18,7 +31,12 @@ std::optional<std::string> ReadWholeFile(const std::string& path);
 // failureMessage is empty; a temporary that was not committed is removed.
 class AtomicFile {
 public:
-    AtomicFile(std::string target, std::string failureMessage);
+    // Inside the program's own folders a temporary has a fixed name (TempOf), so that one left
+    // by a write cut short is found and replaced. Elsewhere it is made under a unique name that
+    // no file had, and only ever the temporary this object made is removed.
+    enum class TempName { Fixed, Unique };
+
+    AtomicFile(std::string target, std::string failureMessage, TempName naming = TempName::Fixed);
     // The temporary that a write of target goes through: a fixed name beside it, so that one
     // left by a write cut short is found again.
     static std::string TempOf(const std::string& target) { return target + ".new"; }

@@ -2,11 +2,14 @@
 
 #include "model/Error.h"
 #include "model/Prompts.h"
+#include "model/TextRules.h"
 #include "storage/Files.h"
+#include "storage/FolderLock.h"
 #include "storage/Paths.h"
 #include "storage/ProfileFile.h"
 #include "storage/TreeFile.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
@@ -106,52 +109,111 @@ void FinishLoad(Workspace& ws) {
     ws.modified = false;
 }
 
+Workspace::FileStamp StampOf(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return {};
+    return {true,
+            static_cast<unsigned long long>(st.st_dev),
+            static_cast<unsigned long long>(st.st_ino),
+            static_cast<unsigned long long>(st.st_size),
+            static_cast<long long>(st.st_mtim.tv_sec),
+            static_cast<long long>(st.st_mtim.tv_nsec)};
+}
+
+// Stamps where the content is: the files, or the new files of a marked pair (which the next save
+// renames into place, keeping their stamps).
+Workspace::PairStamp StampPaths(const LinksFilePaths& readable, const std::string& name) {
+    return {UpperCase(name), StampOf(readable.treeFile), StampOf(readable.settingsFile)};
+}
+
+// Every read and every write of a links file's pair holds the data folder's lock.
+FolderLock LockPairs(const std::string& programDir, const std::string& name,
+                     FolderLock::Mode mode) {
+    return FolderLock(DataFolder(programDir), mode, LinksFileBusyMessage(name));
+}
+
+void CheckLoadable(const LinksFilePaths& readable, const std::string& name) {
+    const std::uint64_t limit = LoadableSizeLimit();
+    for (const std::string* file : {&readable.treeFile, &readable.settingsFile})
+        if (RegularFileSize(*file).value_or(0) > limit)
+            throw Error(LinksFileTooLargeMessage(name));
+}
+
 } // namespace
 
+std::string LinksFileBusyMessage(const std::string& name) {
+    return "Links File " + QuoteInMessage(name) + " is being saved by another Quillory - Try Again";
+}
+
+std::string LinksFileTooLargeMessage(const std::string& name) {
+    return "Links File " + QuoteInMessage(name) + " is Too Large to Load";
+}
+
 bool LinksFileExists(const std::string& programDir, const std::string& name) {
-    const LinksFilePaths paths = PathsOf(programDir, name);
+    const FolderLock lock = LockPairs(programDir, name, FolderLock::Mode::Shared);
+    const LinksFilePaths paths = Readable(PathsOf(programDir, name));
     return IsRegularFile(paths.settingsFile) && IsRegularFile(paths.treeFile);
 }
 
+Workspace::PairStamp StampLinksFile(const std::string& programDir, const std::string& name) {
+    const FolderLock lock = LockPairs(programDir, name, FolderLock::Mode::Shared);
+    return StampPaths(Readable(PathsOf(programDir, name)), name);
+}
+
 void LoadLinksFile(Workspace& ws, Prompts& prompts, const std::string& name) {
-    const LinksFilePaths paths = PathsOf(ws.programDir, name);
-    const LinksFilePaths readable = Readable(paths);
-    const bool haveSettings = IsRegularFile(readable.settingsFile);
-    const bool haveTree = IsRegularFile(readable.treeFile);
-    if (!haveSettings || !haveTree) {
-        prompts.message(std::string(MissingDataFilesMessage));
-        // The one file that is there is about to be replaced without having been read.
-        if (haveSettings)
-            ws.unreadFiles.insert(paths.settingsFile);
-        if (haveTree)
+    CheckNameStaysInFolder(name);
+    bool missing = false;
+    {
+        const FolderLock lock = LockPairs(ws.programDir, name, FolderLock::Mode::Shared);
+        const LinksFilePaths paths = PathsOf(ws.programDir, name);
+        const LinksFilePaths readable = Readable(paths);
+        const bool haveSettings = IsRegularFile(readable.settingsFile);
+        const bool haveTree = IsRegularFile(readable.treeFile);
+        ws.onDisk = StampPaths(readable, name);
+        if (!haveSettings || !haveTree) {
+            missing = true;
+            // The one file that is there is about to be replaced without having been read.
+            if (haveSettings)
+                ws.unreadFiles.insert(paths.settingsFile);
+            if (haveTree)
+                ws.unreadFiles.insert(paths.treeFile);
+        } else {
+            CheckLoadable(readable, name);
+            LinkTree::Rebuild rebuild(ws.tree);
+            // Until both files have been read through, neither may be replaced without a copy.
             ws.unreadFiles.insert(paths.treeFile);
+            ws.unreadFiles.insert(paths.settingsFile);
+            ReadTreeFile(ws.tree, readable.treeFile);
+
+            const auto settingsText = ReadWholeFile(readable.settingsFile);
+            const ProfileFile settings = ReadSettingsText(ws.tree, settingsText.value_or(""));
+            ReadPageSettings(settings, ws.settings, ws.fontFaces);
+            if (settingsText) {
+                ws.unreadFiles.erase(paths.treeFile);
+                ws.unreadFiles.erase(paths.settingsFile);
+            }
+            ws.tree.ExpandAll();
+        }
+    }
+    if (missing) {
+        prompts.message(std::string(MissingDataFilesMessage));
         ws.tree.BuildDefaultTree();
         SaveLinksFile(ws, name);
-        FinishLoad(ws);
-        return;
-    }
-
-    {
-        LinkTree::Rebuild rebuild(ws.tree);
-        // Until both files have been read through, neither may be replaced without a copy.
-        ws.unreadFiles.insert(paths.treeFile);
-        ws.unreadFiles.insert(paths.settingsFile);
-        ReadTreeFile(ws.tree, readable.treeFile);
-
-        const auto settingsText = ReadWholeFile(readable.settingsFile);
-        const ProfileFile settings = ReadSettingsText(ws.tree, settingsText.value_or(""));
-        ReadPageSettings(settings, ws.settings, ws.fontFaces);
-        if (settingsText) {
-            ws.unreadFiles.erase(paths.treeFile);
-            ws.unreadFiles.erase(paths.settingsFile);
-        }
-        ws.tree.ExpandAll();
     }
     FinishLoad(ws);
 }
 
-void SaveLinksFile(Workspace& ws, const std::string& name) {
+bool SaveLinksFile(Workspace& ws, const std::string& name, const Workspace::PairStamp* expected) {
+    CheckNameStaysInFolder(name);
+    const FolderLock lock = LockPairs(ws.programDir, name, FolderLock::Mode::Exclusive);
     const LinksFilePaths paths = PathsOf(ws.programDir, name);
+    if (expected) {
+        // Files removed meanwhile hold nothing a save could overwrite.
+        const Workspace::PairStamp now = StampPaths(Readable(paths), name);
+        if (now != *expected && (now.tree.exists || now.settings.exists))
+            return false;
+    }
     const std::string settingsFailure = "Unable to write to " + paths.settingsFile;
     const std::string treeFailure = "Cannot create file " + paths.treeFile;
 
@@ -190,10 +252,13 @@ void SaveLinksFile(Workspace& ws, const std::string& name) {
     FinishPair(pair, settingsFailure);
     ws.unreadFiles.erase(paths.settingsFile);
     ws.unreadFiles.erase(paths.treeFile);
+    ws.onDisk = StampPaths(paths, name);
     ws.modified = false;
+    return true;
 }
 
 void RemoveLinksFiles(const std::string& programDir, const std::string& name) {
+    const FolderLock lock = LockPairs(programDir, name, FolderLock::Mode::Exclusive);
     const PairFiles pair = PairOf(PathsOf(programDir, name));
     for (const std::string* file :
          {&pair.markNew, &pair.mark, &pair.settingsNew, &pair.treeNew, &pair.settings, &pair.tree})

@@ -27,9 +27,21 @@ void LoadLinksFile(Workspace& ws, Prompts& prompts, const std::string& name);
 // moment leaves either the old pair or the new one. Throws Error("Unable to
 // write to <settings file>") or Error("Cannot create file <tree file>"), leaving the files on
 // disk and the modified flag as they were.
-void SaveLinksFile(Workspace& ws, const std::string& name);
+// With `expected`, the save goes ahead only while the files on disk are still as stamped there, or
+// gone (checked under the lock); otherwise it writes nothing and gives false.
+bool SaveLinksFile(Workspace& ws, const std::string& name,
+                   const Workspace::PairStamp* expected = nullptr);
+
+// The stamp of links file `name`'s files as they are on disk now.
+Workspace::PairStamp StampLinksFile(const std::string& programDir, const std::string& name);
+
+// "Links File NAME is being saved by another Quillory - Try Again"
+std::string LinksFileBusyMessage(const std::string& name);
+// "Links File NAME is Too Large to Load"
+std::string LinksFileTooLargeMessage(const std::string& name);
 
 // Removes the files of links file `name`, quietly: missing ones and failures are passed over.
+// Throws only when another program holds the links files (LinksFileBusyMessage).
 void RemoveLinksFiles(const std::string& programDir, const std::string& name);
 
 // The start-up load: reads the file list, selects its first entry and loads it.

@@ -22,7 +22,11 @@ struct LinksFilePaths {
 };
 
 // The two files of links file `name`, after CheckNameStaysInFolder. On a case-sensitive file system
-// a name reaches an existing file whose name differs from it only in the letter case of a to z.
+// a name reaches an existing pair whose names differ from it only in the letter case of a to z;
+// the two files always belong to one pair, never to two names that differ in letter case.
 LinksFilePaths PathsOf(const std::string& programDir, const std::string& name);
+
+// The folder that holds the running executable, ending in '/', in the system's own bytes.
+std::string ExecutableFolder();
 
 } // namespace quillory

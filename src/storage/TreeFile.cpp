@@ -1,6 +1,7 @@
 #include "storage/TreeFile.h"
 
 #include "model/Error.h"
+#include "model/TextRules.h"
 #include "storage/Files.h"
 
 #include <algorithm>
@@ -125,7 +126,7 @@ void ReadTreeText(LinkTree& tree, std::string_view text) {
         std::size_t level = IndentOf(line);
         if (level > ancestors.size() && !ancestors.empty()) {
             badLevelError = "Invalid level (" + std::to_string(level) + ") for item \"" +
-                            std::string(line.substr(level)) + "\"";
+                            QuoteInMessage(line.substr(level)) + "\"";
             break;
         }
         line.remove_prefix(level);

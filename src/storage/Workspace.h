@@ -4,6 +4,7 @@
 #include "storage/FileList.h"
 #include "storage/PageSettings.h"
 
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -25,6 +26,21 @@ struct Workspace {
     // Files on disk whose content this run could not read in full; a save keeps a copy of such a
     // file (".bak" appended) before it replaces it.
     std::set<std::string> unreadFiles;
+
+    // What the current links file's two files on disk were when this run last loaded or saved
+    // them: a save that finds them otherwise asks before it overwrites another program's save.
+    struct FileStamp {
+        bool exists = false;
+        unsigned long long device = 0, inode = 0, size = 0;
+        long long modifiedSeconds = 0, modifiedNanoseconds = 0;
+        bool operator==(const FileStamp&) const = default;
+    };
+    struct PairStamp {
+        std::string name; // upper-cased: names in other letter case are the same links file
+        FileStamp tree, settings;
+        bool operator==(const PairStamp&) const = default;
+    };
+    std::optional<PairStamp> onDisk;
 };
 
 } // namespace quillory

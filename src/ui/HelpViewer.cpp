@@ -1,5 +1,6 @@
 #include "ui/HelpViewer.h"
 
+#include "storage/Files.h"
 #include "ui/Charset.h"
 
 #include <QApplication>
@@ -13,6 +14,9 @@
 #include <QTextDocument>
 #include <QUrl>
 #include <QWindow>
+
+#include <optional>
+#include <string>
 
 namespace quillory {
 
@@ -107,17 +111,17 @@ QTextBrowser* HelpViewer::Window() const {
 void HelpViewer::ShowTopic(int context) {
     if (!window_) {
         const QString path = HelpFilePath();
-        QFile file(path);
-        QByteArray bytes;
-        if (file.open(QIODevice::ReadOnly))
-            bytes = file.readAll();
-        if (!file.isOpen() || file.error() != QFileDevice::NoError) {
+        // Read by the folder's own bytes, which Qt's text form of the path may not name.
+        std::optional<std::string> bytes;
+        try {
+            bytes = ReadWholeFile(programDir_ + "Quillory.hlp");
+        } catch (const std::exception&) {
+        }
+        if (!bytes) {
             report_(CannotOpenMessage(path));
             return;
         }
-        window_ = new HelpBrowser(
-            QUrl::fromLocalFile(path),
-            FromProgramText(std::string_view(bytes.data(), static_cast<size_t>(bytes.size()))));
+        window_ = new HelpBrowser(QUrl::fromLocalFile(path), FromProgramText(*bytes));
     }
     auto* browser = static_cast<HelpBrowser*>(window_.data());
 

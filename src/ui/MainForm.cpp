@@ -41,6 +41,16 @@ namespace quillory {
 
 namespace {
 
+// A path the file dialog gave, in the system's bytes; one whose name Qt could not read as text
+// cannot be named again, and is refused rather than replaced by another.
+std::string PathFromDialog(const QString& path) {
+    const QByteArray bytes = QFile::encodeName(path);
+    if (path.contains(QChar::ReplacementCharacter) || QFile::decodeName(bytes) != path)
+        throw Error("Cannot use the file " + bytes.toStdString() +
+                    " - Its Name is Not Valid Text");
+    return bytes.toStdString();
+}
+
 // A pick-only list that tells before it drops down and after it has closed up.
 class FileListBox : public QComboBox {
 public:
@@ -332,18 +342,18 @@ void MainForm::DeleteItem1Click() {
         ws_.modified = true;
 }
 
-bool MainForm::Run(const std::function<void()>& command) {
+bool MainForm::Run(const std::function<void()>& command, std::string_view doing) {
     try {
         command();
         return true;
-    } catch (const std::exception& e) {
-        prompts_.error(e.what());
+    } catch (...) {
+        prompts_.error(FailureMessage(doing));
         return false;
     }
 }
 
 void MainForm::ReadFileList() {
-    Run([this] { StartUpLoad(ws_, prompts_); });
+    Run([this] { StartUpLoad(ws_, prompts_); }, "Load the Links File");
     ShowFileList();
 }
 
@@ -386,7 +396,7 @@ void MainForm::GeneratePage1Click() {
 }
 
 void MainForm::Save1Click() {
-    Run([this] { SaveCurrentFile(ws_); });
+    Run([this] { SaveCurrentFile(ws_, prompts_); }, "Save the Links File");
 }
 
 void MainForm::New1Click() {
@@ -414,8 +424,9 @@ void MainForm::ImportBookmarks1Click() {
     if (path.isEmpty())
         return;
     Run([&] {
-        const std::string name = AskNewFileName(ws_, prompts_, "Import Bookmarks");
-        ImportBookmarks(ws_, prompts_, name, QFile::encodeName(path).toStdString());
+        const auto file = PathFromDialog(path);
+        if (const auto name = AskNewFileName(ws_, prompts_, "Import Bookmarks"))
+            ImportBookmarks(ws_, prompts_, *name, file);
     });
     ShowFileList();
 }
@@ -425,19 +436,25 @@ void MainForm::ExportBookmarks1Click() {
                                                       "Bookmarks files (*.html *.htm)");
     if (path.isEmpty())
         return;
-    Run([&] { ExportBookmarks(ws_, QFile::encodeName(path).toStdString()); });
+    Run([&] { ExportBookmarks(ws_, PathFromDialog(path)); });
 }
 
 void MainForm::cboFilesDropDown() {
-    Run([this] { FileListOpening(ws_, prompts_); });
+    bool saved = false;
+    Run([&] { saved = FileListOpening(ws_, prompts_); });
     // The question covers the pick made from this opening, not a later one.
     askedOnOpening_ = true;
+    holdSwitch_ = !saved;
 }
 
 void MainForm::cboFilesChange(int index) {
     const bool asked = std::exchange(askedOnOpening_, false);
     if (index == ws_.files.Selected())
         return;
+    if (asked && std::exchange(holdSwitch_, false)) {
+        ShowFileList(); // back to the current entry: its changes are still unsaved
+        return;
+    }
     Run([&] { FileListPicked(ws_, prompts_, index, asked); });
     ShowFileList();
 }

@@ -2,6 +2,7 @@
 
 #include <QMainWindow>
 #include <functional>
+#include <string_view>
 
 class QAction;
 class QComboBox;
@@ -57,7 +58,9 @@ private:
     void BuildToolbar(QFrame* panel);
     QAction* AddAction(QMenu* menu, const char* name, const QString& caption);
     // Runs a command; a failure is shown with its message and the program goes on.
-    bool Run(const std::function<void()>& command);
+    // The command boundary: runs a command and shows any failure in the user's words; `doing`
+    // names the command in the message for a failure of its own kind (out of memory).
+    bool Run(const std::function<void()>& command, std::string_view doing = "Carry Out the Command");
 
     void AddCategory1Click();
     void AddLink1Click();
@@ -91,6 +94,8 @@ private:
     QComboBox* cboFiles_ = nullptr;
     // The file list's opening asked about unsaved changes for the pick that follows it.
     bool askedOnOpening_ = false;
+    // The opening's save question was answered Yes and the changes were not saved: no switch.
+    bool holdSwitch_ = false;
     QFrame* panelcbo_ = nullptr;
     QSplitter* splitter_ = nullptr;
     QMenu* popMenu1_ = nullptr;
