@@ -7,6 +7,7 @@
 #include "storage/Files.h"
 #include "storage/Windows1252.h"
 
+#include <algorithm>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -18,6 +19,26 @@ namespace {
 constexpr std::string_view AddressBookFolder = "Address Book";
 constexpr std::string_view LooseCategory = "Other Bookmarks";
 constexpr std::string_view FolderSeparator = " / ";
+// A category named by its folder path keeps the length a typed category name may have: the last
+// folder names that fit. Deeply nested folders then cost the same for each level.
+constexpr std::size_t MaxCategoryName = 240;
+
+std::string CategoryPath(std::string_view parent, std::string_view folder) {
+    std::string path(parent);
+    if (!path.empty())
+        path += FolderSeparator;
+    path += folder;
+    if (path.size() <= MaxCategoryName)
+        return path;
+    for (std::size_t at = path.find(FolderSeparator); at != std::string::npos;
+         at = path.find(FolderSeparator, at + 1)) {
+        const std::size_t rest = at + FolderSeparator.size();
+        if (path.size() - rest <= MaxCategoryName)
+            return Trim(std::string_view(path).substr(rest));
+    }
+    return Trim(std::string_view(path).substr(path.size() - std::min(path.size(), folder.size()),
+                                              MaxCategoryName));
+}
 constexpr std::string_view Mailto = "mailto:";
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
@@ -321,9 +342,7 @@ private:
             folder.path = *pendingFolder_;
             folder.addressBook = true;
         } else {
-            folder.path = parent->path.empty()
-                              ? *pendingFolder_
-                              : parent->path + std::string(FolderSeparator) + *pendingFolder_;
+            folder.path = CategoryPath(parent->path, *pendingFolder_);
         }
         folders_.push_back(folder);
         pendingFolder_.reset();

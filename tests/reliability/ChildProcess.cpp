@@ -35,6 +35,13 @@ std::string RunWithLimits(const ChildLimits& limits, const std::function<std::st
     }
     if (limits.obeyPermissions && !DropCapabilities())
         return "<cannot drop root's capabilities>";
+    if (limits.memory && !UnderAddressSanitizer()) {
+        const rlimit limit{*limits.memory, *limits.memory};
+        if (::setrlimit(RLIMIT_AS, &limit) != 0)
+            return "<cannot limit the memory>";
+    }
+    if (limits.seconds)
+        ::alarm(*limits.seconds);
     try {
         return work();
     } catch (const std::exception& e) {
@@ -45,6 +52,20 @@ std::string RunWithLimits(const ChildLimits& limits, const std::function<std::st
 }
 
 } // namespace
+
+bool UnderAddressSanitizer() {
+#if defined(__SANITIZE_ADDRESS__)
+    return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return true;
+#else
+    return false;
+#endif
+#else
+    return false;
+#endif
+}
 
 std::string RunInChild(const ChildLimits& limits, const std::function<std::string()>& work) {
     int fds[2];

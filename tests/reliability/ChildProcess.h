@@ -16,7 +16,15 @@ struct ChildLimits {
     // Drops root's power to write where permission bits forbid it, so that a read-only folder
     // is read-only for the child even when the tests run as root.
     bool obeyPermissions = false;
+    // The child is killed after this many seconds (SIGALRM), so that a hang fails the test.
+    std::optional<unsigned> seconds = std::nullopt;
+    // The most address space the child may take; ignored in a build with AddressSanitizer,
+    // which reserves far more than it uses.
+    std::optional<rlim_t> memory = std::nullopt;
 };
+
+// Whether this build runs under AddressSanitizer.
+bool UnderAddressSanitizer();
 
 // Runs `work` in a forked child and gives back the text it returned. A child that throws,
 // dies or cannot take on its limits gives a text in angle brackets saying so.

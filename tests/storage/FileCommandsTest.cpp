@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -628,6 +629,122 @@ TEST(FileCommandsFailure, NewAndSaveAsStopWhereAWriteFails) {
         // Save As keeps the tree in memory; New has put the default tree in place already.
         EXPECT_EQ(b.TopLevel(), (c.saveAs ? tree : Names{"About", "Address Book"}));
     }
+}
+
+// Another program working on the same program directory: a second window, or quillory-cli.
+struct OtherProgram {
+    Workspace ws;
+    ScriptedPrompts prompts;
+    explicit OtherProgram(const Bench& b) {
+        ws.programDir = b.ws.programDir;
+        ws.fontFaces = b.ws.fontFaces;
+        StartUpLoad(ws, prompts);
+    }
+};
+
+TEST(FileCommandsTwoPrograms, EachChangeOfTheListKeepsWhatAnotherProgramAddedMeanwhile) {
+    Bench b;
+    b.Start({"Games"});
+    OtherProgram other(b);
+    other.prompts.texts = {"Imported"};
+    NewFile(other.ws, other.prompts); // the list now on disk: Games, Imported
+
+    b.Script({}, "Third");
+    NewFile(b.ws, b.prompts);
+    EXPECT_EQ(b.ConfigKeys(), (Names{"n1=Games", "n2=Imported", "n3=Third"}));
+    EXPECT_EQ(b.ws.files.Names(), (Names{"Games", "Imported", "Third"}));
+    EXPECT_EQ(b.ws.files.CurrentName(), "Third");
+
+    // A New of the name the other program added asks before it replaces that links file.
+    b.prompts.log.clear();
+    b.Script({No}, "IMPORTED");
+    NewFile(b.ws, b.prompts);
+    EXPECT_EQ(b.prompts.log, (Names{AskNew, Overwrite}));
+    EXPECT_EQ(b.ws.files.CurrentName(), "Third");
+
+    // Deleting removes only its own entry from the list as it now stands.
+    other.prompts.texts = {"Later"};
+    NewFile(other.ws, other.prompts);
+    b.Script({Yes});
+    DeleteCurrentFile(b.ws, b.prompts);
+    EXPECT_EQ(b.ConfigKeys(), (Names{"n1=Games", "n2=Imported", "n3=Later"}));
+    EXPECT_EQ(b.ws.files.Names(), (Names{"Games", "Imported", "Later"}));
+}
+
+TEST(FileCommandsTwoPrograms, UnlistedFilesOfANewNameAreKeptAsBak) {
+    Bench b;
+    b.Start({"Games"});
+    b.PutLinksFile("Stray");
+    b.Script({}, "Stray");
+    NewFile(b.ws, b.prompts);
+    EXPECT_EQ(b.prompts.log, Names{AskNew});
+    EXPECT_EQ(ReadBytes(b.Data("Stray.Dat.bak")), "About\r\nStray Links\r\nAddress Book\r\n");
+    EXPECT_NE(ReadBytes(b.Data("Stray.Ini.bak")).find("BGImg=Stray.jpg"), std::string::npos);
+}
+
+TEST(FileCommandsTwoPrograms, ASaveAsksBeforeOverwritingAnotherProgramsSave) {
+    const std::string changed =
+        "confirm: Links File Games was Changed by Another Program - Overwrite It?";
+    struct Case {
+        const char* label;
+        std::function<bool(Workspace&, Prompts&)> save; // true when the command went on
+        Answer answer;
+    };
+    const Case cases[] = {
+        {"Save, No", [](Workspace& ws, Prompts& p) { return SaveCurrentFile(ws, p); }, No},
+        {"Save, Yes", [](Workspace& ws, Prompts& p) { return SaveCurrentFile(ws, p); }, Yes},
+        {"close, No", [](Workspace& ws, Prompts& p) { return CloseQuery(ws, p); }, No},
+        {"switch, No", [](Workspace& ws, Prompts& p) { return FileListOpening(ws, p); }, No},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Bench b;
+        b.Start({"Games"});
+        b.Modify();
+        OtherProgram other(b);
+        other.ws.tree.SetText(other.ws.tree.NodeAt(1), "Other Program's Links");
+        SaveCurrentFile(other.ws, other.prompts);
+        const std::string theirs = ReadBytes(b.Data("Games.Dat"));
+
+        // Yes to the save question where there is one, then the answer to the overwrite.
+        const bool savesFirst = std::string(c.label).starts_with("Save") == false;
+        b.prompts.answers.clear();
+        if (savesFirst)
+            b.prompts.answers.push_back(Yes);
+        b.prompts.answers.push_back(c.answer);
+        if (c.answer == Yes && savesFirst)
+            b.prompts.answers.push_back(Yes);
+        const bool wentOn = c.save(b.ws, b.prompts);
+        ASSERT_FALSE(b.prompts.log.empty());
+        EXPECT_EQ(b.prompts.log[savesFirst ? 1 : 0], changed);
+        if (c.answer == No) {
+            EXPECT_FALSE(wentOn);
+            EXPECT_EQ(ReadBytes(b.Data("Games.Dat")), theirs);
+            EXPECT_TRUE(b.ws.modified);
+        } else {
+            EXPECT_TRUE(wentOn);
+            EXPECT_TRUE(b.SavedChange("Games"));
+            EXPECT_FALSE(b.ws.modified);
+            // Once overwritten, the file is this program's again: no second question.
+            b.prompts.log.clear();
+            b.Modify();
+            EXPECT_TRUE(SaveCurrentFile(b.ws, b.prompts));
+            EXPECT_TRUE(b.prompts.log.empty());
+        }
+    }
+}
+
+TEST(FileCommandsTwoPrograms, ASwitchWhoseSaveWasDeclinedStaysOnTheCurrentFile) {
+    Bench b;
+    b.Start({"Games", "Zeta"});
+    b.Modify();
+    OtherProgram other(b);
+    SaveCurrentFile(other.ws, other.prompts);
+    b.Script({Yes, No});
+    FileListPicked(b.ws, b.prompts, 1, false);
+    EXPECT_EQ(b.ws.files.CurrentName(), "Games");
+    EXPECT_TRUE(b.ws.modified);
+    EXPECT_EQ(b.TopLevel(), (Names{"About", "Games Links", "Unsaved", "Address Book"}));
 }
 
 } // namespace

@@ -1,0 +1,187 @@
+// Programs working on one program directory at once, as two windows or a window and
+// quillory-cli do: each save lands whole, each load sees one save whole, and each change of the
+// list keeps the others'.
+#include "TestSupport.h"
+
+#include "storage/FileCommands.h"
+#include "model/Error.h"
+#include "storage/FileList.h"
+#include "storage/FolderLock.h"
+#include "storage/LinksFile.h"
+#include "storage/Paths.h"
+#include "storage/Workspace.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace quillory {
+namespace {
+
+using test::ScriptedPrompts;
+using test::TempDir;
+
+constexpr int Rounds = 120;
+
+// Two versions of one links file that differ in every text, in the kinds and in their size: a
+// tree file of one read with the settings file of the other shows.
+void Build(LinkTree& t, const std::string& word, int links) {
+    t.BuildDefaultTree();
+    LinkNode* category = t.InsertBefore(t.NodeAt(1), word + " category");
+    for (int l = 0; l < links; ++l) {
+        const std::string n = std::to_string(l);
+        LinkNode* link = t.AddChild(category, word + " link " + n, NodeKind::LinkTitle);
+        t.AddChild(link, "https://" + word + ".example/" + n, NodeKind::LinkAddress);
+        t.AddChild(link, word + " description " + n, NodeKind::LinkDescription);
+    }
+}
+
+std::string Content(const LinkTree& t) {
+    std::string content;
+    for (int i = 0; i < t.NodeCount(); ++i) {
+        const LinkNode* n = t.NodeAt(i);
+        content += std::to_string(KindCode(n->Kind())) + " " + std::string(n->Text()) + "\n";
+    }
+    return content;
+}
+
+// Runs each piece of work in a process of its own, all at once; gives each one's exit code.
+std::vector<int> RunAtOnce(const std::vector<std::function<int()>>& works) {
+    std::vector<pid_t> children;
+    for (const auto& work : works) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            int code = 99;
+            try {
+                code = work();
+            } catch (const std::exception& e) {
+                std::cerr << e.what() << "\n";
+            }
+            ::_exit(code);
+        }
+        children.push_back(child);
+    }
+    std::vector<int> codes;
+    for (const pid_t child : children) {
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        codes.push_back(WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status));
+    }
+    return codes;
+}
+
+TEST(TwoPrograms, SavesAndLoadsOfOneLinksFileNeverMixTwoSaves) {
+    TempDir dir;
+    std::filesystem::create_directory(DataFolder(dir.path()));
+    LinkTree a, b;
+    Build(a, "Alpha", 300);
+    Build(b, "Beta", 500);
+    const std::string contentA = Content(a), contentB = Content(b);
+    {
+        Workspace ws;
+        ws.programDir = dir.path();
+        Build(ws.tree, "Alpha", 300);
+        SaveLinksFile(ws, "Race");
+    }
+
+    const auto saver = [&](const std::string& word, int links) {
+        return [&dir, word, links] {
+            Workspace ws;
+            ws.programDir = dir.path();
+            Build(ws.tree, word, links);
+            for (int round = 0; round < Rounds; ++round)
+                SaveLinksFile(ws, "Race");
+            return 0;
+        };
+    };
+    // Exit code: the number of loads that were neither save whole.
+    const auto loader = [&] {
+        int mixed = 0;
+        for (int round = 0; round < Rounds; ++round) {
+            Workspace ws;
+            ws.programDir = dir.path();
+            ScriptedPrompts prompts;
+            LoadLinksFile(ws, prompts, "Race");
+            const std::string content = Content(ws.tree);
+            mixed += content != contentA && content != contentB;
+        }
+        return std::min(mixed, 98);
+    };
+    const std::vector<int> codes = RunAtOnce({saver("Alpha", 300), saver("Beta", 500), loader});
+    EXPECT_EQ(codes, (std::vector<int>{0, 0, 0}));
+
+    Workspace ws;
+    ws.programDir = dir.path();
+    ScriptedPrompts prompts;
+    LoadLinksFile(ws, prompts, "Race");
+    const std::string content = Content(ws.tree);
+    EXPECT_TRUE(content == contentA || content == contentB);
+    EXPECT_TRUE(prompts.log.empty());
+}
+
+TEST(TwoPrograms, NewFilesMadeAtOnceAllStayListed) {
+    TempDir dir;
+    std::filesystem::create_directory(DataFolder(dir.path()));
+    constexpr int Files = 40;
+    const auto maker = [&](const std::string& prefix) {
+        return [&dir, prefix] {
+            Workspace ws;
+            ws.programDir = dir.path();
+            ScriptedPrompts prompts;
+            for (int k = 0; k < Files; ++k) {
+                prompts.texts = {prefix + std::to_string(k)};
+                NewFile(ws, prompts);
+            }
+            return 0;
+        };
+    };
+    EXPECT_EQ(RunAtOnce({maker("Window"), maker("Script")}), (std::vector<int>{0, 0}));
+    EXPECT_EQ(ReadFileList(dir.path()).Count(), 2 * Files);
+}
+
+TEST(TwoPrograms, ASecondWriterThatCannotWaitFailsWithItsMessageAndWritesNothing) {
+    TempDir dir;
+    std::filesystem::create_directory(DataFolder(dir.path()));
+    Workspace ws;
+    ws.programDir = dir.path();
+    ws.tree.BuildDefaultTree();
+    SaveLinksFile(ws, "Held");
+    const auto before = test::ListFolder(DataFolder(dir.path()));
+    const std::string tree = test::ReadBytes(DataFolder(dir.path()) + "/Held.Dat");
+
+    // Another program holds the links files for longer than a writer waits.
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+        const FolderLock lock(DataFolder(dir.path()), FolderLock::Mode::Exclusive, "busy");
+        ::write(ready[1], "x", 1);
+        ::sleep(30);
+        ::_exit(0);
+    }
+    char c;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    ws.tree.AddChild(ws.tree.NodeAt(0), "Not saved");
+    try {
+        SaveLinksFile(ws, "Held");
+        ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "Links File Held is being saved by another Quillory - Try Again");
+    }
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+    EXPECT_EQ(test::ListFolder(DataFolder(dir.path())), before);
+    EXPECT_EQ(test::ReadBytes(DataFolder(dir.path()) + "/Held.Dat"), tree);
+}
+
+} // namespace
+} // namespace quillory
