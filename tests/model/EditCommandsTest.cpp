@@ -1,4 +1,5 @@
 #include "model/EditCommands.h"
+#include "model/TextRules.h"
 
 #include "model/Prompts.h"
 
@@ -389,6 +390,37 @@ TEST_F(EditCommandsTest, OnlyAboutAndTheAddressBookCannotBeRenamed) {
     LinkNode* second = tree.InsertBefore(Find(tree, "Music"), "Old book", NodeKind::AddressBook);
     EXPECT_FALSE(CanRename(tree, tree.NodeAt(0)));
     EXPECT_FALSE(CanRename(tree, second));
+}
+
+TEST_F(EditCommandsTest, PastedLineBreaksAndTabsBecomeBlanksWhereverATextReachesTheTree) {
+    Select(" Games ");
+    LinkNode* link = AddLink(tree, "Two\r\nLines", "https://a.example/\n", {"first\tline", "x"});
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->Text(), "Two  Lines");
+    EXPECT_EQ(link->Child(0)->Text(), "https://a.example/");
+    EXPECT_EQ(link->Child(1)->Text(), "first line x");
+
+    Select("About");
+    EXPECT_EQ(AddCategory(tree, "\tNew\nCategory")->Text(), "New Category");
+
+    // A rename that only breaks the line of the same text changes nothing.
+    LinkNode* chess = Find(tree, "Chess");
+    EXPECT_TRUE(Rename(tree, chess, "Chess\nClub\x0B"));
+    EXPECT_EQ(chess->Text(), "Chess Club");
+    EXPECT_FALSE(Rename(tree, chess, "Chess\tClub"));
+    EXPECT_EQ(chess->Text(), "Chess Club");
+
+    for (int i = 0; i < tree.NodeCount(); ++i)
+        for (const char c : tree.NodeAt(i)->Text())
+            EXPECT_FALSE(IsControlByte(c)) << tree.NodeAt(i)->Text();
+}
+
+TEST_F(EditCommandsTest, TheDeleteQuestionQuotesAtMostTheStartOfAHugeText) {
+    LinkNode* chess = Find(tree, "Chess");
+    tree.SetText(chess, std::string(1'000'000, 'k'));
+    tree.SetSelected(chess);
+    EXPECT_EQ(DeleteQuestion(tree), "Are you Sure you Want to Delete the Link " +
+                                        std::string(200, 'K') + "... And All of its Links");
 }
 
 } // namespace

@@ -1,4 +1,8 @@
+#include "model/Error.h"
 #include "model/TextRules.h"
+
+#include <new>
+#include <stdexcept>
 
 #include <gtest/gtest.h>
 
@@ -95,6 +99,33 @@ TEST(TextRulesTest, CompareNamesOrdersWithoutRegardToCase) {
               [](const std::string& a, const std::string& b) { return CompareNames(a, b) < 0; });
     EXPECT_EQ(names,
               (std::vector<std::string>{"alpha", "Alpha1", "ALPHA2", "Beta", "beta b", "gamma"}));
+}
+
+TEST(TextRulesTest, OneLineTurnsEveryControlByteIntoABlank) {
+    EXPECT_EQ(OneLine("a\r\nb\tc\x01" "d\x7f" "e\x1f"), "a  b c d e ");
+    // Bytes from 0x80 on are characters of the text, and stay.
+    EXPECT_EQ(OneLine("caf\xE9 \x80 \xC3\xA9"), "caf\xE9 \x80 \xC3\xA9");
+}
+
+TEST(TextRulesTest, QuoteInMessageKeepsShortTextsAndCutsLongOnes) {
+    EXPECT_EQ(QuoteInMessage(std::string(200, 'x')), std::string(200, 'x'));
+    EXPECT_EQ(QuoteInMessage(std::string(2'000'000, 'x')), std::string(200, 'x') + "...");
+}
+
+TEST(FailureMessage, NamesTheCommandForFailuresThatAreNotTheProgramsOwn) {
+    const auto messageFor = [](auto thrown) {
+        try {
+            throw thrown;
+        } catch (...) {
+            return FailureMessage("Save the Links File");
+        }
+    };
+    EXPECT_EQ(messageFor(Error("Cannot open file x")), "Cannot open file x");
+    EXPECT_EQ(messageFor(std::bad_alloc()), "Not Enough Memory to Save the Links File");
+    EXPECT_EQ(messageFor(std::length_error("basic_string::_M_create")),
+              "Not Enough Memory to Save the Links File");
+    EXPECT_EQ(messageFor(std::runtime_error("odd")), "Unable to Save the Links File - odd");
+    EXPECT_EQ(messageFor(42), "Unable to Save the Links File");
 }
 
 } // namespace

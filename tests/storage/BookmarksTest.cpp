@@ -247,5 +247,46 @@ TEST_F(SampleFixture, ExportToAFolderThatIsMissingFails) {
     }
 }
 
+TEST_F(SampleFixture, ExportLeavesTheUsersOwnFilesBesideItsTarget) {
+    const std::string target = dir.path() + "bookmarks.html";
+    WriteBytes(target + ".new", "the user's own");
+    WriteBytes(target, "an older export");
+    ExportBookmarks(ws, target);
+    EXPECT_EQ(ReadBytes(target + ".new"), "the user's own");
+    EXPECT_NE(ReadBytes(target).find("<DL>"), std::string::npos);
+    // Nothing of the export's own is left beside it.
+    const auto files = test::ListFolder(dir.path());
+    EXPECT_EQ(std::count_if(files.begin(), files.end(),
+                            [](const std::string& f) { return f.starts_with("bookmarks.html"); }),
+              2);
+}
+
+TEST(Bookmarks, DeeplyNestedFoldersGiveCategoriesOfBoundedNames) {
+    // Each level adds a folder and a bookmark: the names of whole folder paths would grow with
+    // the square of the depth.
+    constexpr int Depth = 5000;
+    std::string file = std::string(Header) + "<DL><p>\n";
+    for (int level = 0; level < Depth; ++level)
+        file += "<DT><H3>Folder " + std::to_string(level) + "</H3>\n<DL><p>\n<DT><A HREF=\"https://" +
+                std::to_string(level) + ".example/\">Link</A>\n";
+    for (int level = 0; level <= Depth; ++level)
+        file += "</DL><p>\n";
+
+    LinkTree tree;
+    tree.BuildDefaultTree();
+    const BookmarksRead read = ReadBookmarks(file, tree);
+    EXPECT_EQ(read.bookmarks, Depth);
+    EXPECT_EQ(read.categories, Depth);
+    std::size_t longest = 0;
+    for (int row = 0; row < tree.TopLevelCount(); ++row)
+        longest = std::max(longest, tree.TopLevel(row)->Text().size());
+    EXPECT_LE(longest, 240u);
+    // The deepest category keeps the last folder names that fit.
+    const int last = tree.TopLevelCount() - 2;
+    const std::string_view deepest = tree.TopLevel(last)->Text();
+    EXPECT_TRUE(deepest.ends_with(" / Folder 4998 / Folder 4999")) << deepest;
+    EXPECT_GT(deepest.size(), 200u);
+}
+
 } // namespace
 } // namespace quillory

@@ -447,5 +447,60 @@ TEST_F(LinksFileTest, LoadAndSaveTimeGrowsLinearlyWithTheFile) {
     EXPECT_LT(large, 15.0);
 }
 
+TEST_F(LinksFileTest, ThePairOfANameIsOneStemWhateverOtherSpellingsLieBeside) {
+    using Files = std::vector<std::string>;
+    struct Case {
+        Files present;
+        const char* name;
+        std::pair<const char*, const char*> pair; // tree file, settings file
+    };
+    const Case cases[] = {
+        {{"Foo.Dat", "Foo.Ini", "FOO.dat"}, "FOO", {"Foo.Dat", "Foo.Ini"}},
+        {{"FOO.dat", "Foo.Dat", "Foo.Ini"}, "foo", {"Foo.Dat", "Foo.Ini"}},
+        {{"foo.DAT", "foo.INI", "Foo.Dat", "Foo.Ini"}, "FOO", {"Foo.Dat", "Foo.Ini"}},
+        {{"foo.DAT", "foo.INI", "Foo.Dat", "Foo.Ini"}, "foo", {"foo.DAT", "foo.INI"}},
+        {{"FOO.dat", "Foo.Ini"}, "FOO", {"FOO.dat", "FOO.Ini"}},
+        {{"FOO.dat", "Foo.Ini"}, "fOO", {"FOO.dat", "FOO.Ini"}},
+        {{}, "Foo", {"Foo.Dat", "Foo.Ini"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.name << " among " << testing::PrintToString(c.present));
+        std::filesystem::remove_all(DataFolder(ws.programDir));
+        std::filesystem::create_directory(DataFolder(ws.programDir));
+        for (const std::string& file : c.present)
+            WriteBytes(Data(file), file);
+        const LinksFilePaths paths = PathsOf(ws.programDir, c.name);
+        EXPECT_EQ(paths.treeFile, Data(c.pair.first));
+        EXPECT_EQ(paths.settingsFile, Data(c.pair.second));
+    }
+
+    // A save through such a name replaces the pair's two files and nothing else.
+    std::filesystem::remove_all(DataFolder(ws.programDir));
+    std::filesystem::create_directory(DataFolder(ws.programDir));
+    WriteBytes(Data("Foo.Dat"), "About\r\nAddress Book\r\n");
+    WriteBytes(Data("Foo.Ini"), "[Images]\r\nIm1=6\r\n");
+    WriteBytes(Data("FOO.dat"), "someone else's");
+    BuildSample();
+    SaveLinksFile(ws, "FOO");
+    EXPECT_EQ(ListFolder(DataFolder(ws.programDir)), (Files{"FOO.dat", "Foo.Dat", "Foo.Ini"}));
+    EXPECT_EQ(ReadBytes(Data("FOO.dat")), "someone else's");
+    Workspace again;
+    again.programDir = ws.programDir;
+    LoadLinksFile(again, prompts, "foo");
+    EXPECT_EQ(Shape(again.tree), Shape(ws.tree));
+}
+
+TEST_F(LinksFileTest, TheInvalidLevelMessageQuotesAtMostTheStartOfAHugeLine) {
+    WriteBytes(Data("Big.Dat"), "About\r\n\t\t\t" + std::string(2'000'000, 'x') + "\r\n");
+    WriteBytes(Data("Big.Ini"), "[Images]\r\n");
+    try {
+        LoadLinksFile(ws, prompts, "Big");
+        FAIL() << "loaded";
+    } catch (const Error& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "Invalid level (3) for item \"" + std::string(200, 'x') + "...\"");
+    }
+}
+
 } // namespace
 } // namespace quillory
