@@ -160,26 +160,13 @@ int Show(Workspace& ws, const std::optional<std::string>& requested) {
         return 1;
 
     Output out;
-    // Pre-order with the depth carried along, so no node's Level is walked up for.
-    int depth = 0;
     int index = 0;
-    for (LinkNode* n = ws.tree.NodeCount() > 0 ? ws.tree.NodeAt(0) : nullptr; n; ++index) {
-        out.Put(std::to_string(index) + "\t" + std::to_string(depth) + "\t" +
+    ws.tree.ForEachInPreOrder([&](const LinkNode* n, int depth) {
+        out.Put(std::to_string(index++) + "\t" + std::to_string(depth) + "\t" +
                 std::to_string(KindCode(n->Kind())) + "\t");
         out.Put(n->Text());
         out.Put("\n");
-        if (n->ChildCount() > 0) {
-            n = n->Child(0);
-            ++depth;
-            continue;
-        }
-        while (n && !ws.tree.NextSibling(n)) {
-            n = n->Parent();
-            --depth;
-        }
-        if (n)
-            n = ws.tree.NextSibling(n);
-    }
+    });
     out.Put("\n");
     ForEachField(ws.settings, [&](const FieldInfo& info, const auto& field) {
         out.Put(info.section);

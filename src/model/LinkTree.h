@@ -144,6 +144,9 @@ public:
     // subtree without a stack.
     static LinkNode* NextInSubtree(const LinkNode* node, const LinkNode* root);
     LinkNode* PrevInOrder(const LinkNode* node) const;
+    // Calls visit(node, depth) for every node in pre-order, the depth carried along rather than
+    // asked of each node, and without a stack.
+    template <class Visit> void ForEachInPreOrder(Visit&& visit) const;
     // Pre-order position from 0; O(1) amortised.
     int AbsoluteIndex(const LinkNode* node) const;
     int NodeCount() const { return count_; }
@@ -219,5 +222,23 @@ private:
     mutable bool numbered_ = true;
     std::vector<LinkTreeObserver*> observers_;
 };
+
+template <class Visit> void LinkTree::ForEachInPreOrder(Visit&& visit) const {
+    int depth = 0;
+    for (LinkNode* n = top_.empty() ? nullptr : top_.front(); n;) {
+        visit(static_cast<const LinkNode*>(n), depth);
+        if (n->ChildCount() > 0) {
+            n = n->Child(0);
+            ++depth;
+            continue;
+        }
+        while (n && !NextSibling(n)) {
+            n = n->Parent();
+            --depth;
+        }
+        if (n)
+            n = NextSibling(n);
+    }
+}
 
 } // namespace quillory

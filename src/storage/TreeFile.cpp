@@ -12,26 +12,13 @@
 namespace quillory {
 
 void WriteTreeFile(const LinkTree& tree, AtomicFile& out) {
-    // Walk in pre-order keeping the depth, rather than asking each node for its Level.
     std::string tabs;
-    int depth = 0;
-    for (LinkNode* n = tree.NodeCount() > 0 ? tree.NodeAt(0) : nullptr; n;) {
+    tree.ForEachInPreOrder([&](const LinkNode* n, int depth) {
         tabs.resize(static_cast<std::size_t>(depth), '\t');
         out.Write(tabs);
         out.Write(n->Text());
         out.Write("\r\n");
-        if (n->ChildCount() > 0) {
-            n = n->Child(0);
-            ++depth;
-            continue;
-        }
-        while (n && !tree.NextSibling(n)) {
-            n = n->Parent();
-            --depth;
-        }
-        if (n)
-            n = tree.NextSibling(n);
-    }
+    });
 }
 
 void ReadTreeFile(LinkTree& tree, const std::string& path) {
