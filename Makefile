@@ -88,7 +88,7 @@ bench: deps
 	QT_QPA_PLATFORM=offscreen $(BENCH_BUILD)/bench/quillory_bench --data $(BENCH_BUILD)/bench-data
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD)
 
 # The browser test's npm packages, installed again whenever the lock file changes. playwright-core
 # drives the Debian browser, so no browser of its own is downloaded.
