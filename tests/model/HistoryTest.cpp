@@ -1,0 +1,205 @@
+#include "model/History.h"
+#include "model/TreeEdits.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace quillory {
+namespace {
+
+// Every node's depth, kind, expansion and text in pre-order, and the selected node: what an undo
+// must give back exactly.
+std::string Render(const LinkTree& tree) {
+    std::string out;
+    tree.ForEachInPreOrder([&](const LinkNode* n, int depth) {
+        out += std::string(static_cast<std::size_t>(depth), '\t') + std::to_string(KindCode(n->Kind())) +
+               (n->Expanded() ? "+ " : "- ") + std::string(n->Text()) +
+               (tree.Selected() == n ? " <" : "") + "\n";
+    });
+    return out;
+}
+
+LinkNode* Find(const LinkTree& tree, std::string_view text) {
+    for (int i = 0; i < tree.NodeCount(); ++i)
+        if (tree.NodeAt(i)->Text() == text)
+            return tree.NodeAt(i);
+    ADD_FAILURE() << "no node " << text;
+    return nullptr;
+}
+
+LinkNode* AddLinkNodes(LinkTree& t, LinkNode* parent, const std::string& title) {
+    LinkNode* link = t.AddChild(parent, title, NodeKind::LinkTitle);
+    t.AddChild(link, "https://" + title + ".example/", NodeKind::LinkAddress);
+    t.AddChild(link, title + " described", NodeKind::LinkDescription);
+    return link;
+}
+
+// About, two categories (the first with a main link holding two minor links), the address book
+// with a person; partly expanded.
+void Build(LinkTree& t) {
+    t.BuildDefaultTree();
+    LinkNode* book = t.NodeAt(1);
+    LinkNode* games = t.InsertBefore(book, "Games");
+    LinkNode* chess = AddLinkNodes(t, games, "Chess");
+    AddLinkNodes(t, chess, "Openings");
+    AddLinkNodes(t, chess, "Endgames");
+    AddLinkNodes(t, games, "Go");
+    LinkNode* music = t.InsertBefore(book, "Music");
+    AddLinkNodes(t, music, "Bach");
+    LinkNode* ann = t.AddChild(book, "Ann", NodeKind::Person);
+    t.AddChild(ann, "ann@example.org", NodeKind::EmailAddress);
+    t.Expand(games, true);
+    t.SetExpanded(book, true);
+    t.SetSelected(t.NodeAt(0));
+}
+
+TEST(History, EachKindOfChangeIsUndoneAndRedoneExactly) {
+    struct Case {
+        const char* label;
+        std::function<Command(LinkTree&)> change; // makes the change, gives its command
+    };
+    const Case cases[] = {
+        {"delete a category with main and minor links",
+         [](LinkTree& t) { return DeleteCommand(t, "Delete Item", Find(t, "Games")); }},
+        {"delete a minor link",
+         [](LinkTree& t) { return DeleteCommand(t, "Delete Item", Find(t, "Endgames")); }},
+        {"add a main link",
+         [](LinkTree& t) {
+             LinkNode* link = AddLinkNodes(t, Find(t, "Music"), "Mozart");
+             return InsertCommand(t, "Add Link", link);
+         }},
+        {"add a category before the first",
+         [](LinkTree& t) {
+             return InsertCommand(t, "Add Category", t.InsertBefore(Find(t, "Games"), "New"));
+         }},
+        {"rename a description",
+         [](LinkTree& t) {
+             LinkNode* d = Find(t, "Chess described");
+             std::string old(d->Text());
+             t.SetText(d, "Board games");
+             return TextCommand(t, "Rename", d, old);
+         }},
+        {"move a main link to another category",
+         [](LinkTree& t) {
+             return MoveCommand(t, "Move", Find(t, "Chess"), Find(t, "Bach"),
+                                MoveMode::AttachInsert,
+                                [&t](LinkNode* moved) { t.Expand(moved, true); });
+         }},
+        {"move a main link later among its siblings",
+         [](LinkTree& t) {
+             return MoveCommand(t, "Move", Find(t, "Chess"), Find(t, "Games"),
+                                MoveMode::AttachAddChild);
+         }},
+        {"move a category to the end of the top level",
+         [](LinkTree& t) {
+             return MoveCommand(t, "Move", Find(t, "Games"), nullptr, MoveMode::AttachAdd);
+         }},
+        {"move a minor link up to a main link of its category",
+         [](LinkTree& t) {
+             return MoveCommand(t, "Move", Find(t, "Openings"), Find(t, "Chess"),
+                                MoveMode::AttachInsert);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        LinkTree tree;
+        Build(tree);
+        History history;
+        const std::string before = Render(tree);
+        history.Push(c.change(tree));
+        std::string after = Render(tree);
+        ASSERT_NE(after, before);
+        history.Undo();
+        // What the undo selects is the node it touched; compare the trees without it.
+        tree.SetSelected(tree.NodeAt(0));
+        EXPECT_EQ(Render(tree), before);
+        history.Redo();
+        ASSERT_NE(tree.Selected(), nullptr);
+        // After a redo the command's node is selected.
+        tree.SetSelected(tree.NodeAt(0));
+        const auto unselected = [](std::string s) {
+            const auto at = s.find(" <");
+            return at == std::string::npos ? s : s.erase(at, 2);
+        };
+        EXPECT_EQ(unselected(Render(tree)), unselected(after));
+        history.Undo();
+        tree.SetSelected(tree.NodeAt(0));
+        EXPECT_EQ(Render(tree), before);
+    }
+}
+
+TEST(History, UndoAndRedoSelectTheNodeTheCommandTouched) {
+    LinkTree tree;
+    Build(tree);
+    History history;
+    history.Push(DeleteCommand(tree, "Delete Item", Find(tree, "Go")));
+    EXPECT_EQ(tree.Selected(), tree.NodeAt(0));
+    history.Undo();
+    EXPECT_EQ(tree.Selected()->Text(), "Go");
+    history.Redo();
+    EXPECT_EQ(tree.Selected(), tree.NodeAt(0));
+
+    LinkNode* added = AddLinkNodes(tree, Find(tree, "Music"), "Mozart");
+    history.Push(InsertCommand(tree, "Add Link", added));
+    history.Undo();
+    EXPECT_EQ(tree.Selected()->Text(), "Bach"); // the node before the one taken back
+}
+
+TEST(History, LabelsAndTheCleanPointFollowTheCommands) {
+    LinkTree tree;
+    Build(tree);
+    History history;
+    EXPECT_FALSE(history.CanUndo());
+    EXPECT_TRUE(history.IsClean());
+
+    history.Push(DeleteCommand(tree, "Delete Item", Find(tree, "Go")));
+    EXPECT_FALSE(history.IsClean());
+    EXPECT_EQ(history.UndoLabel(), "Delete Item");
+    history.Undo();
+    EXPECT_TRUE(history.IsClean()); // edit, undo: as on disk
+    EXPECT_EQ(history.RedoLabel(), "Delete Item");
+
+    history.Redo();
+    history.MarkClean(); // saved
+    history.Undo();
+    EXPECT_FALSE(history.IsClean()); // save, undo: differs from the disk
+    history.Redo();
+    EXPECT_TRUE(history.IsClean());
+
+    // A new command after undoing past the save point: the saved state is out of reach.
+    history.Undo();
+    history.Push(DeleteCommand(tree, "Delete Item", Find(tree, "Music")));
+    EXPECT_FALSE(history.CanRedo());
+    history.Undo();
+    EXPECT_FALSE(history.IsClean());
+
+    history.Clear();
+    EXPECT_TRUE(history.IsClean());
+    EXPECT_FALSE(history.CanUndo());
+    EXPECT_FALSE(history.CanRedo());
+}
+
+TEST(History, UndoingTheDeleteOfALargeCategoryIsLinearAndKeepsItsContentOnce) {
+    LinkTree tree;
+    tree.BuildDefaultTree();
+    LinkNode* big = tree.InsertBefore(tree.NodeAt(1), "Big");
+    for (int i = 0; i < 30000; ++i)
+        AddLinkNodes(tree, big, "L" + std::to_string(i));
+    tree.Expand(big, true);
+    tree.SetSelected(tree.NodeAt(0));
+    const std::string before = Render(tree);
+    History history;
+    history.Push(DeleteCommand(tree, "Delete Item", big));
+    EXPECT_EQ(tree.NodeCount(), 2);
+    // The command holds the deleted nodes' texts and little else.
+    EXPECT_LT(history.Weight(), 120u * 120000u);
+    history.Undo();
+    tree.SetSelected(tree.NodeAt(0));
+    EXPECT_TRUE(Render(tree) == before); // no diff of megabytes on failure
+}
+
+} // namespace
+} // namespace quillory
