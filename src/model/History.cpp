@@ -7,6 +7,14 @@ const std::string NoLabel;
 }
 
 void History::Push(Command command) {
+    const bool atTop = done_ == commands_.size() && done_ > 0;
+    if (atTop && !command.mergeKey.empty() && commands_.back().mergeKey == command.mergeKey &&
+        clean_ != static_cast<long long>(done_)) {
+        Command& last = commands_.back();
+        last.redo = std::move(command.redo);
+        last.weight += command.weight;
+        return;
+    }
     if (clean_ > static_cast<long long>(done_))
         clean_ = -1; // the saved state lay among the undone commands: no way back to it
     commands_.resize(done_);

@@ -16,6 +16,9 @@ struct Command {
     std::function<void()> redo;
     // What the command costs to keep, in bytes, beyond the command itself: the texts it holds.
     std::size_t weight = 0;
+    // Commands of one key in a row are one step: typing into a field makes one command of the
+    // whole edit, which undoes to the value before the first keystroke.
+    std::string mergeKey = {};
 };
 
 // The commands done so far, in order, with a point between those done and those undone. It also

@@ -58,8 +58,10 @@ bool SaveUnderNewName(Workspace& ws, Prompts& prompts, std::string_view answer,
         ws.unreadFiles.insert(paths.treeFile);
         ws.unreadFiles.insert(paths.settingsFile);
     }
-    if (replaceTree)
+    if (replaceTree) {
         replaceTree(ws.tree);
+        ws.history.Clear(); // the commands were about the tree just replaced
+    }
     SaveLinksFile(ws, *name);
     // The entry shows at once, even if the list cannot be written: the files are there.
     if (FindSameName(ws.files, *name) < 0)

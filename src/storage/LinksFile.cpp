@@ -106,6 +106,7 @@ void FinishLoad(Workspace& ws) {
     ws.tree.ExpandAll();
     if (ws.tree.NodeCount() > 0)
         ws.tree.SetSelected(ws.tree.NodeAt(0));
+    ws.history.Clear(); // a links file of its own: nothing of another to undo
     ws.modified = false;
 }
 
@@ -253,6 +254,7 @@ bool SaveLinksFile(Workspace& ws, const std::string& name, const Workspace::Pair
     ws.unreadFiles.erase(paths.settingsFile);
     ws.unreadFiles.erase(paths.treeFile);
     ws.onDisk = StampPaths(paths, name);
+    ws.history.MarkClean();
     ws.modified = false;
     return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/History.h"
 #include "model/LinkTree.h"
 #include "storage/FileList.h"
 #include "storage/PageSettings.h"
@@ -21,6 +22,8 @@ struct Workspace {
     FileList files;
     // The tree has changes that are not saved yet.
     bool modified = false;
+    // The changes made since the links file was loaded, for Undo and Redo.
+    History history;
     // The installed font faces the settings offer, filled before the first load.
     std::vector<std::string> fontFaces;
     // Files on disk whose content this run could not read in full; a save keeps a copy of such a
