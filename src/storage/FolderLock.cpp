@@ -29,7 +29,7 @@ FolderLock::FolderLock(const std::string& folder, Mode mode, const std::string& 
             fd_ = -1;
             throw Error(busyMessage);
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
 }
 
