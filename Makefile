@@ -7,6 +7,10 @@ CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLORY_WERROR=ON
 PACKAGES := cmake ninja-build g++ qt6-base-dev libgl-dev libgtest-dev libgmock-dev \
             fonts-dejavu-core libxml2-dev
 
+# The windows draw their pictures from SVG; a test renders the page images and the icon again
+# from their SVG sources in art/ with rsvg-convert and ImageMagick.
+PACKAGES += qt6-svg-dev librsvg2-bin imagemagick
+
 # The fuzz build uses clang with its libFuzzer; llvm-symbolizer gives sanitizer reports their
 # source lines.
 PACKAGES += clang libclang-rt-14-dev llvm
