@@ -5,6 +5,8 @@
 #include "TestSupport.h"
 
 #include "generator/GeneratePages.h"
+#include "model/TreeEdits.h"
+#include "storage/Document.h"
 #include "storage/Files.h"
 #include "storage/LinksFile.h"
 #include "storage/Paths.h"
@@ -127,6 +129,88 @@ CaseResult GenerateCase(const std::string& programDir, int repeats) {
     return result;
 }
 
+// The largest category: deleting it and taking the delete back, against making the same nodes
+// in a fresh tree. The peak is what the command holds.
+CaseResult UndoCase(const std::string& programDir, int repeats) {
+    const CorpusInfo info = ReadCorpusInfo(programDir);
+    test::ScriptedPrompts prompts;
+    CaseResult result;
+    auto ws = NewWorkspace(programDir);
+    Load(*ws, prompts, info.nodes);
+    LinkTree& tree = ws->tree;
+    std::size_t largestRow = 0, largestSize = 0;
+    for (int row = 0; row < tree.TopLevelCount(); ++row) {
+        std::size_t size = 0;
+        for (const LinkNode* n = tree.TopLevel(row); n;
+             n = LinkTree::NextInSubtree(n, tree.TopLevel(row)))
+            ++size;
+        if (size > largestSize) {
+            largestSize = size;
+            largestRow = static_cast<std::size_t>(row);
+        }
+    }
+    const Subtree copy = CopySubtree(tree, tree.TopLevel(static_cast<int>(largestRow)));
+    const std::size_t resident = ResidentBytes();
+    ResetPeak();
+    Record(*ws, DeleteCommand(tree, "Delete Item", tree.TopLevel(static_cast<int>(largestRow))));
+    Undo(*ws);
+    result.peakBytes = PeakResidentBytes() - std::min(resident, PeakResidentBytes());
+    Time(
+        result, repeats,
+        [&] {
+            return Seconds([&] {
+                Record(*ws,
+                       DeleteCommand(tree, "Delete Item", tree.TopLevel(static_cast<int>(largestRow))));
+                Undo(*ws);
+            });
+        },
+        [&] {
+            LinkTree fresh;
+            return Seconds([&] { InsertSubtree(fresh, {0}, copy); });
+        });
+    if (static_cast<std::size_t>(tree.NodeCount()) != info.nodes)
+        throw std::runtime_error("the undo did not give the tree back");
+    result.floorSeconds = std::max(result.floorSeconds, 1e-9);
+    (void)largestSize;
+    return result;
+}
+
+// A thousand edits of every kind in a row: the history's memory, which grows with what the
+// edits changed, not with the tree.
+CaseResult HistoryCase(const std::string& programDir, int) {
+    const CorpusInfo info = ReadCorpusInfo(programDir);
+    test::ScriptedPrompts prompts;
+    CaseResult result;
+    auto ws = NewWorkspace(programDir);
+    Load(*ws, prompts, info.nodes);
+    LinkTree& tree = ws->tree;
+    const std::size_t resident = ResidentBytes();
+    ResetPeak();
+    result.seconds = Seconds([&] {
+        for (int edit = 0; edit < 1000; ++edit) {
+            LinkNode* node = tree.NodeAt(1 + (edit * 7919) % (tree.NodeCount() - 2));
+            const std::string old(node->Text());
+            switch (edit % 3) {
+            case 0:
+                tree.SetText(node, "Edited " + std::to_string(edit));
+                Record(*ws, TextCommand(tree, "Rename", node, old));
+                break;
+            case 1:
+                Record(*ws, InsertCommand(tree, "Add Category",
+                                          tree.InsertBefore(tree.TopLevel(1), "New")));
+                break;
+            default:
+                if (node->ChildCount() == 0)
+                    Record(*ws, DeleteCommand(tree, "Delete Item", node));
+                break;
+            }
+        }
+    });
+    result.peakBytes = PeakResidentBytes() - std::min(resident, PeakResidentBytes());
+    result.floorSeconds = static_cast<double>(ws->history.Weight());
+    return result;
+}
+
 } // namespace
 
 CaseResult RunCase(const std::string& name, const std::string& programDir, int repeats, int argc,
@@ -137,6 +221,10 @@ CaseResult RunCase(const std::string& name, const std::string& programDir, int r
         return SaveCase(programDir, repeats);
     if (name == "generate")
         return GenerateCase(programDir, repeats);
+    if (name == "undo")
+        return UndoCase(programDir, repeats);
+    if (name == "history")
+        return HistoryCase(programDir, repeats);
     if (name == "window" || name == "bare")
         return RunWindowCase(name, programDir, repeats, argc, argv);
     throw std::runtime_error("no case " + name);
