@@ -787,6 +787,9 @@ def main():
     write_gif(gfx / "gotomail.gif", mail_button())
     write_png(packaging / "quillory.png", quill_icon(64))
     write_png(packaging / "quillory-256.png", quill_icon(256))
+    # The other sizes desktops look for in the hicolor theme.
+    for size in (16, 32, 48, 128):
+        write_png(packaging / f"quillory-{size}.png", quill_icon(size))
     for f in sorted(gfx.iterdir()) + sorted(packaging.glob("*.png")):
         print(f"{f.relative_to(args.out or root)}: {f.stat().st_size} bytes")
 
