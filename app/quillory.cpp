@@ -3,9 +3,12 @@
 #include "storage/Paths.h"
 #include "storage/UserData.h"
 #include "ui/Application.h"
+#include "ui/MainForm.h"
+#include "ui/Session.h"
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QSettings>
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
@@ -24,7 +27,13 @@ int main(int argc, char* argv[]) {
         QMessageBox::critical(nullptr, "Quillory", QString::fromUtf8(e.what()));
         return 1;
     }
-    quillory::Application quillory({installDir, dataDir});
+    // The window's place and the current links file, kept for the next run in the user's config
+    // folder; the first run opens as the window is made.
+    QSettings session("quillory", "quillory");
+    quillory::Application quillory({installDir, dataDir, quillory::LastLinksFile(session)});
+    quillory::RestoreMainWindow(quillory.mainForm(), session);
     quillory.Show();
-    return app.exec();
+    const int status = app.exec();
+    quillory::SaveSession(session, quillory.mainForm(), quillory.workspace());
+    return status;
 }

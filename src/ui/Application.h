@@ -20,6 +20,7 @@ class Prompts;
 struct StartUp {
     std::string installDir; // the help file; ends in '/'
     std::string dataDir;    // the user's files; ends in '/'
+    std::string reopenName; // the links file to open in place of the list's first, when listed
 };
 
 // The program's windows and what they share, created in the start-up order: the main window
@@ -31,7 +32,7 @@ public:
     explicit Application(StartUp startUp, Prompts* prompts = nullptr);
     // A program directory that is its own install and holds the user's files too.
     explicit Application(const std::string& programDir, Prompts* prompts = nullptr)
-        : Application(StartUp{programDir, programDir}, prompts) {}
+        : Application(StartUp{programDir, programDir, {}}, prompts) {}
     ~Application();
 
     void Show();
