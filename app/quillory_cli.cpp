@@ -1,6 +1,7 @@
 // quillory-cli: the companion command for scripting. It reads links files exactly as the
-// program does; list and show write nothing, generate writes only the web pages, import a new
-// links file and export only the bookmarks file it names.
+// program does; list, show and where write nothing (beyond filling the folder of the user's files
+// on the first run from a read-only install, as the program does), generate writes only the web
+// pages, import a new links file and export only the bookmarks file it names.
 
 #include "generator/GeneratePages.h"
 #include "model/Error.h"
