@@ -13,9 +13,16 @@ if [ "${QUILLORY_IN_NAMESPACE:-}" != 1 ]; then
     mkdir -p "$work/home"
     cmake --install "$build" --prefix "$work/prefix" >/dev/null
     (cd "$work/prefix" && find . -type f -exec sha256sum {} + | sort) >"$work/install.before"
-    # As root a mount namespace of our own is enough; anyone else maps themselves to root in a
-    # user namespace first.
-    if [ "$(id -u)" = 0 ]; then unshare_args=(-m); else unshare_args=(-r -m); fi
+    # A mount namespace of our own where that is allowed (root), else one inside a user
+    # namespace where we are root (anyone, or root in a container without CAP_SYS_ADMIN).
+    if unshare -m true 2>/dev/null; then
+        unshare_args=(-m)
+    elif unshare -r -m true 2>/dev/null; then
+        unshare_args=(-r -m)
+    else
+        echo "FAIL: cannot make a mount namespace (unshare -m, unshare -rm)"
+        exit 1
+    fi
     QUILLORY_IN_NAMESPACE=1 unshare "${unshare_args[@]}" "$0" "$@"
     (cd "$work/prefix" && find . -type f -exec sha256sum {} + | sort) >"$work/install.after"
     diff -u "$work/install.before" "$work/install.after" || {
