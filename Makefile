@@ -11,6 +11,14 @@ PACKAGES := cmake ninja-build g++ qt6-base-dev libgl-dev libgtest-dev libgmock-d
 # from their SVG sources in art/ with rsvg-convert and ImageMagick.
 PACKAGES += qt6-svg-dev librsvg2-bin imagemagick
 
+# The package test builds the Debian package (dpkg-shlibdeps from dpkg-dev, which CPack finds
+# ELF files for with file) and validates its metainfo with appstreamcli; the read-only install
+# test mounts in a namespace of its own (unshare, mount).
+PACKAGES += dpkg-dev file appstream util-linux mount
+
+# tools/screenshots.sh runs the program on a virtual display and captures it with xwd.
+PACKAGES += xvfb x11-apps python3
+
 # The fuzz build uses clang with its libFuzzer; llvm-symbolizer gives sanitizer reports their
 # source lines.
 PACKAGES += clang libclang-rt-14-dev llvm
@@ -24,7 +32,7 @@ endif
 
 SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
 
-.PHONY: deps build run test test-asan test-fuzz bench clean
+.PHONY: deps build run test test-asan test-fuzz bench package clean
 
 deps:
 	@missing=""; \
@@ -43,6 +51,10 @@ build: deps
 
 run: build
 	$(BUILD)/stage/quillory
+
+# The Debian package, quillory_VERSION_ARCH.deb in $(BUILD)/.
+package: build
+	cmake --build $(BUILD) --target package
 
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j2
@@ -67,7 +79,7 @@ SANITIZER_ENV := QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1:strict_st
 test-asan: deps
 	cmake -S . -B $(ASAN_BUILD) -G Ninja $(ASAN_CMAKE_FLAGS)
 	cmake --build $(ASAN_BUILD)
-	cd $(ASAN_BUILD) && $(SANITIZER_ENV) ctest --output-on-failure -j2 -E '^browser\.'
+	cd $(ASAN_BUILD) && $(SANITIZER_ENV) ctest --output-on-failure -j2 -E '^(browser\.|install\.package$$)'
 	@$(call figures,$(ASAN_BUILD))
 
 # libFuzzer targets over the readers and the page writers, each for QUILLORY_FUZZ_SECONDS from

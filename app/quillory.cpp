@@ -1,10 +1,14 @@
 // quillory: the windowed program.
 
 #include "storage/Paths.h"
+#include "storage/UserData.h"
 #include "ui/Application.h"
+#include "ui/MainForm.h"
+#include "ui/Session.h"
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QSettings>
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
@@ -12,16 +16,24 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationVersion("1.0");
     QApplication::setWindowIcon(QIcon::fromTheme("quillory"));
 
-    // Everything the program reads and writes lies beside its executable, in a folder whose
-    // name is taken as the system's bytes: Qt's text form of it may not name it again.
-    std::string programDir;
+    // The program's own files lie beside its executable, in a folder whose name is taken as the
+    // system's bytes: Qt's text form of it may not name it again. The user's files lie there
+    // too, unless that folder is an install the user cannot write to.
+    std::string installDir, dataDir;
     try {
-        programDir = quillory::ExecutableFolder();
+        installDir = quillory::ExecutableFolder();
+        dataDir = quillory::PrepareDataFolder(installDir, quillory::Environment::OfProcess());
     } catch (const std::exception& e) {
         QMessageBox::critical(nullptr, "Quillory", QString::fromUtf8(e.what()));
         return 1;
     }
-    quillory::Application quillory(programDir);
+    // The window's place and the current links file, kept for the next run in the user's config
+    // folder; the first run opens as the window is made.
+    QSettings session("quillory", "quillory");
+    quillory::Application quillory({installDir, dataDir, quillory::LastLinksFile(session)});
+    quillory::RestoreMainWindow(quillory.mainForm(), session);
     quillory.Show();
-    return app.exec();
+    const int status = app.exec();
+    quillory::SaveSession(session, quillory.mainForm(), quillory.workspace());
+    return status;
 }

@@ -1,6 +1,7 @@
 // quillory-cli: the companion command for scripting. It reads links files exactly as the
-// program does; list and show write nothing, generate writes only the web pages, import a new
-// links file and export only the bookmarks file it names.
+// program does; list, show and where write nothing (beyond filling the folder of the user's files
+// on the first run from a read-only install, as the program does), generate writes only the web
+// pages, import a new links file and export only the bookmarks file it names.
 
 #include "generator/GeneratePages.h"
 #include "model/Error.h"
@@ -12,6 +13,7 @@
 #include "storage/PageSettings.h"
 #include "storage/Paths.h"
 #include "storage/ProfileFile.h"
+#include "storage/UserData.h"
 #include "ui/Charset.h"
 #include "ui/FontFaces.h"
 
@@ -99,6 +101,15 @@ int List(const std::string& programDir) {
         out.Put(name);
         out.Put("\n");
     }
+    return 0;
+}
+
+int Where(const std::string& dataDir) {
+    Output out;
+    // The folder as a path, without the separator every path is built with.
+    out.Put(dataDir.size() > 1 ? std::string_view(dataDir).substr(0, dataDir.size() - 1)
+                               : std::string_view(dataDir));
+    out.Put("\n");
     return 0;
 }
 
@@ -234,6 +245,8 @@ std::string_view Doing(const QString& command) {
         return "Import the Bookmarks";
     if (command == "export")
         return "Export the Bookmarks";
+    if (command == "where")
+        return "Find the Folder of the Links Files";
     return "Carry Out the Command";
 }
 
@@ -279,7 +292,8 @@ int Run(int argc, char* argv[]) {
         "               make links file NAME from the browser bookmarks file FILE; with\n"
         "               --overwrite a listed links file of that name is replaced\n"
         "  export NAME FILE\n"
-        "               write links file NAME as a browser bookmarks file FILE");
+        "               write links file NAME as a browser bookmarks file FILE\n"
+        "  where        print the folder that holds the links files and the pages");
     parser.addHelpOption();
     parser.addVersionOption();
     const QCommandLineOption programDirOption(
@@ -292,7 +306,7 @@ int Run(int argc, char* argv[]) {
     const QCommandLineOption overwriteOption(
         "overwrite", "import: replace a listed links file of the same name.");
     parser.addOption(overwriteOption);
-    parser.addPositionalArgument("command", "list, show, generate, import or export");
+    parser.addPositionalArgument("command", "list, show, generate, import, export or where");
     parser.addPositionalArgument("name", "The links file.", "[NAME]");
     parser.addPositionalArgument("file", "The bookmarks file (import and export).", "[FILE]");
     parser.process(app);
@@ -302,12 +316,15 @@ int Run(int argc, char* argv[]) {
 
     Workspace ws;
     try {
-        ws.programDir = parser.isSet(programDirOption)
-                            ? raw.PathBytes(parser.value(programDirOption))
-                            : ExecutableFolder();
-        if (ws.programDir.empty() || ws.programDir.back() != '/')
-            ws.programDir += '/';
+        std::string installDir = parser.isSet(programDirOption)
+                                     ? raw.PathBytes(parser.value(programDirOption))
+                                     : ExecutableFolder();
+        if (installDir.empty() || installDir.back() != '/')
+            installDir += '/';
+        ws.programDir = PrepareDataFolder(installDir, Environment::OfProcess());
 
+        if (command == "where" && args.size() == 1)
+            return Where(ws.programDir);
         if (command == "list" && args.size() == 1)
             return List(ws.programDir);
         std::optional<std::string> name;
@@ -330,7 +347,7 @@ int Run(int argc, char* argv[]) {
     }
     PrintError("Usage: quillory-cli [--program-dir DIR] list | show [NAME] | "
                "generate [NAME] [--separate-window] | import NAME FILE [--overwrite] | "
-               "export NAME FILE");
+               "export NAME FILE | where");
     return 2;
 }
 

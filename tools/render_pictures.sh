@@ -39,5 +39,8 @@ done
 rsvg-convert "$art/back.svg" -o "$work/back.png"
 convert "$work/back.png" -strip -sampling-factor 1x1 -quality 92 "$gfx/back.jpg"
 
+# The icon's fixed sizes for the hicolor theme; 64 is the one the window takes.
 rsvg-convert -w 64 -h 64 "$art/quillory.svg" -o "$packaging/quillory.png"
-rsvg-convert -w 256 -h 256 "$art/quillory.svg" -o "$packaging/quillory-256.png"
+for size in 16 32 48 128 256; do
+    rsvg-convert -w $size -h $size "$art/quillory.svg" -o "$packaging/quillory-$size.png"
+done

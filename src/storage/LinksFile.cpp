@@ -9,6 +9,7 @@
 #include "storage/ProfileFile.h"
 #include "storage/TreeFile.h"
 
+#include <algorithm>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -269,6 +270,14 @@ void RemoveLinksFiles(const std::string& programDir, const std::string& name) {
 
 void StartUpLoad(Workspace& ws, Prompts& prompts) {
     ws.files = ReadFileList(ws.programDir);
+    if (!ws.reopenName.empty()) {
+        const auto& names = ws.files.Names();
+        const auto exact = std::find(names.begin(), names.end(), ws.reopenName);
+        const int index = exact != names.end() ? static_cast<int>(exact - names.begin())
+                                               : FindSameName(ws.files, ws.reopenName);
+        if (index >= 0)
+            ws.files.Select(index);
+    }
     LoadLinksFile(ws, prompts, ws.files.CurrentName());
 }
 

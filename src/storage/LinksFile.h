@@ -44,7 +44,8 @@ std::string LinksFileTooLargeMessage(const std::string& name);
 // Throws only when another program holds the links files (LinksFileBusyMessage).
 void RemoveLinksFiles(const std::string& programDir, const std::string& name);
 
-// The start-up load: reads the file list, selects its first entry and loads it.
+// The start-up load: reads the file list, selects ws.reopenName when it is listed (its own
+// spelling first, else the same name in other letter case), else the first entry, and loads it.
 void StartUpLoad(Workspace& ws, Prompts& prompts);
 
 } // namespace quillory

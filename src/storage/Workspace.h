@@ -20,6 +20,9 @@ struct Workspace {
     LinkTree tree;
     PageSettings settings;
     FileList files;
+    // The links file to open at start-up in place of the list's first entry, when it is listed:
+    // the one that was current when the program last closed.
+    std::string reopenName;
     // The tree has changes that are not saved yet.
     bool modified = false;
     // The changes made since the links file was loaded, for Undo and Redo.

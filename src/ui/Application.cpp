@@ -10,8 +10,9 @@
 
 namespace quillory {
 
-Application::Application(std::string programDir, Prompts* prompts) : help_(programDir) {
-    ws_.programDir = std::move(programDir);
+Application::Application(StartUp startUp, Prompts* prompts) : help_(std::move(startUp.installDir)) {
+    ws_.programDir = std::move(startUp.dataDir);
+    ws_.reopenName = std::move(startUp.reopenName);
     QtPrompts* qtPrompts = nullptr;
     if (!prompts) {
         ownPrompts_ = std::make_unique<QtPrompts>(nullptr, help_);

@@ -16,13 +16,23 @@ class HtmlSettingsForm;
 class MainForm;
 class Prompts;
 
+// Where the program starts from.
+struct StartUp {
+    std::string installDir; // the help file; ends in '/'
+    std::string dataDir;    // the user's files; ends in '/'
+    std::string reopenName; // the links file to open in place of the list's first, when listed
+};
+
 // The program's windows and what they share, created in the start-up order: the main window
 // (which empties the tree), the page settings dialog (which fills its font lists and runs the
 // start-up load), then the other windows, all hidden until Show.
 class Application {
 public:
     // prompts is how the windows ask the user; with none, the platform's message boxes.
-    explicit Application(std::string programDir, Prompts* prompts = nullptr);
+    explicit Application(StartUp startUp, Prompts* prompts = nullptr);
+    // A program directory that is its own install and holds the user's files too.
+    explicit Application(const std::string& programDir, Prompts* prompts = nullptr)
+        : Application(StartUp{programDir, programDir, {}}, prompts) {}
     ~Application();
 
     void Show();

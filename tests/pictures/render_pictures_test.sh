@@ -54,12 +54,14 @@ check Gfx/gotomail.gif GIF 32 32 yes
 check Gfx/gotomain.gif GIF 32 32 yes
 check Gfx/gotomin.gif GIF 24 24 yes
 check packaging/quillory.png PNG 64 64 yes
-check packaging/quillory-256.png PNG 256 256 yes
+for size in 16 32 48 128 256; do
+    check packaging/quillory-$size.png PNG $size $size yes
+done
 
 # Nothing else in the scratch folder: every file rendered is checked above.
 count=$(find "$out" -type f | wc -l)
-if [ "$count" -ne 8 ]; then
-    echo "FAIL rendered $count files, wanted 8"
+if [ "$count" -ne 12 ]; then
+    echo "FAIL rendered $count files, wanted 12"
     failed=1
 fi
 exit $failed

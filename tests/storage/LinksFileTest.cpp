@@ -388,6 +388,34 @@ TEST_F(LinksFileTest, StartUpLoadsTheAlphabeticallyFirstName) {
     EXPECT_TRUE(prompts.log.empty());
 }
 
+TEST_F(LinksFileTest, StartUpReopensTheLastCurrentFileWhileItIsListed) {
+    WriteBytes(ws.programDir + "Quillory.Cfg",
+               "[LnkFiles]\r\nn1=alpha\r\nn2=Work\r\nn3=WORK\r\nn4=Zeta\r\n");
+    for (const char* name : {"alpha", "Work", "WORK", "Zeta"}) {
+        WriteBytes(Data(std::string(name) + ".Dat"), std::string("About\r\n") + name + "\r\n");
+        WriteBytes(Data(std::string(name) + ".Ini"), "[Images]\r\nIm1=0\r\n");
+    }
+    const struct {
+        std::string reopen, current;
+    } cases[] = {
+        {"Zeta", "Zeta"},
+        {"WORK", "WORK"},  // its own spelling among names that differ only in case
+        {"zeta", "Zeta"},  // the same name in other letter case
+        {"Gone", "alpha"}, // no longer listed: the first entry
+        {"", "alpha"},
+    };
+    for (const auto& c : cases) {
+        Workspace run;
+        run.programDir = ws.programDir;
+        run.reopenName = c.reopen;
+        ScriptedPrompts quiet;
+        StartUpLoad(run, quiet);
+        EXPECT_EQ(run.files.CurrentName(), c.current) << c.reopen;
+        EXPECT_EQ(run.tree.NodeAt(1)->Text(), c.current) << c.reopen;
+        EXPECT_TRUE(quiet.log.empty());
+    }
+}
+
 TEST_F(LinksFileTest, StartUpWithoutConfigUsesTheUnnamedPairFromThenOn) {
     StartUpLoad(ws, prompts);
     EXPECT_EQ(ws.files.Count(), 0);

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+
+class QSettings;
+class QWidget;
+
+namespace quillory {
+
+struct Workspace;
+
+// What the windowed program keeps between runs in the user's settings: the main window's place
+// and size, and the links file that was current when it closed.
+
+// The links file that was current, in its bytes; empty when none was kept.
+std::string LastLinksFile(const QSettings& settings);
+
+// Puts the window where it was when the program last closed; false (and the window left as it
+// is) when nothing usable was kept.
+bool RestoreMainWindow(QWidget& window, const QSettings& settings);
+
+void SaveSession(QSettings& settings, const QWidget& window, const Workspace& ws);
+
+} // namespace quillory
