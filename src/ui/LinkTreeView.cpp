@@ -71,15 +71,15 @@ void LinkTreeView::setLinkModel(LinkTreeModel* model) {
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) {
                 if (!following_)
-                    model_->Tree().SetSelected(model_->NodeOf(current));
+                    Guarded([&] { model_->Tree().SetSelected(model_->NodeOf(current)); });
             });
     connect(this, &QTreeView::expanded, this, [this](const QModelIndex& index) {
         if (!following_)
-            model_->Tree().SetExpanded(model_->NodeOf(index), true);
+            Guarded([&] { model_->Tree().SetExpanded(model_->NodeOf(index), true); });
     });
     connect(this, &QTreeView::collapsed, this, [this](const QModelIndex& index) {
         if (!following_)
-            model_->Tree().SetExpanded(model_->NodeOf(index), false);
+            Guarded([&] { model_->Tree().SetExpanded(model_->NodeOf(index), false); });
     });
     showExpansion({}, true);
     showSelected(model_->IndexOf(model_->Tree().Selected()));
@@ -92,7 +92,14 @@ void LinkTreeView::mousePressEvent(QMouseEvent* event) {
     }
     // The view's own click handling selects first; the drag takes what is then selected.
     QTreeView::mousePressEvent(event);
-    tvLinksMouseDown(event->button(), event->position().toPoint());
+    Guarded([&] { tvLinksMouseDown(event->button(), event->position().toPoint()); });
+}
+
+void LinkTreeView::Guarded(const std::function<void()>& handler) {
+    if (boundary_)
+        boundary_(handler);
+    else
+        handler();
 }
 
 void LinkTreeView::tvLinksMouseDown(Qt::MouseButton button, QPoint at) {
@@ -105,7 +112,7 @@ void LinkTreeView::mouseMoveEvent(QMouseEvent* event) {
     if (armed_ && (event->buttons() & Qt::LeftButton) &&
         (std::abs(moved.x()) >= DragThreshold || std::abs(moved.y()) >= DragThreshold)) {
         armed_ = false;
-        StartDrag();
+        Guarded([this] { StartDrag(); });
         return;
     }
     if (!armed_)
@@ -226,17 +233,25 @@ bool LinkTreeView::DragEvent(QEvent* event, QPoint at) {
 }
 
 bool LinkTreeView::viewportEvent(QEvent* event) {
+    bool handled = false;
     if (auto* drop = dynamic_cast<QDropEvent*>(event))
-        return DragEvent(event, drop->position().toPoint());
-    if (event->type() == QEvent::DragLeave)
-        return DragEvent(event, {});
-    return QTreeView::viewportEvent(event);
+        Guarded([&] { handled = DragEvent(event, drop->position().toPoint()); });
+    else if (event->type() == QEvent::DragLeave)
+        Guarded([&] { handled = DragEvent(event, {}); });
+    else
+        handled = QTreeView::viewportEvent(event);
+    return handled;
 }
 
 bool LinkTreeView::event(QEvent* event) {
     // Drag events over the view's border: a point outside the client area.
-    if (auto* drop = dynamic_cast<QDropEvent*>(event))
-        return DragEvent(event, viewport()->mapFrom(this, drop->position().toPoint()));
+    if (auto* drop = dynamic_cast<QDropEvent*>(event)) {
+        bool handled = false;
+        Guarded([&] {
+            handled = DragEvent(event, viewport()->mapFrom(this, drop->position().toPoint()));
+        });
+        return handled;
+    }
     return QTreeView::event(event);
 }
 

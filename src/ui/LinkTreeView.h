@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/CommandBoundary.h"
+
 #include <QPersistentModelIndex>
 #include <QTreeView>
 
@@ -16,6 +18,9 @@ public:
     explicit LinkTreeView(QWidget* parent = nullptr);
 
     void setLinkModel(LinkTreeModel* model);
+    // Where the view's handlers run (the press that arms a drag, the drag, the drop, the
+    // selection and expansion the user changes); without one, they run as they are.
+    void setCommandBoundary(CommandBoundary boundary) { boundary_ = std::move(boundary); }
     LinkTreeModel* linkModel() const { return model_; }
 
     // Drag and drop of nodes, with points in the client area's coordinates (a point on the
@@ -40,6 +45,7 @@ protected:
                  const QModelIndex& index) const override;
 
 private:
+    void Guarded(const std::function<void()>& handler);
     // Applies the tree's expansion states to the view, for node or its whole subtree.
     void showExpansion(const QModelIndex& node, bool subtree);
     void showSelected(const QModelIndex& node);
@@ -52,6 +58,7 @@ private:
     void SetDropTarget(const QModelIndex& target);
 
     LinkTreeModel* model_ = nullptr;
+    CommandBoundary boundary_;
     bool following_ = false; // applying the tree's state: the view's signals are echoes
     bool armed_ = false;
     QPoint armedAt_;

@@ -46,6 +46,10 @@ public:
 
     LinkTreeView* TreeView() const { return tvLinks_; }
 
+    // The command boundary: runs a command; a failure is shown with its message and the program
+    // goes on. Every handler of the program's windows runs through it.
+    bool Run(const std::function<void()>& command);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -56,8 +60,8 @@ private:
     void BuildMenus();
     void BuildToolbar(QFrame* panel);
     QAction* AddAction(QMenu* menu, const char* name, const QString& caption);
-    // Runs a command; a failure is shown with its message and the program goes on.
-    bool Run(const std::function<void()>& command);
+    // Runs a command that may change the list of links files, then shows the list as it stands.
+    void RunShowingFiles(const std::function<void()>& command);
 
     void AddCategory1Click();
     void AddLink1Click();

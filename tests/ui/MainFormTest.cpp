@@ -3,16 +3,21 @@
 #include "storage/Paths.h"
 #include "ui/About.h"
 #include "ui/Application.h"
+#include "ui/EntryDialog.h"
 #include "ui/HtmlSettings.h"
 #include "ui/LinkTreeModel.h"
 #include "ui/LinkTreeView.h"
 #include "ui/MainForm.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
@@ -52,6 +57,60 @@ const std::string SmallTree = "About\r\nGames\r\n\tChess\r\n\t\thttps://chess.ex
 const std::string SmallIni = "[Images]\r\nIm0=0\r\nIm1=0\r\nIm2=1\r\nIm3=2\r\nIm4=3\r\nIm5=6\r\n"
                              "[LnkFrame]\r\nMainTF=No Such Face\r\n";
 
+// Answers whatever modal window a command opens: an entry dialog gets its fields filled and is
+// ended with Add, a file dialog is cancelled, any other dialog is accepted.
+class ModalAnswerer : public QObject {
+public:
+    ModalAnswerer() {
+        timer_.setInterval(10);
+        QObject::connect(&timer_, &QTimer::timeout, [] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible())
+                return;
+            if (auto* entry = qobject_cast<EntryDialog*>(dialog)) {
+                for (QLineEdit* field : entry->findChildren<QLineEdit*>())
+                    field->setText("Fresh");
+                if (entry->cmdAdd()->isEnabled())
+                    entry->cmdAdd()->click();
+                else
+                    entry->reject();
+            } else if (qobject_cast<QFileDialog*>(dialog)) {
+                dialog->reject();
+            } else {
+                dialog->accept();
+            }
+        });
+        timer_.start();
+    }
+
+private:
+    QTimer timer_;
+};
+
+// Every command of the main window by the name of its menu item or toolbar button.
+const QStringList Commands = {"New1",
+                              "Load1",
+                              "Save1",
+                              "SaveAs1",
+                              "DeleteFile1",
+                              "ImportBookmarks1",
+                              "ExportBookmarks1",
+                              "AddCategory2",
+                              "AddLink2",
+                              "AddEmailAddress2",
+                              "DeleteItem2",
+                              "GeneratePage1",
+                              "PageSetup1",
+                              "HelpTopics1",
+                              "About1",
+                              "AddCategory1",
+                              "AddLink1",
+                              "AddEmailAddress1",
+                              "DeleteItem1",
+                              "spdGenerate",
+                              "spdSave",
+                              "Exit1"};
+
 } // namespace
 
 class MainFormTest : public QObject {
@@ -69,6 +128,8 @@ private slots:
     void generateFromMenuAndToolbar();
     void saveFromMenuAndToolbar();
     void failuresAreShownAndTheProgramGoesOn();
+    void everyCommandOnOddTreesKeepsTheProgramRunning_data();
+    void everyCommandOnOddTreesKeepsTheProgramRunning();
     void treeViewFollowsTheTree();
     void rightClickLeavesTheSelectionAlone();
     void aboutBoxIsModal();
@@ -358,6 +419,69 @@ void MainFormTest::failuresAreShownAndTheProgramGoesOn() {
     QVERIFY(!p.main().close());
     QCOMPARE(p.prompts.log.size(), std::size_t(2)); // the save question and the failure
     QVERIFY(p.main().isVisible());
+}
+
+void MainFormTest::everyCommandOnOddTreesKeepsTheProgramRunning_data() {
+    QTest::addColumn<QString>("tree");
+    QTest::addColumn<QString>("ini");
+    QTest::addColumn<QString>("command");
+    const struct {
+        const char* name;
+        const char* tree;
+        const char* ini;
+    } shapes[] = {
+        {"empty", "", "[Images]\r\n"},
+        {"only the address book", "Address Book\r\n", "[Images]\r\nIm0=6\r\n"},
+        {"only a person", "Bob\r\n\tbob@example.org\r\n", "[Images]\r\nIm0=9\r\nIm1=10\r\n"},
+        {"no About",
+         "Games\r\n\tChess\r\n\t\thttps://chess.example/\r\n\t\tNo Desc\r\nAddress Book\r\n",
+         "[Images]\r\nIm0=0\r\nIm1=1\r\nIm2=2\r\nIm3=3\r\nIm4=6\r\n"},
+    };
+    for (const auto& shape : shapes)
+        for (const QString& command : Commands)
+            QTest::addRow("%s, %s", shape.name, qPrintable(command))
+                << shape.tree << shape.ini << command;
+}
+
+// A hand-edited links file may hold any shape. Whatever a command meets there, a failure is
+// shown with its message and the program goes on; every question is answered Yes.
+void MainFormTest::everyCommandOnOddTreesKeepsTheProgramRunning() {
+    QFETCH(QString, tree);
+    QFETCH(QString, ini);
+    QFETCH(QString, command);
+    Program p;
+    WriteBytes(p.dir.path() + "Quillory.Cfg", "[LnkFiles]\r\nn1=Odd\r\n");
+    p.AddLinksFile("Odd", tree.toStdString(), ini.toStdString());
+    p.Start();
+    p.main().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&p.main()));
+    p.prompts.log.clear();
+    p.prompts.answers.assign(10, Prompts::Answer::Yes);
+    p.prompts.texts = {"Fresh"};
+    const int nodes = p.ws().tree.NodeCount();
+    ModalAnswerer answerer;
+
+    if (auto* button = p.find<QToolButton>(qPrintable(command)))
+        button->click();
+    else
+        p.find<QAction>(qPrintable(command))->trigger();
+
+    // Still running, and any failure was told: a person standing alone can be deleted, and
+    // selecting the first node afterwards fails with its message; the deletion is a change.
+    const auto told = [&](const std::string& line) {
+        return std::find(p.prompts.log.begin(), p.prompts.log.end(), line) != p.prompts.log.end();
+    };
+    if (command.startsWith("DeleteItem") && tree.startsWith("Bob")) {
+        QVERIFY(told("confirm: Are you Sure you Want to Delete the Email Address for BOB"));
+        QVERIFY(told("message: Invalid index"));
+        QCOMPARE(p.ws().tree.NodeCount(), 0);
+        QVERIFY(p.ws().modified);
+    }
+    if ((command == "GeneratePage1" || command == "spdGenerate") && nodes == 0)
+        QVERIFY(told("message: Invalid index"));
+    // The window goes on taking events; only Exit, answered Yes, closes it.
+    QCoreApplication::processEvents();
+    QCOMPARE(p.main().isVisible(), command != "Exit1");
 }
 
 void MainFormTest::treeViewFollowsTheTree() {
