@@ -312,8 +312,11 @@ void MainForm::AddCategory1Click() {
         frmCategory_->Clear();
         if (frmCategory_->exec() != QDialog::Accepted)
             return;
-        if (AddCategory(ws_.tree, ToProgramText(frmCategory_->txtName()->text())))
+        if (const LinkNode* added =
+                AddCategory(ws_.tree, ToProgramText(frmCategory_->txtName()->text()))) {
             ws_.modified = true;
+            tvLinks_->RevealNode(added);
+        }
     });
 }
 
@@ -324,9 +327,12 @@ void MainForm::AddLink1Click() {
         frmLink_->Clear();
         if (frmLink_->exec() != QDialog::Accepted)
             return;
-        if (AddLink(ws_.tree, ToProgramText(frmLink_->txtTitle()->text()),
-                    ToProgramText(frmLink_->txtAddress()->text()), MemoLines(frmLink_->memDesc())))
+        if (const LinkNode* added = AddLink(ws_.tree, ToProgramText(frmLink_->txtTitle()->text()),
+                                            ToProgramText(frmLink_->txtAddress()->text()),
+                                            MemoLines(frmLink_->memDesc()))) {
             ws_.modified = true;
+            tvLinks_->RevealNode(added);
+        }
     });
 }
 
@@ -337,10 +343,12 @@ void MainForm::AddEmailAddress1Click() {
         frmEmail_->Clear();
         if (frmEmail_->exec() != QDialog::Accepted)
             return;
-        if (AddEmailAddress(ws_.tree, ToProgramText(frmEmail_->txtName()->text()),
-                            ToProgramText(frmEmail_->txtEmail()->text()),
-                            MemoLines(frmEmail_->memDesc())))
+        if (const LinkNode* added = AddEmailAddress(
+                ws_.tree, ToProgramText(frmEmail_->txtName()->text()),
+                ToProgramText(frmEmail_->txtEmail()->text()), MemoLines(frmEmail_->memDesc()))) {
             ws_.modified = true;
+            tvLinks_->RevealNode(added);
+        }
     });
 }
 

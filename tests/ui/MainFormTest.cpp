@@ -131,6 +131,7 @@ private slots:
     void everyCommandOnOddTreesKeepsTheProgramRunning_data();
     void everyCommandOnOddTreesKeepsTheProgramRunning();
     void treeViewFollowsTheTree();
+    void theSelectedNodeAndNewEntriesAreScrolledIntoView();
     void rightClickLeavesTheSelectionAlone();
     void aboutBoxIsModal();
 };
@@ -523,6 +524,68 @@ void MainFormTest::treeViewFollowsTheTree() {
     // Texts cross into the view from the program's character set.
     tree.SetText(added, "Caf\xE9");
     QCOMPARE(model->data(model->IndexOf(added)).toString(), QString::fromUtf8("Café"));
+}
+
+// Keys move the selection and the view follows it; an entry just added is shown, and so is the
+// node it was added to.
+void MainFormTest::theSelectedNodeAndNewEntriesAreScrolledIntoView() {
+    Program p;
+    std::string dat = "About\r\n", ini = "[Images]\r\nIm0=0\r\n";
+    int lines = 1;
+    const auto line = [&](int level, const std::string& text, NodeKind kind) {
+        dat += std::string(static_cast<std::size_t>(level), '\t') + text + "\r\n";
+        ini += "Im" + std::to_string(lines++) + "=" + std::to_string(KindCode(kind)) + "\r\n";
+    };
+    for (int c = 1; c <= 40; ++c) {
+        line(0, "C" + std::to_string(c), NodeKind::Category);
+        for (int l = 1; c == 10 && l <= 2; ++l) {
+            line(1, "L" + std::to_string(l), NodeKind::LinkTitle);
+            line(2, "l.example", NodeKind::LinkAddress);
+            line(2, "No Desc", NodeKind::LinkDescription);
+        }
+    }
+    line(0, "Address Book", NodeKind::AddressBook);
+    WriteBytes(p.dir.path() + "Quillory.Cfg", "[LnkFiles]\r\nn1=Many\r\n");
+    p.AddLinksFile("Many", dat, ini);
+    p.Start();
+    p.main().resize(400, 400);
+    p.main().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&p.main()));
+    auto* view = p.find<LinkTreeView>("tvLinks");
+    LinkTreeModel* model = view->linkModel();
+    LinkTree& tree = p.ws().tree;
+    const auto shown = [&](const LinkNode* node) {
+        const QRect row = view->visualRect(model->IndexOf(node));
+        return row.isValid() && row.top() >= 0 && row.bottom() < view->viewport()->height();
+    };
+    QVERIFY(!shown(tree.NodeAt(tree.NodeCount() - 1)));
+
+    view->setFocus();
+    const std::vector<std::pair<Qt::Key, int>> keys = {{Qt::Key_Down, 30}, {Qt::Key_PageDown, 2},
+                                                       {Qt::Key_End, 1},   {Qt::Key_PageUp, 2},
+                                                       {Qt::Key_Up, 12},   {Qt::Key_Home, 1}};
+    int top = 0;
+    for (const auto& [key, times] : keys)
+        for (int i = 0; i < times; ++i) {
+            QTest::keyClick(view, key);
+            QVERIFY2(shown(tree.Selected()), qPrintable(QTest::toString(key)));
+            top = std::max(top, view->indexAt(QPoint(2, 2)).row());
+        }
+    QCOMPARE(tree.Selected(), tree.NodeAt(0));
+    QVERIFY(top > 0); // the view did scroll
+
+    // A link added to a category standing on the view's last row.
+    LinkNode* c10 = tree.NodeAt(10);
+    QCOMPARE(c10->Text(), "C10");
+    view->setCurrentIndex(model->IndexOf(c10));
+    view->scrollTo(model->IndexOf(c10), QAbstractItemView::PositionAtBottom);
+    QVERIFY(shown(c10));
+    ModalAnswerer answerer;
+    p.find<QAction>("AddLink2")->trigger();
+    LinkNode* added = LinkTree::LastChild(c10);
+    QCOMPARE(added->Text(), "Fresh");
+    for (const LinkNode* node : {added, LinkTree::LastChild(added), c10})
+        QVERIFY2(shown(node), std::string(node->Text()).c_str());
 }
 
 void MainFormTest::rightClickLeavesTheSelectionAlone() {
