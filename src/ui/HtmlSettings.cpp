@@ -19,6 +19,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <limits>
 #include <type_traits>
 
 namespace quillory {
@@ -205,6 +206,8 @@ void HtmlSettingsForm::Changed() {
 QLineEdit* HtmlSettingsForm::TextField(const QString& name, const char* section, const char* key) {
     auto* edit = new QLineEdit;
     edit->setObjectName(name);
+    // A value is shown and kept whole, however long: no limit of the line edit's own.
+    edit->setMaxLength(std::numeric_limits<int>::max());
     edit->setValidator(NewProgramTextValidator(edit));
     const std::string fieldKey = FieldKey(section, key);
     controls_[fieldKey] = edit;

@@ -239,6 +239,7 @@ private slots:
     void deleteAsksAndOnYesSelectsAbout();
     void renameInTheView_data();
     void renameInTheView();
+    void renameKeepsALongTextWhole();
     void withNothingSelectedTheCommandsAreOffAndDoNothing();
 };
 
@@ -922,6 +923,40 @@ void EntryDialogsTest::renameInTheView() {
                  fixed);
         QVERIFY(p.node(fixed));
     }
+}
+
+// An edit in place shows the whole text, however long: confirmed as it is, nothing changes;
+// a character typed at its end keeps all the rest.
+void EntryDialogsTest::renameKeepsALongTextWhole() {
+    const std::string text = std::string(100000, 'd') + " end";
+    std::vector<Row> rows = Sample;
+    rows[4].text = text.c_str(); // Chess's description
+    Program p(rows);
+    p.main().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&p.main()));
+    LinkNode* description = p.node(text);
+    QVERIFY(description);
+    p.select(text);
+
+    QTest::keyClick(p.view(), Qt::Key_F2);
+    auto* editor = p.view()->viewport()->findChild<QLineEdit*>();
+    QVERIFY(editor);
+    QCOMPARE(editor->text().toStdString(), text);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    QCOMPARE(description->Text(), text);
+    QVERIFY(!p.modified());
+
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the closed editor
+    QTest::keyClick(p.view(), Qt::Key_F2);
+    editor = p.view()->viewport()->findChild<QLineEdit*>();
+    QVERIFY(editor);
+    QTest::keyClick(editor, Qt::Key_End);
+    QTest::keyClick(editor, Qt::Key_X);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    QCOMPARE(description->Text(), text + "x");
+    QVERIFY(p.modified());
 }
 
 void EntryDialogsTest::withNothingSelectedTheCommandsAreOffAndDoNothing() {

@@ -376,6 +376,7 @@ private slots:
     void colourDialogConfirmCancelAndLastColour();
     void tabsAreKeptAndOnlyFinishOrCloseEndsTheDialog();
     void generatingUsesUnsavedEditsAndSavingWritesThem();
+    void textFieldsShowAndKeepLongValuesWhole();
     void switchingFilesAfterASettingsEditAsksToSave_data();
     void switchingFilesAfterASettingsEditAsksToSave();
 };
@@ -715,6 +716,34 @@ void HtmlSettingsTest::generatingUsesUnsavedEditsAndSavingWritesThem() {
                                   "MainTS=10", "MainTF=" + face})
         QVERIFY2(ini.find("\r\n" + line + "\r\n") != std::string::npos, line.c_str());
     QVERIFY(!p.ws().modified);
+}
+
+// A value far longer than a line edit takes by default is shown whole, and typing at its end
+// keeps all of it.
+void HtmlSettingsTest::textFieldsShowAndKeepLongValuesWhole() {
+    auto values = DistinctValues(1, InstalledFontFaces());
+    const auto types = FieldTypes();
+    std::map<std::string, std::string> longValues;
+    for (const auto& [field, type] : types)
+        if (type == FieldType::Text)
+            longValues[field] = values[field] = std::string(100000, 'a') + field;
+    Program p;
+    p.Start("Mine", IniText(values));
+    p.ShowForm();
+    QCOMPARE(longValues.size(), std::size_t(8));
+    for (const Binding& b : Bindings) {
+        if (!longValues.count(b.field))
+            continue;
+        auto* edit = p.control<QLineEdit>(b.control);
+        const std::string& value = longValues.at(b.field);
+        QCOMPARE(edit->text().toStdString(), value);
+        Reveal(edit);
+        edit->setFocus();
+        edit->end(false);
+        QTest::keyClick(edit, Qt::Key_X);
+        QCOMPARE(Fields(p.ws().settings).at(b.field), value + "x");
+    }
+    QVERIFY(p.ws().modified);
 }
 
 void HtmlSettingsTest::switchingFilesAfterASettingsEditAsksToSave_data() {
