@@ -7,8 +7,10 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyle>
@@ -27,6 +29,52 @@ QFont BoldFont(QFont font) {
     font.setBold(true);
     return font;
 }
+
+// A button that Enter presses as Space does, when it has the focus. No button is the default
+// one, so Enter elsewhere ends nothing.
+class EntryButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+            !event->isAutoRepeat()) {
+            click();
+            return;
+        }
+        QPushButton::keyPressEvent(event);
+    }
+};
+
+// A description memo: a paste (or a drop) takes as much as fits the limit.
+class EntryMemo : public QPlainTextEdit {
+public:
+    using QPlainTextEdit::QPlainTextEdit;
+
+protected:
+    void insertFromMimeData(const QMimeData* source) override {
+        if (!source->hasText())
+            return;
+        QString text = source->text();
+        text.replace("\r\n", "\n");
+        text.replace('\r', '\n');
+        QString selected = textCursor().selectedText();
+        selected.replace(QChar::ParagraphSeparator, '\n');
+        int room = EntryFieldLimit - (MemoLength(toPlainText()) - MemoLength(selected));
+        qsizetype kept = 0;
+        for (; kept < text.size(); ++kept) {
+            room -= text[kept] == '\n' ? 2 : 1;
+            if (room < 0)
+                break;
+        }
+        if (kept > 0 && kept < text.size() && text[kept - 1].isHighSurrogate())
+            --kept; // a character is taken whole or not at all
+        QMimeData fitting;
+        fitting.setText(text.left(kept));
+        QPlainTextEdit::insertFromMimeData(&fitting);
+    }
+};
 
 } // namespace
 
@@ -60,7 +108,7 @@ EntryDialog::EntryDialog(QWidget* parent, HelpViewer& help, const char* name,
         frame->setFrameStyle(QFrame::Panel | QFrame::Raised);
         auto* inFrame = new QHBoxLayout(frame);
         inFrame->setContentsMargins(2, 2, 2, 2);
-        auto* b = new QPushButton(text, frame);
+        auto* b = new EntryButton(text, frame);
         b->setObjectName(buttonName);
         b->setAutoDefault(false);
         b->setDefault(false);
@@ -105,7 +153,7 @@ QLineEdit* EntryDialog::AddField(const char* name, const QString& label, bool re
 }
 
 QPlainTextEdit* EntryDialog::AddMemo(const char* name, const QString& label) {
-    auto* memo = new QPlainTextEdit(group_);
+    auto* memo = new EntryMemo(group_);
     memo->setObjectName(name);
     memo->setFont(font());
     memo->setTabChangesFocus(true);

@@ -20,7 +20,8 @@ inline constexpr int EntryFieldLimit = 240;
 // What the three entry dialogs share: a fixed-size window with a group box of fields and the
 // buttons Add, Cancel and Help. Add is available only while every required field holds more
 // than blanks; only Add ends the dialog with OK; Esc and the frame's close button cancel; no
-// button is the default, so Enter in a field ends nothing.
+// button is the default, so Enter in a field ends nothing; Enter presses the focused button, as
+// Space does.
 class EntryDialog : public QDialog {
     Q_OBJECT
 public:

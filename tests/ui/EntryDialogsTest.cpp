@@ -230,6 +230,10 @@ private slots:
     void focusStartsInTheFirstFieldAndTabFollowsTheOrder();
     void onlyAddEndsWithOkAndEnterEndsNothing_data();
     void onlyAddEndsWithOkAndEnterEndsNothing();
+    void enterPressesTheFocusedButton_data();
+    void enterPressesTheFocusedButton();
+    void pasteIntoAMemoTakesWhatFits_data();
+    void pasteIntoAMemoTakesWhatFits();
     void helpLeavesTheDialogOpen_data();
     void helpLeavesTheDialogOpen();
 
@@ -634,6 +638,82 @@ void EntryDialogsTest::onlyAddEndsWithOkAndEnterEndsNothing() {
     // The fields keep what was entered until the next caller empties them.
     for (QLineEdit* edit : lines)
         QCOMPARE(edit->text(), QString("text"));
+}
+
+void EntryDialogsTest::enterPressesTheFocusedButton_data() {
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("key");
+    for (const char* dialog : {"frmCategory", "frmLink", "frmEmail"})
+        for (const char* button : {"cmdAdd", "cmdCancel", "cmdHelp"})
+            for (const auto& [keyName, key] :
+                 {std::pair{"Return", Qt::Key_Return}, std::pair{"Enter", Qt::Key_Enter}})
+                QTest::addRow("%s: %s, %s", dialog, button, keyName)
+                    << dialog << button << int(key);
+}
+
+// Enter on a focused button presses it: Add ends with OK, Cancel with Cancel, Help shows the
+// topic and leaves the dialog open.
+void EntryDialogsTest::enterPressesTheFocusedButton() {
+    QFETCH(QString, dialog);
+    QFETCH(QString, button);
+    QFETCH(int, key);
+    Program p;
+    EntryDialog* d = p.dialog(dialog);
+    for (QLineEdit* edit : d->findChildren<QLineEdit*>())
+        edit->setText("text");
+    Modal modal;
+    const int result = Exec(
+        d,
+        [&] {
+            auto* pressed = Child<QPushButton>(d, button);
+            pressed->setFocus();
+            QTest::keyClick(pressed, Qt::Key(key));
+        },
+        &modal);
+    QVERIFY(modal.opened);
+    QCOMPARE(modal.leftOpen, button == "cmdHelp");
+    QCOMPARE(result, int(button == "cmdAdd" ? QDialog::Accepted : QDialog::Rejected));
+    QCOMPARE(p.app->help().Window() != nullptr, button == "cmdHelp");
+}
+
+void EntryDialogsTest::pasteIntoAMemoTakesWhatFits_data() {
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<bool>("selectAll");
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QString>("after");
+    const QString a235(235, 'a');
+    const QString a237(237, 'a');
+    for (const char* dialog : {"frmLink", "frmEmail"}) {
+        QTest::addRow("%s: letters", dialog)
+            << dialog << a235 << false << "bcdefghij" << a235 + "bcdef";
+        QTest::addRow("%s: a line break counts two", dialog)
+            << dialog << a237 << false << "x\r\nyz" << a237 + "x\n";
+        QTest::addRow("%s: all that fits", dialog)
+            << dialog << a235 << false << "bcd" << a235 + "bcd";
+        QTest::addRow("%s: over a selection", dialog)
+            << dialog << a235 << true << QString(300, 'z') << QString(240, 'z');
+        QTest::addRow("%s: full", dialog)
+            << dialog << QString(240, 'a') << false << "b" << QString(240, 'a');
+    }
+}
+
+void EntryDialogsTest::pasteIntoAMemoTakesWhatFits() {
+    QFETCH(QString, dialog);
+    QFETCH(QString, before);
+    QFETCH(bool, selectAll);
+    QFETCH(QString, pasted);
+    QFETCH(QString, after);
+    Program p;
+    auto* memo = Child<QPlainTextEdit>(p.dialog(dialog), "memDesc");
+    memo->setPlainText(before);
+    memo->moveCursor(selectAll ? QTextCursor::Start : QTextCursor::End);
+    if (selectAll)
+        memo->selectAll();
+    QGuiApplication::clipboard()->setText(pasted);
+    QTest::keyClick(memo, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(memo->toPlainText(), after);
 }
 
 void EntryDialogsTest::helpLeavesTheDialogOpen_data() {
