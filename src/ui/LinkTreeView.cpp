@@ -567,8 +567,9 @@ void LinkTreeView::PaintBranches(QPainter& painter, int row,
     // The column of level L spans [(L - 1) * Indentation, L * Indentation); only those in view.
     const int lowest = std::max(1, offset / Indentation);
     const int highest = std::min(shown.level, (offset + viewport()->width()) / Indentation + 1);
-    QStyleOption option;
-    option.initFrom(this);
+    // As a tree view hands them to the style: a view item's option.
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
     const QStyle::State state = option.state;
     for (int level = lowest; level <= highest; ++level) {
         option.rect =
