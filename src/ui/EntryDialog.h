@@ -30,6 +30,9 @@ public:
 
     QPushButton* cmdAdd() const { return cmdAdd_; }
 
+    // Shown at the described size or as much more as its font needs.
+    void setVisible(bool visible) override;
+
 protected:
     EntryDialog(QWidget* parent, HelpViewer& help, const char* name, const QString& caption,
                 QSize client, const QString& groupCaption, int helpContext,
@@ -44,11 +47,15 @@ protected:
     void SetFirstField(QWidget* field) { first_ = field; }
 
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void UpdateAdd();
+    // Gives the dialog its described size, or the size its font needs where that is more.
+    void FitToFont();
 
     HelpViewer& help_;
+    QSize client_;
     QGroupBox* group_ = nullptr;
     QGridLayout* fields_ = nullptr;
     QPushButton* cmdAdd_ = nullptr;

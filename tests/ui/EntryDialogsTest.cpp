@@ -217,6 +217,10 @@ class EntryDialogsTest : public QObject {
 private slots:
     void dialogsAreLaidOutWithTheirNamesAndCaptions_data();
     void dialogsAreLaidOutWithTheirNamesAndCaptions();
+    void fieldsFitTheirFontAndShowTypedTextInNormalWeight_data();
+    void fieldsFitTheirFontAndShowTypedTextInNormalWeight();
+    void dialogsOpenCentredOnTheScreen_data();
+    void dialogsOpenCentredOnTheScreen();
     void categoryNameTakesTypedSymbolsAsSpaces_data();
     void categoryNameTakesTypedSymbolsAsSpaces();
     void pastedCategoryNameIsNotFiltered();
@@ -383,6 +387,86 @@ void EntryDialogsTest::categoryNameTakesTypedSymbolsAsSpaces() {
         Type(edit, typed);
         QCOMPARE(edit->text(), plain);
     }
+}
+
+void EntryDialogsTest::fieldsFitTheirFontAndShowTypedTextInNormalWeight_data() {
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<int>("points"); // 0: the dialogs' own font
+    QTest::addColumn<QSize>("described");
+    const struct {
+        const char* dialog;
+        QSize described;
+    } dialogs[] = {{"frmCategory", QSize(234, 82)},
+                   {"frmLink", QSize(347, 184)},
+                   {"frmEmail", QSize(360, 184)}};
+    for (const auto& [dialog, described] : dialogs)
+        for (const int points : {0, 16})
+            QTest::addRow("%s at %d points", dialog, points ? points : 8)
+                << dialog << points << described;
+}
+
+// Every field, label and button stands whole inside its parent, high enough for its text with
+// the descenders of g, j, p, q and y, at the dialogs' own font and at a large one; what is typed
+// is in the normal weight, under the group's bold caption.
+void EntryDialogsTest::fieldsFitTheirFontAndShowTypedTextInNormalWeight() {
+    QFETCH(QString, dialog);
+    QFETCH(int, points);
+    QFETCH(QSize, described);
+    Program p;
+    EntryDialog* d = p.dialog(dialog);
+    if (points) {
+        QFont large = d->font();
+        large.setPointSize(points);
+        d->setFont(large);
+    }
+    d->show();
+    QVERIFY(QTest::qWaitForWindowExposed(d));
+    QCOMPARE(d->size().expandedTo(described), d->size());
+    if (!points)
+        QCOMPARE(d->size(), described);
+
+    const QList<QWidget*> widgets = d->findChildren<QWidget*>();
+    for (QWidget* w : widgets) {
+        if (!w->isVisible() || !w->parentWidget() || w->isWindow())
+            continue;
+        const QByteArray name =
+            w->metaObject()->className() + QByteArray(" ") + w->objectName().toLatin1();
+        QVERIFY2(w->parentWidget()->rect().contains(w->geometry()), name);
+        if (qobject_cast<QLineEdit*>(w) || qobject_cast<QPlainTextEdit*>(w)) {
+            QVERIFY2(!w->font().bold() && !w->fontInfo().bold(), name);
+            if (points)
+                QCOMPARE(w->fontInfo().pointSize(), points);
+        }
+        // A memo may shrink to a few lines, and the group holding it with it.
+        const bool fixedHeight = qobject_cast<QLineEdit*>(w) || qobject_cast<QPushButton*>(w) ||
+                                 qobject_cast<QLabel*>(w);
+        if (fixedHeight || qobject_cast<QGroupBox*>(w)) {
+            QVERIFY2(w->height() >= (fixedHeight ? w->sizeHint() : w->minimumSizeHint()).height(),
+                     name);
+            QVERIFY2(w->width() >= w->minimumSizeHint().width(), name);
+        }
+    }
+    auto* first = d->findChild<QLineEdit*>();
+    QVERIFY(first->height() >= QFontMetrics(first->font()).height() + 4);
+}
+
+void EntryDialogsTest::dialogsOpenCentredOnTheScreen_data() {
+    AddDialogRows();
+}
+
+void EntryDialogsTest::dialogsOpenCentredOnTheScreen() {
+    QFETCH(QString, dialog);
+    Program p;
+    p.main().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&p.main()));
+    p.main().move(0, 0);
+    EntryDialog* d = p.dialog(dialog);
+    const QPoint screenCentre = d->screen()->availableGeometry().center();
+    QPoint centre;
+    Exec(d, [&] { centre = d->frameGeometry().center(); });
+    QVERIFY2((centre - screenCentre).manhattanLength() <= 2,
+             qPrintable(QString("centre at %1,%2").arg(centre.x()).arg(centre.y())));
+    QVERIFY((p.main().frameGeometry().center() - screenCentre).manhattanLength() > 20);
 }
 
 void EntryDialogsTest::pastedCategoryNameIsNotFiltered() {
