@@ -18,8 +18,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 #include <QtTest>
 
 #include <filesystem>
@@ -133,6 +135,7 @@ private slots:
     void treeViewFollowsTheTree();
     void theSelectedNodeAndNewEntriesAreScrolledIntoView();
     void rightClickLeavesTheSelectionAlone();
+    void aTextTooWideForTheViewShowsWholeAsItsTooltip();
     void aboutBoxIsModal();
 };
 
@@ -602,6 +605,38 @@ void MainFormTest::rightClickLeavesTheSelectionAlone() {
     QCOMPARE(tree.Selected(), tree.NodeAt(0));
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, chessRow.center());
     QCOMPARE(tree.Selected(), tree.NodeAt(2));
+}
+
+void MainFormTest::aTextTooWideForTheViewShowsWholeAsItsTooltip() {
+    Program p;
+    WriteBytes(p.dir.path() + "Quillory.Cfg", "[LnkFiles]\r\nn1=Mine\r\n");
+    p.AddLinksFile("Mine", SmallTree, SmallIni);
+    p.Start();
+    p.main().resize(400, 300);
+    p.main().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&p.main()));
+    auto* view = p.find<LinkTreeView>("tvLinks");
+    LinkTree& tree = p.ws().tree;
+    // Words with runs of blanks, markup that must stay text, an address too long for a line.
+    std::string text;
+    for (int i = 0; i < 40; ++i)
+        text += "word" + std::to_string(i) + (i % 7 ? " " : "   ");
+    text += "<b>not bold</b> & https://example.org/" + std::string(300, 'x');
+    LinkNode* description = tree.NodeAt(4);
+    tree.SetText(description, text);
+
+    const auto toolTipAt = [&](const LinkNode* node) {
+        const QPoint at = view->visualRect(view->linkModel()->IndexOf(node)).center();
+        QHelpEvent help(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
+        QCoreApplication::sendEvent(view->viewport(), &help);
+        QTextDocument shown;
+        shown.setHtml(QToolTip::text());
+        return shown.toPlainText().remove(QChar(0x200B));
+    };
+    QCOMPARE(toolTipAt(description), QString::fromLatin1(text));
+    QVERIFY(QToolTip::isVisible());
+    toolTipAt(tree.NodeAt(2)); // "Chess" shows whole: no tooltip
+    QTRY_VERIFY(!QToolTip::isVisible());
 }
 
 void MainFormTest::aboutBoxIsModal() {
