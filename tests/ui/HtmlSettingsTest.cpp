@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTimer>
 #include <QtTest>
@@ -23,6 +24,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <map>
 #include <optional>
 
@@ -409,7 +411,9 @@ void HtmlSettingsTest::windowHoldsEveryControlOnItsTab() {
             auto* edit = qobject_cast<QLineEdit*>(control);
             QVERIFY2(edit, b.control);
             QCOMPARE(edit->isReadOnly(), type == FieldType::Colour);
-            QCOMPARE(edit->maxLength(), QLineEdit().maxLength()); // no limit of its own
+            // No limit of its own for a text; a colour field holds none.
+            QCOMPARE(edit->maxLength(), type == FieldType::Text ? std::numeric_limits<int>::max()
+                                                                : QLineEdit().maxLength());
             (type == FieldType::Text ? texts : colours)++;
         } else {
             auto* list = qobject_cast<QComboBox*>(control);
@@ -438,8 +442,9 @@ void HtmlSettingsTest::listsOfferTheirEntries() {
     };
     QCOMPARE(entries(p.control<QComboBox>("cboCatWidth")), (QStringList{"%", "pixels"}));
 
-    // The installed families and "Default", sorted without regard to letter case (a to z taken
-    // as A to Z, every other character as it is).
+    // The installed families, each once by its family name (a family two foundries make is
+    // listed by Qt with each foundry in brackets, "C059 [UKWN]"), and "Default", sorted without
+    // regard to letter case (a to z taken as A to Z, every other character as it is).
     const auto upper = [](QString text) {
         for (QChar& c : text)
             if (c >= u'a' && c <= u'z')
@@ -447,10 +452,14 @@ void HtmlSettingsTest::listsOfferTheirEntries() {
         return text;
     };
     const auto before = [&](const QString& a, const QString& b) { return upper(a) < upper(b); };
-    QStringList expectedFaces = QFontDatabase::families();
+    QStringList expectedFaces;
+    for (QString family : QFontDatabase::families())
+        expectedFaces << family.remove(QRegularExpression(" \\[[^]]*\\]$"));
     expectedFaces << "Default";
     expectedFaces.removeDuplicates();
     const QStringList faces = entries(p.control<QComboBox>("cboCatLnkFont"));
+    for (const QString& face : faces)
+        QVERIFY2(!face.contains(" ["), qPrintable(face));
     QCOMPARE(faces.size(), expectedFaces.size());
     for (const QString& face : expectedFaces)
         QVERIFY2(faces.contains(face), qPrintable(face));
