@@ -11,14 +11,21 @@ bool IsDescription(NodeKind kind) {
     return kind == NodeKind::LinkDescription || kind == NodeKind::PersonDescription;
 }
 
+bool IsTopLevel(const LinkNode* node, NodeKind kind) {
+    return node && node->Kind() == kind && !LinkTree::Parent(node);
+}
+
+// A category that may hold links: any top-level category but the first node.
+bool IsLinkCategory(const LinkTree& tree, const LinkNode* node) {
+    return IsTopLevel(node, NodeKind::Category) && tree.AbsoluteIndex(node) != 0;
+}
+
 // Adds an entry with its address and description under the selected node, then opens the
 // selected node with everything in it.
 LinkNode* AddEntry(LinkTree& tree, NodeKind kind, std::string_view title, NodeKind addressKind,
                    std::string_view address, NodeKind descriptionKind,
                    const std::vector<std::string>& descriptionLines) {
     LinkNode* selected = tree.Selected();
-    if (!selected)
-        return nullptr;
     LinkNode* entry = tree.AddChild(selected, Trim(title), kind);
     LinkNode* addressNode = tree.AddChild(entry, Trim(address), addressKind);
     tree.AddSibling(addressNode, BuildDescription(descriptionLines), descriptionKind);
@@ -69,21 +76,42 @@ std::string BuildDescription(const std::vector<std::string>& lines) {
     return description.empty() ? std::string(NoDescText) : description;
 }
 
+bool CanAddCategory(const LinkTree& tree) {
+    // The new category follows the selected node: at the top level, never after the address book.
+    const LinkNode* node = tree.Selected();
+    return node && !LinkTree::Parent(node) && node->Kind() != NodeKind::AddressBook;
+}
+
+bool CanAddLink(const LinkTree& tree) {
+    const LinkNode* node = tree.Selected();
+    if (node && node->Kind() == NodeKind::LinkTitle)
+        node = LinkTree::Parent(node); // a main link stands in a category
+    return IsLinkCategory(tree, node);
+}
+
+bool CanAddEmailAddress(const LinkTree& tree) {
+    return IsTopLevel(tree.Selected(), NodeKind::AddressBook);
+}
+
 LinkNode* AddCategory(LinkTree& tree, std::string_view name) {
-    LinkNode* selected = tree.Selected();
-    if (!selected)
+    if (!CanAddCategory(tree))
         return nullptr;
+    LinkNode* selected = tree.Selected();
     return tree.InsertBefore(tree.NextSibling(selected), Trim(name), NodeKind::Category);
 }
 
 LinkNode* AddLink(LinkTree& tree, std::string_view title, std::string_view address,
                   const std::vector<std::string>& descriptionLines) {
+    if (!CanAddLink(tree))
+        return nullptr;
     return AddEntry(tree, NodeKind::LinkTitle, title, NodeKind::LinkAddress, address,
                     NodeKind::LinkDescription, descriptionLines);
 }
 
 LinkNode* AddEmailAddress(LinkTree& tree, std::string_view name, std::string_view email,
                           const std::vector<std::string>& descriptionLines) {
+    if (!CanAddEmailAddress(tree))
+        return nullptr;
     return AddEntry(tree, NodeKind::Person, name, NodeKind::EmailAddress, email,
                     NodeKind::PersonDescription, descriptionLines);
 }
@@ -112,11 +140,12 @@ std::optional<std::string> DeleteQuestion(const LinkTree& tree) {
     }
 }
 
-bool DeleteItem(LinkTree& tree, Prompts& prompts) {
+bool DeleteItem(LinkTree& tree, Prompts& prompts, bool& modified) {
     const auto question = DeleteQuestion(tree);
     if (!question || prompts.confirm(*question) != Prompts::Answer::Yes)
         return false;
     tree.DeleteNode(tree.Selected());
+    modified = true;
     tree.SetSelected(tree.NodeAt(0));
     return true;
 }

@@ -29,8 +29,17 @@ std::optional<TreeCommands> UpdateTreeCommands(const LinkTree& tree);
 // whole trimmed; "No Desc" when that leaves nothing.
 std::string BuildDescription(const std::vector<std::string>& lines);
 
-// The Add commands, on the selected node; each returns the node it added, or nullptr when no
-// node is selected. Texts are trimmed here.
+// Whether the tree's shape lets each Add command add at the selected node: Add Category after a
+// top-level node other than the address book, Add Link under a top-level category other than
+// the first node or under a main link of one, Add Email Address under the top-level address
+// book. The commands' states may say
+// otherwise (they lag behind a move, and keep their states for odd kinds); these decide.
+bool CanAddCategory(const LinkTree& tree);
+bool CanAddLink(const LinkTree& tree);
+bool CanAddEmailAddress(const LinkTree& tree);
+
+// The Add commands, on the selected node; each returns the node it added, or nullptr when the
+// selected node is no place for it (see CanAdd...). Texts are trimmed here.
 LinkNode* AddCategory(LinkTree& tree, std::string_view name);
 LinkNode* AddLink(LinkTree& tree, std::string_view title, std::string_view address,
                   const std::vector<std::string>& descriptionLines);
@@ -39,9 +48,10 @@ LinkNode* AddEmailAddress(LinkTree& tree, std::string_view name, std::string_vie
 
 // The question Delete Item asks about the selected node, or nothing when it cannot be deleted.
 std::optional<std::string> DeleteQuestion(const LinkTree& tree);
-// Asks, and on Yes deletes the selected node with its subtree and selects the first node.
-// True when something was deleted.
-bool DeleteItem(LinkTree& tree, Prompts& prompts);
+// Asks, and on Yes deletes the selected node with its subtree, sets `modified` and selects the
+// first node, which fails with "Invalid index" when the deletion left the tree empty (the
+// deletion stands). True when something was deleted.
+bool DeleteItem(LinkTree& tree, Prompts& prompts, bool& modified);
 
 // Whether a node's text may be edited in place: not the first node, not the address book.
 bool CanRename(const LinkTree& tree, const LinkNode* node);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <type_traits>
+#include <unordered_set>
 
 namespace quillory {
 
@@ -12,6 +13,15 @@ namespace {
 
 std::int32_t ChoiceCount(FieldType type) {
     return type == FieldType::WidthUnit ? 2 : 11;
+}
+
+// A family as a font list names it, without the foundry in brackets that a list of families
+// adds where two foundries have the same family: "C059 [UKWN]" is family "C059".
+std::string_view FamilyName(std::string_view listed) {
+    const std::size_t open = listed.rfind(" [");
+    if (open == std::string_view::npos || open == 0 || listed.back() != ']')
+        return listed;
+    return listed.substr(0, open);
 }
 
 } // namespace
@@ -44,15 +54,22 @@ void WritePageSettings(ProfileFile& file, const PageSettings& settings) {
 std::string SelectFontFace(std::string_view face, const std::vector<std::string>& installedFaces) {
     if (installedFaces.empty())
         return {};
-    const auto found = std::find(installedFaces.begin(), installedFaces.end(), face);
+    auto found = std::find(installedFaces.begin(), installedFaces.end(), face);
+    // A face stored with its foundry is its family.
+    if (found == installedFaces.end())
+        found = std::find(installedFaces.begin(), installedFaces.end(), FamilyName(face));
     return found != installedFaces.end() ? *found : installedFaces.front();
 }
 
 std::vector<std::string> FontFaceList(const std::vector<std::string>& families) {
-    std::vector<std::string> faces{"Default"};
-    for (std::size_t i = 0; i < families.size(); ++i)
-        if (i == 0 || families[i] != families[i - 1])
-            faces.push_back(families[i]);
+    constexpr std::string_view Default = "Default";
+    std::vector<std::string> faces{std::string(Default)};
+    std::unordered_set<std::string_view> listed{Default}; // views of the families given
+    for (const std::string& family : families) {
+        const std::string_view name = FamilyName(family);
+        if (!name.empty() && listed.insert(name).second)
+            faces.emplace_back(name);
+    }
     std::stable_sort(faces.begin(), faces.end(), [](const std::string& a, const std::string& b) {
         return CompareNames(a, b) < 0;
     });

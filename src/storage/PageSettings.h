@@ -140,12 +140,14 @@ void ReadPageSettings(const ProfileFile& file, PageSettings& settings,
                       const std::vector<std::string>& installedFaces);
 void WritePageSettings(ProfileFile& file, const PageSettings& settings);
 
-// The face a font-face field takes: `face` when it is in the list (exact match), else the
-// list's first face, or empty for an empty list.
+// The face a font-face field takes: `face` when it is in the list (exact match), else its family
+// when that is (a face stored with its foundry, "C059 [UKWN]"), else the list's first face, or
+// empty for an empty list.
 std::string SelectFontFace(std::string_view face, const std::vector<std::string>& installedFaces);
 
-// The list of installed font faces the program offers: "Default" and every family (a family
-// reported twice in a row taken once), sorted without regard to letter case.
+// The list of installed font faces the program offers: "Default" and every family once, by its
+// family name (without the foundry in brackets that a list of families adds where two foundries
+// have the same family), sorted without regard to letter case.
 std::vector<std::string> FontFaceList(const std::vector<std::string>& families);
 
 } // namespace quillory

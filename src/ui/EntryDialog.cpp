@@ -7,11 +7,15 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
+#include <QStyleOptionButton>
 #include <QVBoxLayout>
 
 namespace quillory {
@@ -23,10 +27,72 @@ int MemoLength(const QString& text) {
     return static_cast<int>(text.size() + text.count('\n'));
 }
 
-QFont BoldFont(QFont font) {
-    font.setBold(true);
+// A font that sets only the weight: family and size come from the dialog, so that they follow
+// a change of its font.
+QFont WeightOnly(bool bold) {
+    QFont font;
+    font.setBold(bold);
     return font;
 }
+
+// A button that Enter presses as Space does, when it has the focus. No button is the default
+// one, so Enter elsewhere ends nothing. It may be as narrow as its caption and picture allow.
+class EntryButton : public QPushButton {
+public:
+    EntryButton(const QString& text, QWidget* parent) : QPushButton(text, parent) {
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
+
+    QSize minimumSizeHint() const override {
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        int width = fontMetrics().size(Qt::TextShowMnemonic, text()).width();
+        if (!icon().isNull())
+            width += iconSize().width() + 4;
+        width += style()->pixelMetric(QStyle::PM_ButtonMargin, &option, this) +
+                 2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, this);
+        return QSize(std::min(width, sizeHint().width()), sizeHint().height());
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+            !event->isAutoRepeat()) {
+            click();
+            return;
+        }
+        QPushButton::keyPressEvent(event);
+    }
+};
+
+// A description memo: a paste (or a drop) takes as much as fits the limit.
+class EntryMemo : public QPlainTextEdit {
+public:
+    using QPlainTextEdit::QPlainTextEdit;
+
+protected:
+    void insertFromMimeData(const QMimeData* source) override {
+        if (!source->hasText())
+            return;
+        QString text = source->text();
+        text.replace("\r\n", "\n");
+        text.replace('\r', '\n');
+        QString selected = textCursor().selectedText();
+        selected.replace(QChar::ParagraphSeparator, '\n');
+        int room = EntryFieldLimit - (MemoLength(toPlainText()) - MemoLength(selected));
+        qsizetype kept = 0;
+        for (; kept < text.size(); ++kept) {
+            room -= text[kept] == '\n' ? 2 : 1;
+            if (room < 0)
+                break;
+        }
+        if (kept > 0 && kept < text.size() && text[kept - 1].isHighSurrogate())
+            --kept; // a character is taken whole or not at all
+        QMimeData fitting;
+        fitting.setText(text.left(kept));
+        QPlainTextEdit::insertFromMimeData(&fitting);
+    }
+};
 
 } // namespace
 
@@ -42,14 +108,16 @@ EntryDialog::EntryDialog(QWidget* parent, HelpViewer& help, const char* name,
     font.setStyleHint(QFont::SansSerif);
     setFont(font);
     setFixedSize(client);
+    client_ = client;
 
+    // Margins as narrow as the described size needs for a field and a button to stand whole.
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(4, 2, 4, 4);
+    layout->setContentsMargins(4, 2, 4, 2);
     layout->setSpacing(4);
     group_ = new QGroupBox(groupCaption, this);
-    group_->setFont(BoldFont(font));
+    group_->setFont(WeightOnly(true));
     fields_ = new QGridLayout(group_);
-    fields_->setContentsMargins(6, 2, 6, 4);
+    fields_->setContentsMargins(6, 0, 6, 2);
     fields_->setVerticalSpacing(3);
     layout->addWidget(group_, 1);
 
@@ -59,8 +127,8 @@ EntryDialog::EntryDialog(QWidget* parent, HelpViewer& help, const char* name,
         auto* frame = new QFrame(this);
         frame->setFrameStyle(QFrame::Panel | QFrame::Raised);
         auto* inFrame = new QHBoxLayout(frame);
-        inFrame->setContentsMargins(2, 2, 2, 2);
-        auto* b = new QPushButton(text, frame);
+        inFrame->setContentsMargins(1, 1, 1, 1);
+        auto* b = new EntryButton(text, frame);
         b->setObjectName(buttonName);
         b->setAutoDefault(false);
         b->setDefault(false);
@@ -83,7 +151,7 @@ EntryDialog::EntryDialog(QWidget* parent, HelpViewer& help, const char* name,
 QLineEdit* EntryDialog::AddField(const char* name, const QString& label, bool required) {
     auto* edit = new QLineEdit(group_);
     edit->setObjectName(name);
-    edit->setFont(font());
+    edit->setFont(WeightOnly(false)); // what is typed is not bold like the group's caption
     edit->setMaxLength(EntryFieldLimit);
     edit->setValidator(NewProgramTextValidator(edit));
     const int row = fields_->rowCount();
@@ -91,7 +159,7 @@ QLineEdit* EntryDialog::AddField(const char* name, const QString& label, bool re
         fields_->addWidget(edit, row, 0, 1, 2);
     } else {
         auto* text = new QLabel(label, group_);
-        text->setFont(BoldFont(font()));
+        text->setFont(WeightOnly(true));
         text->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         fields_->addWidget(text, row, 0);
         fields_->addWidget(edit, row, 1);
@@ -105,13 +173,13 @@ QLineEdit* EntryDialog::AddField(const char* name, const QString& label, bool re
 }
 
 QPlainTextEdit* EntryDialog::AddMemo(const char* name, const QString& label) {
-    auto* memo = new QPlainTextEdit(group_);
+    auto* memo = new EntryMemo(group_);
     memo->setObjectName(name);
-    memo->setFont(font());
+    memo->setFont(WeightOnly(false));
     memo->setTabChangesFocus(true);
     memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     auto* text = new QLabel(label, group_);
-    text->setFont(BoldFont(font()));
+    text->setFont(WeightOnly(true));
     text->setAlignment(Qt::AlignRight | Qt::AlignTop);
     const int row = fields_->rowCount();
     fields_->addWidget(text, row, 0);
@@ -162,8 +230,37 @@ void EntryDialog::UpdateAdd() {
     cmdAdd_->setEnabled(available);
 }
 
+void EntryDialog::FitToFont() {
+    // The described size, or more where the font needs it: no field or button is cut.
+    if (!layout())
+        return; // still being built
+    layout()->invalidate();
+    setFixedSize(client_.expandedTo(layout()->totalMinimumSize()));
+}
+
+void EntryDialog::setVisible(bool visible) {
+    if (visible) {
+        ensurePolished(); // a style sheet's fonts first: the window opens at its final size
+        FitToFont();
+    }
+    QDialog::setVisible(visible);
+}
+
+void EntryDialog::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange)
+        FitToFont();
+    QDialog::changeEvent(event);
+}
+
 void EntryDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    // Over the screen's centre wherever the main window stands (QDialog would centre it over
+    // its parent); the frame is known once the window is.
+    if (QScreen* screen = this->screen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
     if (first_)
         first_->setFocus();
 }

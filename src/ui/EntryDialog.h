@@ -20,7 +20,8 @@ inline constexpr int EntryFieldLimit = 240;
 // What the three entry dialogs share: a fixed-size window with a group box of fields and the
 // buttons Add, Cancel and Help. Add is available only while every required field holds more
 // than blanks; only Add ends the dialog with OK; Esc and the frame's close button cancel; no
-// button is the default, so Enter in a field ends nothing.
+// button is the default, so Enter in a field ends nothing; Enter presses the focused button, as
+// Space does.
 class EntryDialog : public QDialog {
     Q_OBJECT
 public:
@@ -28,6 +29,9 @@ public:
     void Clear();
 
     QPushButton* cmdAdd() const { return cmdAdd_; }
+
+    // Shown at the described size or as much more as its font needs.
+    void setVisible(bool visible) override;
 
 protected:
     EntryDialog(QWidget* parent, HelpViewer& help, const char* name, const QString& caption,
@@ -43,11 +47,15 @@ protected:
     void SetFirstField(QWidget* field) { first_ = field; }
 
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void UpdateAdd();
+    // Gives the dialog its described size, or the size its font needs where that is more.
+    void FitToFont();
 
     HelpViewer& help_;
+    QSize client_;
     QGroupBox* group_ = nullptr;
     QGridLayout* fields_ = nullptr;
     QPushButton* cmdAdd_ = nullptr;

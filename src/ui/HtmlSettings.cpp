@@ -19,6 +19,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <limits>
 #include <type_traits>
 
 namespace quillory {
@@ -81,7 +82,7 @@ QTabWidget* BoldTabs(QWidget* parent) {
 } // namespace
 
 HtmlSettingsForm::HtmlSettingsForm(Workspace& ws, MainForm& mainForm)
-    : QDialog(&mainForm), ws_(ws) {
+    : QDialog(&mainForm), ws_(ws), main_(mainForm) {
     setObjectName("frmHtmlSettings");
     QFont font("MS Sans Serif", 8);
     font.setStyleHint(QFont::SansSerif);
@@ -205,18 +206,22 @@ void HtmlSettingsForm::Changed() {
 QLineEdit* HtmlSettingsForm::TextField(const QString& name, const char* section, const char* key) {
     auto* edit = new QLineEdit;
     edit->setObjectName(name);
+    // A value is shown and kept whole, however long: no limit of the line edit's own.
+    edit->setMaxLength(std::numeric_limits<int>::max());
     edit->setValidator(NewProgramTextValidator(edit));
     const std::string fieldKey = FieldKey(section, key);
     controls_[fieldKey] = edit;
     connect(edit, &QLineEdit::textEdited, this, [this, fieldKey](const QString& text) {
-        WithField(fieldKey, [&](const FieldInfo&, auto& field) {
-            if constexpr (std::is_same_v<std::decay_t<decltype(field)>, std::string>) {
-                const std::string value = ToProgramText(text);
-                if (value != field) {
-                    field = value;
-                    Changed();
+        main_.Run([&] {
+            WithField(fieldKey, [&](const FieldInfo&, auto& field) {
+                if constexpr (std::is_same_v<std::decay_t<decltype(field)>, std::string>) {
+                    const std::string value = ToProgramText(text);
+                    if (value != field) {
+                        field = value;
+                        Changed();
+                    }
                 }
-            }
+            });
         });
     });
     return edit;
@@ -232,7 +237,7 @@ QLineEdit* HtmlSettingsForm::ColourField(const QString& name, const char* sectio
     const std::string fieldKey = FieldKey(section, key);
     controls_[fieldKey] = edit;
     connect(edit, &QWidget::customContextMenuRequested, this,
-            [this, edit, fieldKey] { PickColour(edit, fieldKey); });
+            [this, edit, fieldKey] { main_.Run([&] { PickColour(edit, fieldKey); }); });
     return edit;
 }
 
@@ -251,18 +256,20 @@ QComboBox* HtmlSettingsForm::ChoiceList(const QString& name, const char* section
         // font lists are filled with the installed faces when the dialog is created
     });
     connect(list, &QComboBox::activated, this, [this, list, fieldKey](int index) {
-        WithField(fieldKey, [&](const FieldInfo&, auto& field) {
-            using Field = std::decay_t<decltype(field)>;
-            if constexpr (std::is_same_v<Field, std::string>) {
-                const std::string face = ToProgramText(list->itemText(index));
-                if (face != field) {
-                    field = face;
+        main_.Run([&] {
+            WithField(fieldKey, [&](const FieldInfo&, auto& field) {
+                using Field = std::decay_t<decltype(field)>;
+                if constexpr (std::is_same_v<Field, std::string>) {
+                    const std::string face = ToProgramText(list->itemText(index));
+                    if (face != field) {
+                        field = face;
+                        Changed();
+                    }
+                } else if (field != index) {
+                    field = index;
                     Changed();
                 }
-            } else if (field != index) {
-                field = index;
-                Changed();
-            }
+            });
         });
     });
     return list;
@@ -324,7 +331,7 @@ void HtmlSettingsForm::ShowSettings() {
 }
 
 void HtmlSettingsForm::showEvent(QShowEvent* event) {
-    ShowSettings();
+    main_.Run([this] { ShowSettings(); });
     QDialog::showEvent(event);
 }
 

@@ -57,6 +57,7 @@ private:
     void Changed();
 
     Workspace& ws_;
+    MainForm& main_; // whose command boundary the edits run in
     QTabWidget* frames_ = nullptr;
     QTabWidget* entries_ = nullptr;
     std::array<QComboBox*, 8> fontLists_{};

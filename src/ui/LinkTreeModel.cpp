@@ -82,8 +82,14 @@ bool LinkTreeModel::setData(const QModelIndex& index, const QVariant& value, int
     if (!node || role != Qt::EditRole || !CanRename(tree_, node))
         return false;
     // tvLinksEdited
-    if (Rename(tree_, node, ToProgramText(value.toString())))
-        emit nodeRenamed(index);
+    const auto edited = [&] {
+        if (Rename(tree_, node, ToProgramText(value.toString())))
+            emit nodeRenamed(index);
+    };
+    if (boundary_)
+        boundary_(edited);
+    else
+        edited();
     return true;
 }
 

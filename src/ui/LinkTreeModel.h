@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/LinkTree.h"
+#include "ui/CommandBoundary.h"
 
 #include <QAbstractItemModel>
 
@@ -16,6 +17,8 @@ public:
     ~LinkTreeModel() override;
 
     LinkTree& Tree() const { return tree_; }
+    // Where an edit in place runs; without one, it runs as it is.
+    void setCommandBoundary(CommandBoundary boundary) { boundary_ = std::move(boundary); }
     LinkNode* NodeOf(const QModelIndex& index) const;
     QModelIndex IndexOf(const LinkNode* node) const;
 
@@ -51,6 +54,7 @@ private:
     void selectionChanged(LinkNode* node) override;
 
     LinkTree& tree_;
+    CommandBoundary boundary_;
 };
 
 } // namespace quillory

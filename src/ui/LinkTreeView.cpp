@@ -6,13 +6,21 @@
 #include "ui/Charset.h"
 #include "ui/KindPictures.h"
 
+#include <QApplication>
 #include <QDrag>
+#include <QHelpEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QToolTip>
+
+#include <algorithm>
+#include <limits>
+#include <utility>
 
 namespace quillory {
 
@@ -20,28 +28,81 @@ namespace {
 
 constexpr int DragThreshold = 5;
 constexpr auto NodeMimeType = "application/x-quillory-node";
+// The room a row's text is given past the start of the deepest row; a longer text is cut short
+// with an ellipsis, and its tooltip shows it whole.
+constexpr int TextRoom = 160;
+// A tooltip's text may break after this many characters without a blank.
+constexpr int ToolTipRun = 40;
 
-// Edits in place take only what the program's character set holds.
+// Edits in place take only what the program's character set holds, and keep a text whole
+// however long it is.
 class NodeTextDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
+
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override {
         QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
-        if (auto* line = qobject_cast<QLineEdit*>(editor))
+        if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+            line->setMaxLength(std::numeric_limits<int>::max());
             line->setValidator(NewProgramTextValidator(line));
+        }
         return editor;
+    }
+
+    // Whether a row's text does not show whole between `left` and `right`, the view's edges.
+    bool TextCut(const QStyleOptionViewItem& base, const QModelIndex& index, int left,
+                 int right) const {
+        QStyleOptionViewItem option = base;
+        QStyledItemDelegate::initStyleOption(&option, index);
+        const QWidget* widget = option.widget;
+        const QStyle* style = widget ? widget->style() : QApplication::style();
+        QRect text = style->subElementRect(QStyle::SE_ItemViewItemText, &option, widget);
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+        text.adjust(margin, 0, -margin, 0);
+        if (text.left() < left)
+            return true;
+        return option.fontMetrics.horizontalAdvance(option.text) >
+               std::min(text.right(), right) - text.left() + 1;
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        // A row shows at most a character per pixel of its width: laying out a text of
+        // megabytes only to cut it short would make the paint as slow.
+        const qsizetype shown = std::max(option->rect.width(), 1) + 1;
+        if (option->text.size() > shown)
+            option->text.truncate(shown);
     }
 };
 
+// A node's text as a tooltip: plain, blanks kept, and free to wrap in long runs of characters
+// (an address, say) so that it fits on the screen.
+QString ToolTipText(const QString& text) {
+    QString broken;
+    broken.reserve(text.size() + text.size() / ToolTipRun);
+    int run = 0;
+    for (const QChar c : text) {
+        broken += c;
+        run = c.isSpace() ? 0 : run + 1;
+        if (run >= ToolTipRun) {
+            broken += QChar(0x200B); // zero-width space
+            run = 0;
+        }
+    }
+    return "<p style=\"white-space:pre-wrap\">" + broken.toHtmlEscaped() + "</p>";
+}
+
+bool HasNextSibling(const LinkTree& tree, const LinkNode* node) {
+    const LinkNode* parent = node->Parent();
+    return node->Row() + 1 < (parent ? parent->ChildCount() : tree.TopLevelCount());
+}
+
 } // namespace
 
-LinkTreeView::LinkTreeView(QWidget* parent) : QTreeView(parent) {
+LinkTreeView::LinkTreeView(QWidget* parent) : QAbstractItemView(parent) {
     setObjectName("tvLinks");
-    setHeaderHidden(true);
-    setRootIsDecorated(false); // no lines or buttons at the top level
-    setIndentation(19);
-    setUniformRowHeights(true);
     setIconSize(QSize(16, 16));
     setSelectionMode(QAbstractItemView::SingleSelection);
     setContextMenuPolicy(Qt::CustomContextMenu);
@@ -52,6 +113,7 @@ LinkTreeView::LinkTreeView(QWidget* parent) : QTreeView(parent) {
     setAutoScroll(false);
     // Rows, not pixels, whatever the style prefers: an edge scrolls by one node per event.
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
     // The selection shows only while the view has the focus.
@@ -61,38 +123,533 @@ LinkTreeView::LinkTreeView(QWidget* parent) : QTreeView(parent) {
                p.color(QPalette::Active, QPalette::Text));
     p.setColor(QPalette::All, QPalette::Text, Qt::black);
     setPalette(p);
+    searchTimer_.start();
 }
 
 void LinkTreeView::setLinkModel(LinkTreeModel* model) {
     model_ = model;
     setModel(model);
-    connect(model, &LinkTreeModel::expansionStatesChanged, this, &LinkTreeView::showExpansion);
-    connect(model, &LinkTreeModel::selectedNodeChanged, this, &LinkTreeView::showSelected);
-    connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex& current) {
-                if (!following_)
-                    model_->Tree().SetSelected(model_->NodeOf(current));
-            });
-    connect(this, &QTreeView::expanded, this, [this](const QModelIndex& index) {
-        if (!following_)
-            model_->Tree().SetExpanded(model_->NodeOf(index), true);
-    });
-    connect(this, &QTreeView::collapsed, this, [this](const QModelIndex& index) {
-        if (!following_)
-            model_->Tree().SetExpanded(model_->NodeOf(index), false);
-    });
-    showExpansion({}, true);
-    showSelected(model_->IndexOf(model_->Tree().Selected()));
+    const auto changed = [this] { RowsChanged(); };
+    connect(model, &LinkTreeModel::expansionStatesChanged, this, changed);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, changed);
+    connect(model, &QAbstractItemModel::rowsMoved, this, changed);
+    connect(model, &QAbstractItemModel::layoutChanged, this, changed);
+    connect(model, &LinkTreeModel::selectedNodeChanged, this, &LinkTreeView::ShowSelected);
+    RowsChanged();
+    ShowSelected(model_->IndexOf(model_->Tree().Selected()));
 }
+
+void LinkTreeView::Guarded(const std::function<void()>& handler) {
+    if (boundary_)
+        boundary_(handler);
+    else
+        handler();
+}
+
+// --- Rows ------------------------------------------------------------------------------------
+
+void LinkTreeView::RowsChanged() {
+    rowsDirty_ = true;
+    scheduleDelayedItemsLayout();
+    viewport()->update();
+}
+
+void LinkTreeView::EnsureRows() const {
+    if (!rowsDirty_ || !model_)
+        return;
+    rowsDirty_ = false;
+    rows_.clear();
+    maxLevel_ = 0;
+    // The shown nodes in pre-order: every node whose ancestors are all open. One pass, no stack:
+    // from a node without shown children, climb to the nearest ancestor with a next sibling.
+    const LinkTree& tree = model_->Tree();
+    LinkNode* node = tree.TopLevelCount() > 0 ? tree.TopLevel(0) : nullptr;
+    int level = 0;
+    while (node) {
+        rows_.push_back({node, level});
+        maxLevel_ = std::max(maxLevel_, level);
+        if (node->Expanded() && node->ChildCount() > 0) {
+            node = node->Child(0);
+            ++level;
+            continue;
+        }
+        while (node && !HasNextSibling(tree, node)) {
+            node = node->Parent();
+            --level;
+        }
+        if (node)
+            node = node->Parent() ? node->Parent()->Child(node->Row() + 1)
+                                  : tree.TopLevel(node->Row() + 1);
+    }
+    const_cast<LinkTreeView*>(this)->updateGeometries();
+}
+
+void LinkTreeView::doItemsLayout() {
+    EnsureRows();
+    QAbstractItemView::doItemsLayout();
+}
+
+void LinkTreeView::reset() {
+    RowsChanged();
+    QAbstractItemView::reset();
+}
+
+int LinkTreeView::RowHeight() const {
+    if (rowHeight_ > 0)
+        return rowHeight_;
+    // Every row is as high as a picture and a line of text.
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.features = QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasDecoration;
+    option.text = QStringLiteral("Xgjpqy");
+    option.decorationSize = iconSize();
+    option.icon = KindPicture(KindCode(NodeKind::Category));
+    rowHeight_ = std::max(
+        1, style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), this).height());
+    return rowHeight_;
+}
+
+int LinkTreeView::RowOf(const LinkNode* node) const {
+    EnsureRows();
+    if (!node || !model_)
+        return -1;
+    // The rows stand in pre-order, a node's absolute index.
+    const LinkTree& tree = model_->Tree();
+    const int wanted = tree.AbsoluteIndex(node);
+    const auto found =
+        std::lower_bound(rows_.begin(), rows_.end(), wanted, [&](const Row& row, int index) {
+            return tree.AbsoluteIndex(row.node) < index;
+        });
+    return found != rows_.end() && found->node == node ? static_cast<int>(found - rows_.begin())
+                                                       : -1;
+}
+
+QModelIndex LinkTreeView::IndexOfRow(int row) const {
+    EnsureRows();
+    if (row < 0 || row >= static_cast<int>(rows_.size()))
+        return {};
+    return model_->IndexOf(rows_[static_cast<std::size_t>(row)].node);
+}
+
+int LinkTreeView::RowAt(int y) const {
+    EnsureRows();
+    if (y < 0)
+        return -1;
+    const int row = verticalScrollBar()->value() + y / RowHeight();
+    return row < static_cast<int>(rows_.size()) ? row : -1;
+}
+
+int LinkTreeView::ContentWidth() const {
+    EnsureRows();
+    return ItemLeft(maxLevel_) + TextRoom;
+}
+
+QRect LinkTreeView::RowRect(int row) const {
+    const int height = RowHeight();
+    const int top = (row - verticalScrollBar()->value()) * height;
+    const int left = ItemLeft(rows_[static_cast<std::size_t>(row)].level) - horizontalOffset();
+    const int right = std::max(viewport()->width(), ContentWidth() - horizontalOffset());
+    return QRect(left, top, std::max(0, right - left), height);
+}
+
+// --- Geometry --------------------------------------------------------------------------------
+
+QRect LinkTreeView::visualRect(const QModelIndex& index) const {
+    const int row = model_ ? RowOf(model_->NodeOf(index)) : -1;
+    return row < 0 ? QRect() : RowRect(row);
+}
+
+QModelIndex LinkTreeView::indexAt(const QPoint& point) const {
+    return IndexOfRow(RowAt(point.y()));
+}
+
+int LinkTreeView::horizontalOffset() const {
+    return horizontalScrollBar()->value();
+}
+
+int LinkTreeView::verticalOffset() const {
+    return verticalScrollBar()->value() * RowHeight();
+}
+
+bool LinkTreeView::isIndexHidden(const QModelIndex& index) const {
+    return !model_ || RowOf(model_->NodeOf(index)) < 0;
+}
+
+void LinkTreeView::updateGeometries() {
+    EnsureRows();
+    const int page = std::max(1, viewport()->height() / RowHeight());
+    QScrollBar* vertical = verticalScrollBar();
+    vertical->setSingleStep(1);
+    vertical->setPageStep(page);
+    vertical->setRange(0, std::max(0, static_cast<int>(rows_.size()) - page));
+    QScrollBar* horizontal = horizontalScrollBar();
+    horizontal->setSingleStep(Indentation);
+    horizontal->setPageStep(viewport()->width());
+    horizontal->setRange(0, std::max(0, ContentWidth() - viewport()->width()));
+    QAbstractItemView::updateGeometries();
+}
+
+void LinkTreeView::scrollContentsBy(int, int) {
+    updateEditorGeometries();
+    viewport()->update();
+}
+
+void LinkTreeView::scrollTo(const QModelIndex& index, ScrollHint hint) {
+    const int row = model_ ? RowOf(model_->NodeOf(index)) : -1;
+    if (row < 0)
+        return;
+    const int page = std::max(1, viewport()->height() / RowHeight());
+    QScrollBar* vertical = verticalScrollBar();
+    int top = vertical->value();
+    switch (hint) {
+    case EnsureVisible:
+        if (row < top)
+            top = row;
+        else if (row >= top + page)
+            top = row - page + 1;
+        break;
+    case PositionAtTop:
+        top = row;
+        break;
+    case PositionAtBottom:
+        top = row - page + 1;
+        break;
+    case PositionAtCenter:
+        top = row - page / 2;
+        break;
+    }
+    vertical->setValue(top);
+    // Across: the start of the row, its picture and text, lies in the view.
+    QScrollBar* horizontal = horizontalScrollBar();
+    const int left = ItemLeft(rows_[static_cast<std::size_t>(row)].level);
+    const int shown = std::min(viewport()->width(), iconSize().width() + TextRoom / 2);
+    if (left < horizontal->value() || left + shown > horizontal->value() + viewport()->width())
+        horizontal->setValue(std::max(0, left - Indentation));
+}
+
+void LinkTreeView::RevealNode(const LinkNode* node) {
+    const int row = RowOf(node);
+    if (row < 0)
+        return;
+    // The node's last shown row first, then the node itself, then what is selected.
+    int last = row;
+    const int level = rows_[static_cast<std::size_t>(row)].level;
+    while (last + 1 < static_cast<int>(rows_.size()) &&
+           rows_[static_cast<std::size_t>(last) + 1].level > level)
+        ++last;
+    scrollTo(IndexOfRow(last));
+    scrollTo(IndexOfRow(row));
+    scrollTo(currentIndex());
+}
+
+// --- Selection and keys ----------------------------------------------------------------------
+
+void LinkTreeView::setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command) {
+    const QModelIndex index = indexAt(rect.normalized().topLeft());
+    if (index.isValid())
+        selectionModel()->select(index, command);
+    else
+        selectionModel()->select(QItemSelection(), command);
+}
+
+QRegion LinkTreeView::visualRegionForSelection(const QItemSelection& selection) const {
+    QRegion region;
+    for (const QModelIndex& index : selection.indexes())
+        region += visualRect(index);
+    return region;
+}
+
+QModelIndex LinkTreeView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers) {
+    EnsureRows();
+    if (rows_.empty())
+        return {};
+    const QModelIndex current = currentIndex();
+    int row = RowOf(model_->NodeOf(current));
+    if (row < 0)
+        return IndexOfRow(0);
+    const int last = static_cast<int>(rows_.size()) - 1;
+    const int page = std::max(1, viewport()->height() / RowHeight());
+    LinkNode* node = rows_[static_cast<std::size_t>(row)].node;
+    switch (cursorAction) {
+    case MoveUp:
+    case MovePrevious:
+        row = std::max(0, row - 1);
+        break;
+    case MoveDown:
+    case MoveNext:
+        row = std::min(last, row + 1);
+        break;
+    case MovePageUp:
+        row = std::max(0, row - page);
+        break;
+    case MovePageDown:
+        row = std::min(last, row + page);
+        break;
+    case MoveHome:
+        row = 0;
+        break;
+    case MoveEnd:
+        row = last;
+        break;
+    case MoveLeft:
+        // Left closes an open node, or goes to its parent.
+        if (node->ChildCount() > 0 && node->Expanded()) {
+            SetExpanded(current, false);
+            return current;
+        }
+        return node->Parent() ? model_->IndexOf(node->Parent()) : current;
+    case MoveRight:
+        // Right opens a closed node, or goes to its first child.
+        if (node->ChildCount() == 0)
+            return current;
+        if (!node->Expanded()) {
+            SetExpanded(current, true);
+            return current;
+        }
+        return model_->IndexOf(node->Child(0));
+    }
+    return IndexOfRow(row);
+}
+
+void LinkTreeView::keyPressEvent(QKeyEvent* event) {
+    const QModelIndex current = currentIndex();
+    LinkNode* node = model_ ? model_->NodeOf(current) : nullptr;
+    if (node && state() != EditingState) {
+        switch (event->key()) {
+        case Qt::Key_Plus:
+            SetExpanded(current, true);
+            return;
+        case Qt::Key_Minus:
+            SetExpanded(current, false);
+            return;
+        case Qt::Key_Asterisk:
+            Guarded([&] { model_->Tree().Expand(node, true); });
+            return;
+        default:
+            break;
+        }
+    }
+    QAbstractItemView::keyPressEvent(event);
+}
+
+void LinkTreeView::keyboardSearch(const QString& search) {
+    EnsureRows();
+    if (rows_.empty() || search.isEmpty())
+        return;
+    if (searchTimer_.restart() > QApplication::keyboardInputInterval())
+        search_.clear();
+    search_ += search;
+    // The same letter again steps on to the next row that starts with it.
+    const bool repeated = search_.count(search_.front()) == search_.size();
+    const QString wanted = repeated ? search_.left(1) : search_;
+    const int count = static_cast<int>(rows_.size());
+    const int current = std::max(0, RowOf(model_->NodeOf(currentIndex())));
+    const int start = repeated ? current + 1 : current;
+    for (int i = 0; i < count; ++i) {
+        const Row& row = rows_[static_cast<std::size_t>((start + i) % count)];
+        const QString text = FromProgramText(row.node->Text().substr(
+            0, static_cast<std::size_t>(wanted.size()))); // one byte a character
+        if (text.compare(wanted, Qt::CaseInsensitive) == 0) {
+            selectionModel()->setCurrentIndex(model_->IndexOf(row.node),
+                                              QItemSelectionModel::ClearAndSelect);
+            return;
+        }
+    }
+}
+
+void LinkTreeView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QAbstractItemView::currentChanged(current, previous);
+    // The selected node is always in view, whoever selected it; while hidden, from the showing
+    // on, when the view has its size.
+    if (current.isValid() && isVisible())
+        scrollTo(current);
+    else if (current.isValid())
+        scrollOnShow_ = true;
+    if (!following_)
+        Guarded([&] { model_->Tree().SetSelected(model_->NodeOf(current)); });
+}
+
+void LinkTreeView::ShowSelected(const QModelIndex& node) {
+    following_ = true;
+    if (node.isValid())
+        selectionModel()->setCurrentIndex(node, QItemSelectionModel::ClearAndSelect);
+    else
+        selectionModel()->clearSelection();
+    following_ = false;
+}
+
+bool LinkTreeView::isExpanded(const QModelIndex& index) const {
+    const LinkNode* node = model_ ? model_->NodeOf(index) : nullptr;
+    return node && node->Expanded();
+}
+
+void LinkTreeView::expand(const QModelIndex& index) {
+    SetExpanded(index, true);
+}
+
+void LinkTreeView::collapse(const QModelIndex& index) {
+    SetExpanded(index, false);
+}
+
+void LinkTreeView::SetExpanded(const QModelIndex& index, bool expanded) {
+    LinkNode* node = model_ ? model_->NodeOf(index) : nullptr;
+    if (node && node->ChildCount() > 0 && node->Expanded() != expanded)
+        Guarded([&] { model_->Tree().SetExpanded(node, expanded); });
+}
+
+void LinkTreeView::rowsInserted(const QModelIndex& parent, int start, int end) {
+    RowsChanged();
+    QAbstractItemView::rowsInserted(parent, start, end);
+}
+
+void LinkTreeView::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) {
+    RowsChanged();
+    QAbstractItemView::rowsAboutToBeRemoved(parent, start, end);
+}
+
+// --- Painting --------------------------------------------------------------------------------
+
+void LinkTreeView::paintEvent(QPaintEvent* event) {
+    EnsureRows();
+    QPainter painter(viewport());
+    if (rows_.empty())
+        return;
+    const int height = RowHeight();
+    const int top = verticalScrollBar()->value();
+    const int count = static_cast<int>(rows_.size());
+    const int first = std::clamp(top + event->rect().top() / height, 0, count - 1);
+    const int last = std::clamp(top + event->rect().bottom() / height, 0, count - 1);
+
+    // Whether each ancestor of the row has a next sibling, by level: found for the first row
+    // painted, then kept in step from row to row.
+    const LinkTree& tree = model_->Tree();
+    std::vector<char> hasNext(
+        static_cast<std::size_t>(rows_[static_cast<std::size_t>(first)].level));
+    const LinkNode* ancestor = rows_[static_cast<std::size_t>(first)].node->Parent();
+    for (std::size_t level = hasNext.size(); level-- > 0; ancestor = ancestor->Parent())
+        hasNext[level] = HasNextSibling(tree, ancestor);
+
+    QStyleOptionViewItem base;
+    initViewItemOption(&base);
+    if (!hasFocus())
+        base.state &= ~QStyle::State_Active; // the inactive colours hide the selection
+    const QModelIndex current = currentIndex();
+    for (int row = first; row <= last; ++row) {
+        const Row& shown = rows_[static_cast<std::size_t>(row)];
+        if (row > first) {
+            const Row& before = rows_[static_cast<std::size_t>(row) - 1];
+            if (shown.level > before.level)
+                hasNext.push_back(HasNextSibling(tree, before.node));
+            else
+                hasNext.resize(static_cast<std::size_t>(shown.level));
+        }
+        PaintBranches(painter, row, hasNext);
+        const QModelIndex index = model_->IndexOf(shown.node);
+        QStyleOptionViewItem option = base;
+        option.rect = RowRect(row);
+        if (selectionModel()->isSelected(index))
+            option.state |= QStyle::State_Selected;
+        if (index == current && hasFocus())
+            option.state |= QStyle::State_HasFocus;
+        if (index == QModelIndex(dropTarget_))
+            option.state |= QStyle::State_Selected | QStyle::State_Active;
+        itemDelegateForIndex(index)->paint(&painter, option, index);
+    }
+}
+
+void LinkTreeView::PaintBranches(QPainter& painter, int row,
+                                 const std::vector<char>& hasNext) const {
+    const Row& shown = rows_[static_cast<std::size_t>(row)];
+    if (shown.level == 0)
+        return; // no lines or buttons at the top level
+    const QRect rect = RowRect(row);
+    const int offset = horizontalOffset();
+    // The column of level L spans [(L - 1) * Indentation, L * Indentation); only those in view.
+    const int lowest = std::max(1, offset / Indentation);
+    const int highest = std::min(shown.level, (offset + viewport()->width()) / Indentation + 1);
+    // As a tree view hands them to the style: a view item's option.
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const QStyle::State state = option.state;
+    for (int level = lowest; level <= highest; ++level) {
+        option.rect =
+            QRect((level - 1) * Indentation - offset, rect.top(), Indentation, rect.height());
+        if (level < shown.level) {
+            // A line goes on past an ancestor that has siblings still to come.
+            if (!hasNext[static_cast<std::size_t>(level)])
+                continue;
+            option.state = state | QStyle::State_Sibling;
+        } else {
+            const LinkNode* node = shown.node;
+            option.state = state | QStyle::State_Item;
+            if (HasNextSibling(model_->Tree(), node))
+                option.state |= QStyle::State_Sibling;
+            if (node->ChildCount() > 0)
+                option.state |= QStyle::State_Children;
+            if (node->Expanded())
+                option.state |= QStyle::State_Open;
+        }
+        style()->drawPrimitive(QStyle::PE_IndicatorBranch, &option, &painter, this);
+    }
+}
+
+bool LinkTreeView::OnExpandButton(QPoint at) const {
+    const int row = RowAt(at.y());
+    if (row < 0)
+        return false;
+    const Row& shown = rows_[static_cast<std::size_t>(row)];
+    if (shown.level == 0 || shown.node->ChildCount() == 0)
+        return false;
+    const int left = (shown.level - 1) * Indentation - horizontalOffset();
+    return at.x() >= left && at.x() < left + Indentation;
+}
+
+bool LinkTreeView::ShowToolTip(QHelpEvent* event) {
+    const QModelIndex index = indexAt(event->pos());
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.rect = visualRect(index);
+    const auto* delegate = static_cast<const NodeTextDelegate*>(itemDelegate());
+    if (!index.isValid() || !delegate->TextCut(option, index, 0, viewport()->width() - 1)) {
+        QToolTip::hideText();
+        event->ignore();
+        return true;
+    }
+    QToolTip::showText(event->globalPos(), ToolTipText(index.data().toString()), viewport(),
+                       option.rect);
+    return true;
+}
+
+// --- Mouse and drag and drop -----------------------------------------------------------------
 
 void LinkTreeView::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::RightButton) {
         event->accept(); // the popup menu opens on the selected node; the click selects nothing
         return;
     }
+    const QPoint at = event->position().toPoint();
+    if (event->button() == Qt::LeftButton && OnExpandButton(at)) {
+        const QModelIndex index = indexAt(at);
+        SetExpanded(index, !isExpanded(index));
+        event->accept();
+        return;
+    }
     // The view's own click handling selects first; the drag takes what is then selected.
-    QTreeView::mousePressEvent(event);
-    tvLinksMouseDown(event->button(), event->position().toPoint());
+    QAbstractItemView::mousePressEvent(event);
+    Guarded([&] { tvLinksMouseDown(event->button(), at); });
+}
+
+void LinkTreeView::mouseDoubleClickEvent(QMouseEvent* event) {
+    const QPoint at = event->position().toPoint();
+    if (event->button() == Qt::LeftButton && OnExpandButton(at)) {
+        mousePressEvent(event);
+        return;
+    }
+    // A double click opens or closes the node, at any level.
+    const QModelIndex index = indexAt(at);
+    if (event->button() == Qt::LeftButton && index == currentIndex())
+        SetExpanded(index, !isExpanded(index));
+    QAbstractItemView::mouseDoubleClickEvent(event);
 }
 
 void LinkTreeView::tvLinksMouseDown(Qt::MouseButton button, QPoint at) {
@@ -105,16 +662,16 @@ void LinkTreeView::mouseMoveEvent(QMouseEvent* event) {
     if (armed_ && (event->buttons() & Qt::LeftButton) &&
         (std::abs(moved.x()) >= DragThreshold || std::abs(moved.y()) >= DragThreshold)) {
         armed_ = false;
-        StartDrag();
+        Guarded([this] { StartDrag(); });
         return;
     }
     if (!armed_)
-        QTreeView::mouseMoveEvent(event);
+        QAbstractItemView::mouseMoveEvent(event);
 }
 
 void LinkTreeView::mouseReleaseEvent(QMouseEvent* event) {
     armed_ = false;
-    QTreeView::mouseReleaseEvent(event);
+    QAbstractItemView::mouseReleaseEvent(event);
 }
 
 void LinkTreeView::StartDrag() {
@@ -182,17 +739,6 @@ void LinkTreeView::SetDropTarget(const QModelIndex& target) {
     viewport()->update();
 }
 
-void LinkTreeView::drawRow(QPainter* painter, const QStyleOptionViewItem& option,
-                           const QModelIndex& index) const {
-    if (index == QModelIndex(dropTarget_)) {
-        QStyleOptionViewItem target = option;
-        target.state |= QStyle::State_Selected | QStyle::State_Active;
-        QTreeView::drawRow(painter, target, index);
-        return;
-    }
-    QTreeView::drawRow(painter, option, index);
-}
-
 bool LinkTreeView::DragEvent(QEvent* event, QPoint at) {
     switch (event->type()) {
     case QEvent::DragEnter:
@@ -226,53 +772,41 @@ bool LinkTreeView::DragEvent(QEvent* event, QPoint at) {
 }
 
 bool LinkTreeView::viewportEvent(QEvent* event) {
+    bool handled = false;
     if (auto* drop = dynamic_cast<QDropEvent*>(event))
-        return DragEvent(event, drop->position().toPoint());
-    if (event->type() == QEvent::DragLeave)
-        return DragEvent(event, {});
-    return QTreeView::viewportEvent(event);
+        Guarded([&] { handled = DragEvent(event, drop->position().toPoint()); });
+    else if (event->type() == QEvent::DragLeave)
+        Guarded([&] { handled = DragEvent(event, {}); });
+    else if (event->type() == QEvent::ToolTip)
+        Guarded([&] { handled = ShowToolTip(static_cast<QHelpEvent*>(event)); });
+    else
+        handled = QAbstractItemView::viewportEvent(event);
+    return handled;
 }
 
 bool LinkTreeView::event(QEvent* event) {
-    // Drag events over the view's border: a point outside the client area.
-    if (auto* drop = dynamic_cast<QDropEvent*>(event))
-        return DragEvent(event, viewport()->mapFrom(this, drop->position().toPoint()));
-    return QTreeView::event(event);
-}
-
-void LinkTreeView::showExpansion(const QModelIndex& node, bool subtree) {
-    following_ = true;
-    LinkTree& tree = model_->Tree();
-    LinkNode* root = model_->NodeOf(node);
-    if (!root && subtree) {
-        // The whole tree, after a load or a reset: one call when everything is open.
-        bool allOpen = true;
-        for (int i = 0; i < tree.NodeCount() && allOpen; ++i) {
-            const LinkNode* n = tree.NodeAt(i);
-            allOpen = n->ChildCount() == 0 || n->Expanded();
-        }
-        if (allOpen) {
-            expandAll();
-        } else {
-            collapseAll();
-            for (int i = 0; i < tree.NodeCount(); ++i)
-                if (LinkNode* n = tree.NodeAt(i); n->Expanded() && n->ChildCount() > 0)
-                    setExpanded(model_->IndexOf(n), true);
-        }
-    } else if (root) {
-        for (LinkNode* n = root; n; n = subtree ? LinkTree::NextInSubtree(n, root) : nullptr)
-            setExpanded(model_->IndexOf(n), n->Expanded());
+    switch (event->type()) {
+    case QEvent::FontChange:
+    case QEvent::StyleChange:
+        rowHeight_ = 0;
+        RowsChanged();
+        break;
+    case QEvent::Show:
+        if (std::exchange(scrollOnShow_, false))
+            scrollTo(currentIndex());
+        break;
+    default:
+        break;
     }
-    following_ = false;
-}
-
-void LinkTreeView::showSelected(const QModelIndex& node) {
-    following_ = true;
-    if (node.isValid())
-        selectionModel()->setCurrentIndex(node, QItemSelectionModel::ClearAndSelect);
-    else
-        selectionModel()->clearSelection();
-    following_ = false;
+    // Drag events over the view's border: a point outside the client area.
+    if (auto* drop = dynamic_cast<QDropEvent*>(event)) {
+        bool handled = false;
+        Guarded([&] {
+            handled = DragEvent(event, viewport()->mapFrom(this, drop->position().toPoint()));
+        });
+        return handled;
+    }
+    return QAbstractItemView::event(event);
 }
 
 } // namespace quillory

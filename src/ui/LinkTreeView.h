@@ -1,22 +1,45 @@
 #pragma once
 
+#include "ui/CommandBoundary.h"
+
+#include <QAbstractItemView>
+#include <QElapsedTimer>
 #include <QPersistentModelIndex>
-#include <QTreeView>
+
+#include <vector>
 
 namespace quillory {
 
+class LinkNode;
 class LinkTreeModel;
 
-// The tree view of the main window. It shows the LinkTree through its model and keeps the
-// tree's selection and expansion states in step with what the user sees, both ways. A right
-// click opens the popup menu without changing the selection.
-class LinkTreeView : public QTreeView {
+// The tree view of the main window. It shows the LinkTree through its model as a tree: one row
+// per shown node, indented 19 pixels per level, with no lines or buttons at the top level. The
+// rows are the tree's shown nodes laid out as one flat list, so that nothing along the way
+// (layout, painting, keys, scrolling) goes once per level or recurses: a tree of any depth
+// shows as readily as a flat one. The tree's selection and expansion states are the view's,
+// both ways. A right click opens the popup menu without changing the selection.
+class LinkTreeView : public QAbstractItemView {
     Q_OBJECT
 public:
+    static constexpr int Indentation = 19;
+
     explicit LinkTreeView(QWidget* parent = nullptr);
 
     void setLinkModel(LinkTreeModel* model);
     LinkTreeModel* linkModel() const { return model_; }
+    // Where the view's handlers run (the press that arms a drag, the drag, the drop, the
+    // selection and expansion the user changes); without one, they run as they are.
+    void setCommandBoundary(CommandBoundary boundary) { boundary_ = std::move(boundary); }
+
+    int indentation() const { return Indentation; }
+    // Top-level nodes show no lines and no expand buttons.
+    bool rootIsDecorated() const { return false; }
+    bool isExpanded(const QModelIndex& index) const;
+    void expand(const QModelIndex& index);
+    void collapse(const QModelIndex& index);
+    // Scrolls a node just added into view, with what it holds, keeping the selected node shown.
+    void RevealNode(const LinkNode* node);
 
     // Drag and drop of nodes, with points in the client area's coordinates (a point on the
     // border lies outside it). tvLinksDragOver scrolls at the top and bottom edges, then tells
@@ -26,23 +49,65 @@ public:
     // The node shown as the drop target, or nullptr.
     QModelIndex DropTarget() const { return dropTarget_; }
 
+    QRect visualRect(const QModelIndex& index) const override;
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+    QModelIndex indexAt(const QPoint& point) const override;
+    void keyboardSearch(const QString& search) override;
+    void doItemsLayout() override;
+    void reset() override;
+
 signals:
     // A drop moved a node.
     void nodeMoved();
 
 protected:
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+    int horizontalOffset() const override;
+    int verticalOffset() const override;
+    bool isIndexHidden(const QModelIndex& index) const override;
+    void setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command) override;
+    QRegion visualRegionForSelection(const QItemSelection& selection) const override;
+    void updateGeometries() override;
+    void scrollContentsBy(int dx, int dy) override;
+    void paintEvent(QPaintEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void rowsInserted(const QModelIndex& parent, int start, int end) override;
+    void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     bool event(QEvent* event) override;
     bool viewportEvent(QEvent* event) override;
-    void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
-                 const QModelIndex& index) const override;
 
 private:
-    // Applies the tree's expansion states to the view, for node or its whole subtree.
-    void showExpansion(const QModelIndex& node, bool subtree);
-    void showSelected(const QModelIndex& node);
+    // A shown node and its level.
+    struct Row {
+        LinkNode* node;
+        int level;
+    };
+
+    void Guarded(const std::function<void()>& handler);
+    // The rows change with the tree's shape and expansion states; they are laid out again when
+    // next needed.
+    void RowsChanged();
+    // Lays the rows out again if the tree changed since, and sets the scroll ranges to them.
+    void EnsureRows() const;
+    int RowHeight() const;
+    // The row showing node, or -1 when it is not shown.
+    int RowOf(const LinkNode* node) const;
+    QModelIndex IndexOfRow(int row) const;
+    int RowAt(int y) const; // -1 outside the rows
+    // Where the text and picture of a row at `level` start, in the content's coordinates.
+    static int ItemLeft(int level) { return level * Indentation; }
+    int ContentWidth() const;
+    QRect RowRect(int row) const;
+    void PaintBranches(QPainter& painter, int row, const std::vector<char>& hasNext) const;
+    void ShowSelected(const QModelIndex& node);
+    void SetExpanded(const QModelIndex& index, bool expanded);
+    // Whether a point lies on the expand button of its row.
+    bool OnExpandButton(QPoint at) const;
     // tvLinksMouseDown: a left press on a draggable selected node arms a drag of it.
     void tvLinksMouseDown(Qt::MouseButton button, QPoint at);
     void StartDrag();
@@ -50,12 +115,22 @@ private:
     bool DragEvent(QEvent* event, QPoint at);
     void EdgeScroll(QPoint at);
     void SetDropTarget(const QModelIndex& target);
+    bool ShowToolTip(QHelpEvent* event);
 
     LinkTreeModel* model_ = nullptr;
-    bool following_ = false; // applying the tree's state: the view's signals are echoes
+    CommandBoundary boundary_;
+    bool following_ = false;    // applying the tree's state: the view's signals are echoes
+    bool scrollOnShow_ = false; // the selection changed while hidden
     bool armed_ = false;
     QPoint armedAt_;
     QPersistentModelIndex dropTarget_;
+    QString search_;
+    QElapsedTimer searchTimer_;
+
+    mutable std::vector<Row> rows_;
+    mutable bool rowsDirty_ = true;
+    mutable int maxLevel_ = 0;
+    mutable int rowHeight_ = 0; // 0 until measured for the current font and style
 };
 
 } // namespace quillory

@@ -12,6 +12,7 @@
 #include "ui/AddEmail.h"
 #include "ui/AddLink.h"
 #include "ui/Charset.h"
+#include "ui/CommandBoundary.h"
 #include "ui/EntryDialog.h"
 #include "ui/HelpViewer.h"
 #include "ui/KindPictures.h"
@@ -137,11 +138,18 @@ MainForm::MainForm(Workspace& ws, Prompts& prompts, HelpViewer& help)
 
     BuildMenus();
 
+    const CommandBoundary boundary = [this](const std::function<void()>& command) {
+        return Run(command);
+    };
     model_ = new LinkTreeModel(ws_.tree, this);
+    model_->setCommandBoundary(boundary);
+    tvLinks_->setCommandBoundary(boundary);
     tvLinks_->setLinkModel(model_);
-    // tvLinksChange: the commands follow the selected node, also when a new tree leaves none.
+    // tvLinksChange: the commands follow the selected node, also when a new tree leaves none,
+    // and after a move, which changes what the selected node is without selecting another.
     connect(model_, &LinkTreeModel::selectedNodeChanged, this, &MainForm::tvLinksChange);
     connect(model_, &QAbstractItemModel::modelReset, this, &MainForm::tvLinksChange);
+    connect(model_, &QAbstractItemModel::rowsMoved, this, &MainForm::tvLinksChange);
     // A rename that changes a node's text is a change to save.
     connect(model_, &LinkTreeModel::nodeRenamed, this, [this] { ws_.modified = true; });
     // So is a move carried out by a drop.
@@ -301,45 +309,61 @@ void MainForm::UpdateTreeCommands() {
 }
 
 void MainForm::tvLinksChange() {
-    UpdateTreeCommands();
-    tvLinks_->viewport()->update();
+    Run([this] {
+        UpdateTreeCommands();
+        tvLinks_->viewport()->update();
+    });
 }
 
 void MainForm::AddCategory1Click() {
-    if (!ws_.tree.Selected())
-        return;
-    frmCategory_->Clear();
-    if (frmCategory_->exec() != QDialog::Accepted)
-        return;
-    AddCategory(ws_.tree, ToProgramText(frmCategory_->txtName()->text()));
-    ws_.modified = true;
+    Run([this] {
+        if (!CanAddCategory(ws_.tree))
+            return;
+        frmCategory_->Clear();
+        if (frmCategory_->exec() != QDialog::Accepted)
+            return;
+        if (const LinkNode* added =
+                AddCategory(ws_.tree, ToProgramText(frmCategory_->txtName()->text()))) {
+            ws_.modified = true;
+            tvLinks_->RevealNode(added);
+        }
+    });
 }
 
 void MainForm::AddLink1Click() {
-    if (!ws_.tree.Selected())
-        return;
-    frmLink_->Clear();
-    if (frmLink_->exec() != QDialog::Accepted)
-        return;
-    AddLink(ws_.tree, ToProgramText(frmLink_->txtTitle()->text()),
-            ToProgramText(frmLink_->txtAddress()->text()), MemoLines(frmLink_->memDesc()));
-    ws_.modified = true;
+    Run([this] {
+        if (!CanAddLink(ws_.tree))
+            return;
+        frmLink_->Clear();
+        if (frmLink_->exec() != QDialog::Accepted)
+            return;
+        if (const LinkNode* added = AddLink(ws_.tree, ToProgramText(frmLink_->txtTitle()->text()),
+                                            ToProgramText(frmLink_->txtAddress()->text()),
+                                            MemoLines(frmLink_->memDesc()))) {
+            ws_.modified = true;
+            tvLinks_->RevealNode(added);
+        }
+    });
 }
 
 void MainForm::AddEmailAddress1Click() {
-    if (!ws_.tree.Selected())
-        return;
-    frmEmail_->Clear();
-    if (frmEmail_->exec() != QDialog::Accepted)
-        return;
-    AddEmailAddress(ws_.tree, ToProgramText(frmEmail_->txtName()->text()),
-                    ToProgramText(frmEmail_->txtEmail()->text()), MemoLines(frmEmail_->memDesc()));
-    ws_.modified = true;
+    Run([this] {
+        if (!CanAddEmailAddress(ws_.tree))
+            return;
+        frmEmail_->Clear();
+        if (frmEmail_->exec() != QDialog::Accepted)
+            return;
+        if (const LinkNode* added = AddEmailAddress(
+                ws_.tree, ToProgramText(frmEmail_->txtName()->text()),
+                ToProgramText(frmEmail_->txtEmail()->text()), MemoLines(frmEmail_->memDesc()))) {
+            ws_.modified = true;
+            tvLinks_->RevealNode(added);
+        }
+    });
 }
 
 void MainForm::DeleteItem1Click() {
-    if (DeleteItem(ws_.tree, prompts_))
-        ws_.modified = true;
+    Run([this] { DeleteItem(ws_.tree, prompts_, ws_.modified); });
 }
 
 bool MainForm::Run(const std::function<void()>& command, std::string_view doing) {
@@ -352,9 +376,14 @@ bool MainForm::Run(const std::function<void()>& command, std::string_view doing)
     }
 }
 
+void MainForm::RunShowingFiles(const std::function<void()>& command) {
+    Run(command);
+    Run([this] { ShowFileList(); });
+}
+
 void MainForm::ReadFileList() {
     Run([this] { StartUpLoad(ws_, prompts_); }, "Load the Links File");
-    ShowFileList();
+    Run([this] { ShowFileList(); });
 }
 
 void MainForm::ShowFileList() {
@@ -400,8 +429,7 @@ void MainForm::Save1Click() {
 }
 
 void MainForm::New1Click() {
-    Run([this] { NewFile(ws_, prompts_); });
-    ShowFileList();
+    RunShowingFiles([this] { NewFile(ws_, prompts_); });
 }
 
 void MainForm::Load1Click() {
@@ -409,34 +437,33 @@ void MainForm::Load1Click() {
 }
 
 void MainForm::SaveAs1Click() {
-    Run([this] { SaveFileAs(ws_, prompts_); });
-    ShowFileList();
+    RunShowingFiles([this] { SaveFileAs(ws_, prompts_); });
 }
 
 void MainForm::DeleteFile1Click() {
-    Run([this] { DeleteCurrentFile(ws_, prompts_); });
-    ShowFileList();
+    RunShowingFiles([this] { DeleteCurrentFile(ws_, prompts_); });
 }
 
 void MainForm::ImportBookmarks1Click() {
-    const QString path = QFileDialog::getOpenFileName(
-        this, "Import Bookmarks", QString(), "Bookmarks files (*.html *.htm);;All files (*)");
-    if (path.isEmpty())
-        return;
-    Run([&] {
+    RunShowingFiles([this] {
+        const QString path = QFileDialog::getOpenFileName(
+            this, "Import Bookmarks", QString(), "Bookmarks files (*.html *.htm);;All files (*)");
+        if (path.isEmpty())
+            return;
         const auto file = PathFromDialog(path);
         if (const auto name = AskNewFileName(ws_, prompts_, "Import Bookmarks"))
             ImportBookmarks(ws_, prompts_, *name, file);
     });
-    ShowFileList();
 }
 
 void MainForm::ExportBookmarks1Click() {
-    const QString path = QFileDialog::getSaveFileName(this, "Export Bookmarks", "bookmarks.html",
-                                                      "Bookmarks files (*.html *.htm)");
-    if (path.isEmpty())
-        return;
-    Run([&] { ExportBookmarks(ws_, PathFromDialog(path)); });
+    Run([this] {
+        const QString path = QFileDialog::getSaveFileName(
+            this, "Export Bookmarks", "bookmarks.html", "Bookmarks files (*.html *.htm)");
+        if (path.isEmpty())
+            return;
+        ExportBookmarks(ws_, PathFromDialog(path));
+    });
 }
 
 void MainForm::cboFilesDropDown() {
@@ -452,25 +479,28 @@ void MainForm::cboFilesChange(int index) {
     if (index == ws_.files.Selected())
         return;
     if (asked && std::exchange(holdSwitch_, false)) {
-        ShowFileList(); // back to the current entry: its changes are still unsaved
+        Run([this] { ShowFileList(); }); // back to the current entry: its changes are unsaved
         return;
     }
-    Run([&] { FileListPicked(ws_, prompts_, index, asked); });
-    ShowFileList();
+    RunShowingFiles([&] { FileListPicked(ws_, prompts_, index, asked); });
 }
 
 void MainForm::HelpTopics1Click() {
-    help_.ShowTopic(HelpContents);
+    Run([this] { help_.ShowTopic(HelpContents); });
 }
 
 void MainForm::PageSetup1Click() {
-    if (pageSetup_)
-        pageSetup_->exec();
+    Run([this] {
+        if (pageSetup_)
+            pageSetup_->exec();
+    });
 }
 
 void MainForm::About1Click() {
-    if (about_)
-        about_->exec();
+    Run([this] {
+        if (about_)
+            about_->exec();
+    });
 }
 
 } // namespace quillory

@@ -47,6 +47,12 @@ public:
 
     LinkTreeView* TreeView() const { return tvLinks_; }
 
+    // The command boundary: runs a command; a failure is shown in the user's words and the
+    // program goes on. Every handler of the program's windows runs through it. `doing` names the
+    // command in the message for a failure that is not the program's own (out of memory).
+    bool Run(const std::function<void()>& command,
+             std::string_view doing = "Carry Out the Command");
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -57,10 +63,8 @@ private:
     void BuildMenus();
     void BuildToolbar(QFrame* panel);
     QAction* AddAction(QMenu* menu, const char* name, const QString& caption);
-    // Runs a command; a failure is shown with its message and the program goes on.
-    // The command boundary: runs a command and shows any failure in the user's words; `doing`
-    // names the command in the message for a failure of its own kind (out of memory).
-    bool Run(const std::function<void()>& command, std::string_view doing = "Carry Out the Command");
+    // Runs a command that may change the list of links files, then shows the list as it stands.
+    void RunShowingFiles(const std::function<void()>& command);
 
     void AddCategory1Click();
     void AddLink1Click();

@@ -300,7 +300,9 @@ TEST_F(EditCommandsTest, DeleteWithYesRemovesTheSubtreeAndSelectsAbout) {
         const std::string question = DeleteQuestion(tree).value();
         FakePrompts prompts;
         prompts.answers = {Prompts::Answer::Yes};
-        EXPECT_TRUE(DeleteItem(tree, prompts));
+        bool modified = false;
+        EXPECT_TRUE(DeleteItem(tree, prompts, modified));
+        EXPECT_TRUE(modified);
         EXPECT_EQ(prompts.asked, std::vector<std::string>{question});
         EXPECT_EQ(tree.NodeCount(), count - c.removed);
         EXPECT_EQ(tree.Selected(), tree.NodeAt(0));
@@ -322,7 +324,9 @@ TEST_F(EditCommandsTest, DeleteWithNoOrWithoutAQuestionChangesNothing) {
         Select(node);
         FakePrompts prompts;
         prompts.answers = {Prompts::Answer::No};
-        EXPECT_FALSE(DeleteItem(tree, prompts));
+        bool modified = false;
+        EXPECT_FALSE(DeleteItem(tree, prompts, modified));
+        EXPECT_FALSE(modified);
         EXPECT_EQ(prompts.asked.size(), 1u);
         EXPECT_EQ(Render(tree), before);
         EXPECT_EQ(tree.Selected(), Find(tree, node));
@@ -333,7 +337,9 @@ TEST_F(EditCommandsTest, DeleteWithNoOrWithoutAQuestionChangesNothing) {
         Select(node);
         FakePrompts prompts;
         prompts.answers = {Prompts::Answer::Yes};
-        EXPECT_FALSE(DeleteItem(tree, prompts));
+        bool modified = false;
+        EXPECT_FALSE(DeleteItem(tree, prompts, modified));
+        EXPECT_FALSE(modified);
         EXPECT_TRUE(prompts.asked.empty());
         EXPECT_EQ(Render(tree), before);
         EXPECT_EQ(tree.Selected(), Find(tree, node));
@@ -341,9 +347,78 @@ TEST_F(EditCommandsTest, DeleteWithNoOrWithoutAQuestionChangesNothing) {
     tree.SetSelected(nullptr);
     FakePrompts prompts;
     prompts.answers = {Prompts::Answer::Yes};
-    EXPECT_FALSE(DeleteItem(tree, prompts));
+    bool modified = false;
+    EXPECT_FALSE(DeleteItem(tree, prompts, modified));
     EXPECT_TRUE(prompts.asked.empty());
     EXPECT_EQ(Render(tree), before);
+}
+
+// A hand-edited file whose only node is a person: the deletion stands and is a change to save;
+// selecting the first node then fails, and the command stops there with its message.
+TEST(DeleteItem, DeletingTheLastNodeIsAChangeAndThenFailsWithItsMessage) {
+    LinkTree tree;
+    LinkNode* bob = tree.AddChild(nullptr, "Bob", NodeKind::Person);
+    tree.AddChild(bob, "bob@example.org", NodeKind::EmailAddress);
+    tree.SetSelected(bob);
+    FakePrompts prompts;
+    prompts.answers = {Prompts::Answer::Yes};
+    bool modified = false;
+    try {
+        DeleteItem(tree, prompts, modified);
+        ADD_FAILURE() << "no failure";
+    } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(), "Invalid index");
+    }
+    EXPECT_EQ(prompts.asked, std::vector<std::string>{
+                                 "Are you Sure you Want to Delete the Email Address for BOB"});
+    EXPECT_EQ(tree.NodeCount(), 0);
+    EXPECT_TRUE(modified);
+}
+
+// The Add rules go by the tree's shape, not by the commands' states, which lag behind a move
+// (a main link dropped onto a minor link keeps the states of a main link) and keep their
+// states for odd nodes.
+TEST_F(EditCommandsTest, AddCommandsAddOnlyWhereTheShapeAllows) {
+    const struct {
+        const char* node;
+        bool category, link, email;
+    } cases[] = {
+        {"About", true, false, false},
+        {" Games ", true, true, false},
+        {"Chess", false, true, false},
+        {"Openings", false, false, false}, // a minor link takes no links
+        {"Deep", false, false, false},
+        {"Odd", true, false, false}, // a link title standing at the top level
+        {"Code 4", false, false, false},
+        {"chess.example", false, false, false},
+        {"Board games", false, false, false},
+        {"Address Book", false, false, true},
+        {"Ann Lee", false, false, false},
+        {"ann@example.org", false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.node);
+        Select(c.node);
+        EXPECT_EQ(CanAddCategory(tree), c.category);
+        EXPECT_EQ(CanAddLink(tree), c.link);
+        EXPECT_EQ(CanAddEmailAddress(tree), c.email);
+        const std::string before = Render(tree);
+        const int count = tree.NodeCount();
+        EXPECT_EQ(AddCategory(tree, "New") != nullptr, c.category);
+        EXPECT_EQ(AddLink(tree, "New link", "new.example", {}) != nullptr, c.link);
+        EXPECT_EQ(AddEmailAddress(tree, "New person", "new@example.org", {}) != nullptr, c.email);
+        EXPECT_EQ(tree.NodeCount(),
+                  count + (c.category ? 1 : 0) + (c.link ? 3 : 0) + (c.email ? 3 : 0));
+        if (!c.category && !c.link && !c.email) {
+            EXPECT_EQ(Render(tree), before);
+        }
+    }
+    // A main link under the first node (a hand-edited file) takes no minor links either.
+    LinkNode* aboutLink = tree.AddChild(tree.NodeAt(0), "About link", NodeKind::LinkTitle);
+    tree.SetSelected(aboutLink);
+    EXPECT_FALSE(CanAddLink(tree));
+    tree.SetSelected(nullptr);
+    EXPECT_FALSE(CanAddCategory(tree) || CanAddLink(tree) || CanAddEmailAddress(tree));
 }
 
 TEST_F(EditCommandsTest, RenameTrimsAndNeverLeavesATextEmpty) {

@@ -318,5 +318,20 @@ TEST(PageSettingsFonts, FaceListAddsDefaultAndSortsWithoutCase) {
               (std::vector<std::string>{"Deco", "Default", "DejaVu Sans", "Dingbats"}));
 }
 
+// Where two foundries make a family, the list of families names it twice with the foundry in
+// brackets; a page can only name the family, once.
+TEST(PageSettingsFonts, FaceListNamesEachFamilyOnceWithoutItsFoundry) {
+    EXPECT_EQ(FontFaceList({"C059 [UKWN]", "C059 [URW ]", "D050000L [URW ]", "Nimbus Sans [UKWN]",
+                            "Arial", "Nimbus Sans [URW ]", "arial", "Arial", "[Odd]", "Odd [x"}),
+              (std::vector<std::string>{"Arial", "arial", "C059", "D050000L", "Default",
+                                        "Nimbus Sans", "Odd [x", "[Odd]"}));
+    // A face stored with its foundry is taken as its family.
+    const std::vector<std::string> faces = FontFaceList({"C059 [UKWN]", "C059 [URW ]", "Zapf"});
+    EXPECT_EQ(SelectFontFace("C059 [UKWN]", faces), "C059");
+    EXPECT_EQ(SelectFontFace("C059", faces), "C059");
+    EXPECT_EQ(SelectFontFace("Zapf [URW ]", faces), "Zapf");
+    EXPECT_EQ(SelectFontFace("Nimbus [URW ]", faces), "C059");
+}
+
 } // namespace
 } // namespace quillory

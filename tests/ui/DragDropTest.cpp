@@ -138,7 +138,7 @@ private slots:
     void dropMovesTheDraggedNode_data();
     void dropMovesTheDraggedNode();
     void dropFromAnotherSourceIsRefused();
-    void moveLeavesTheCommandStatesAlone();
+    void movesBringTheCommandsUpToDate();
     void edgesScrollOneNodePerEventWithoutATimer_data();
     void edgesScrollOneNodePerEventWithoutATimer();
 };
@@ -324,27 +324,33 @@ void DragDropTest::dropFromAnotherSourceIsRefused() {
     QVERIFY(view->tvLinksDragOver(view, at)); // the same drop from the tree itself is taken
 }
 
-// The commands keep the states of the dragged node's old place until the selection changes: a
-// minor link turned main link still cannot take a link.
-void DragDropTest::moveLeavesTheCommandStatesAlone() {
+// A move changes what the selected node is without selecting another: the commands follow it
+// at once. A main link dropped onto a minor link becomes one and takes no more links; a minor
+// link dropped onto a category becomes a main link and takes them.
+void DragDropTest::movesBringTheCommandsUpToDate() {
     Program p;
     p.FillAndShow();
     LinkTreeView* view = p.view();
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, p.on("m21"));
-    QCOMPARE(p.tree().Selected(), p.node("m21"));
-    const QString before = p.commands();
-
-    QVERIFY(view->tvLinksDragOver(view, p.on("C2")));
-    view->tvLinksDragDrop(view, p.on("C2"));
-
-    QCOMPARE(Render(p.tree()), QString("About C1(M1 M2(m22)) C2(m21) Address Book(P1 P2)"));
-    QCOMPARE(p.commands(), before);
-    const std::optional<TreeCommands> now = UpdateTreeCommands(p.tree());
-    QVERIFY(now);
-    QString evaluated;
-    for (bool on : {now->addCategory, now->addLink, now->addEmailAddress, now->deleteItem})
-        evaluated += on ? '1' : '0';
-    QVERIFY2(evaluated != before, "the check above could not tell a re-evaluation");
+    const struct {
+        const char* dragged;
+        const char* target;
+        const char* before;
+        const char* after;
+        const char* result;
+    } moves[] = {
+        {"M1", "m22", "0101", "0001", "About C1(M2(m21 m22 M1)) C2 Address Book(P1 P2)"},
+        {"m21", "C2", "0001", "0101", "About C1(M2(m22 M1)) C2(m21) Address Book(P1 P2)"},
+    };
+    for (const auto& move : moves) {
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, p.on(move.dragged));
+        QCOMPARE(p.tree().Selected(), p.node(move.dragged));
+        QCOMPARE(p.commands(), QString(move.before));
+        QVERIFY(view->tvLinksDragOver(view, p.on(move.target)));
+        view->tvLinksDragDrop(view, p.on(move.target));
+        QCOMPARE(Render(p.tree()), QString(move.result));
+        QCOMPARE(p.tree().Selected(), p.node(move.dragged));
+        QCOMPARE(p.commands(), QString(move.after));
+    }
 }
 
 void DragDropTest::edgesScrollOneNodePerEventWithoutATimer_data() {

@@ -217,6 +217,10 @@ class EntryDialogsTest : public QObject {
 private slots:
     void dialogsAreLaidOutWithTheirNamesAndCaptions_data();
     void dialogsAreLaidOutWithTheirNamesAndCaptions();
+    void fieldsFitTheirFontAndShowTypedTextInNormalWeight_data();
+    void fieldsFitTheirFontAndShowTypedTextInNormalWeight();
+    void dialogsOpenCentredOnTheScreen_data();
+    void dialogsOpenCentredOnTheScreen();
     void categoryNameTakesTypedSymbolsAsSpaces_data();
     void categoryNameTakesTypedSymbolsAsSpaces();
     void pastedCategoryNameIsNotFiltered();
@@ -230,6 +234,10 @@ private slots:
     void focusStartsInTheFirstFieldAndTabFollowsTheOrder();
     void onlyAddEndsWithOkAndEnterEndsNothing_data();
     void onlyAddEndsWithOkAndEnterEndsNothing();
+    void enterPressesTheFocusedButton_data();
+    void enterPressesTheFocusedButton();
+    void pasteIntoAMemoTakesWhatFits_data();
+    void pasteIntoAMemoTakesWhatFits();
     void helpLeavesTheDialogOpen_data();
     void helpLeavesTheDialogOpen();
 
@@ -239,6 +247,7 @@ private slots:
     void deleteAsksAndOnYesSelectsAbout();
     void renameInTheView_data();
     void renameInTheView();
+    void renameKeepsALongTextWhole();
     void withNothingSelectedTheCommandsAreOffAndDoNothing();
 };
 
@@ -378,6 +387,86 @@ void EntryDialogsTest::categoryNameTakesTypedSymbolsAsSpaces() {
         Type(edit, typed);
         QCOMPARE(edit->text(), plain);
     }
+}
+
+void EntryDialogsTest::fieldsFitTheirFontAndShowTypedTextInNormalWeight_data() {
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<int>("points"); // 0: the dialogs' own font
+    QTest::addColumn<QSize>("described");
+    const struct {
+        const char* dialog;
+        QSize described;
+    } dialogs[] = {{"frmCategory", QSize(234, 82)},
+                   {"frmLink", QSize(347, 184)},
+                   {"frmEmail", QSize(360, 184)}};
+    for (const auto& [dialog, described] : dialogs)
+        for (const int points : {0, 16})
+            QTest::addRow("%s at %d points", dialog, points ? points : 8)
+                << dialog << points << described;
+}
+
+// Every field, label and button stands whole inside its parent, high enough for its text with
+// the descenders of g, j, p, q and y, at the dialogs' own font and at a large one; what is typed
+// is in the normal weight, under the group's bold caption.
+void EntryDialogsTest::fieldsFitTheirFontAndShowTypedTextInNormalWeight() {
+    QFETCH(QString, dialog);
+    QFETCH(int, points);
+    QFETCH(QSize, described);
+    Program p;
+    EntryDialog* d = p.dialog(dialog);
+    if (points) {
+        QFont large = d->font();
+        large.setPointSize(points);
+        d->setFont(large);
+    }
+    d->show();
+    QVERIFY(QTest::qWaitForWindowExposed(d));
+    QCOMPARE(d->size().expandedTo(described), d->size());
+    if (!points)
+        QCOMPARE(d->size(), described);
+
+    const QList<QWidget*> widgets = d->findChildren<QWidget*>();
+    for (QWidget* w : widgets) {
+        if (!w->isVisible() || !w->parentWidget() || w->isWindow())
+            continue;
+        const QByteArray name =
+            w->metaObject()->className() + QByteArray(" ") + w->objectName().toLatin1();
+        QVERIFY2(w->parentWidget()->rect().contains(w->geometry()), name);
+        if (qobject_cast<QLineEdit*>(w) || qobject_cast<QPlainTextEdit*>(w)) {
+            QVERIFY2(!w->font().bold() && !w->fontInfo().bold(), name);
+            if (points)
+                QCOMPARE(w->fontInfo().pointSize(), points);
+        }
+        // A memo may shrink to a few lines, and the group holding it with it.
+        const bool fixedHeight = qobject_cast<QLineEdit*>(w) || qobject_cast<QPushButton*>(w) ||
+                                 qobject_cast<QLabel*>(w);
+        if (fixedHeight || qobject_cast<QGroupBox*>(w)) {
+            QVERIFY2(w->height() >= (fixedHeight ? w->sizeHint() : w->minimumSizeHint()).height(),
+                     name);
+            QVERIFY2(w->width() >= w->minimumSizeHint().width(), name);
+        }
+    }
+    auto* first = d->findChild<QLineEdit*>();
+    QVERIFY(first->height() >= QFontMetrics(first->font()).height() + 4);
+}
+
+void EntryDialogsTest::dialogsOpenCentredOnTheScreen_data() {
+    AddDialogRows();
+}
+
+void EntryDialogsTest::dialogsOpenCentredOnTheScreen() {
+    QFETCH(QString, dialog);
+    Program p;
+    p.main().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&p.main()));
+    p.main().move(0, 0);
+    EntryDialog* d = p.dialog(dialog);
+    const QPoint screenCentre = d->screen()->availableGeometry().center();
+    QPoint centre;
+    Exec(d, [&] { centre = d->frameGeometry().center(); });
+    QVERIFY2((centre - screenCentre).manhattanLength() <= 2,
+             qPrintable(QString("centre at %1,%2").arg(centre.x()).arg(centre.y())));
+    QVERIFY((p.main().frameGeometry().center() - screenCentre).manhattanLength() > 20);
 }
 
 void EntryDialogsTest::pastedCategoryNameIsNotFiltered() {
@@ -633,6 +722,82 @@ void EntryDialogsTest::onlyAddEndsWithOkAndEnterEndsNothing() {
     // The fields keep what was entered until the next caller empties them.
     for (QLineEdit* edit : lines)
         QCOMPARE(edit->text(), QString("text"));
+}
+
+void EntryDialogsTest::enterPressesTheFocusedButton_data() {
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("key");
+    for (const char* dialog : {"frmCategory", "frmLink", "frmEmail"})
+        for (const char* button : {"cmdAdd", "cmdCancel", "cmdHelp"})
+            for (const auto& [keyName, key] :
+                 {std::pair{"Return", Qt::Key_Return}, std::pair{"Enter", Qt::Key_Enter}})
+                QTest::addRow("%s: %s, %s", dialog, button, keyName)
+                    << dialog << button << int(key);
+}
+
+// Enter on a focused button presses it: Add ends with OK, Cancel with Cancel, Help shows the
+// topic and leaves the dialog open.
+void EntryDialogsTest::enterPressesTheFocusedButton() {
+    QFETCH(QString, dialog);
+    QFETCH(QString, button);
+    QFETCH(int, key);
+    Program p;
+    EntryDialog* d = p.dialog(dialog);
+    for (QLineEdit* edit : d->findChildren<QLineEdit*>())
+        edit->setText("text");
+    Modal modal;
+    const int result = Exec(
+        d,
+        [&] {
+            auto* pressed = Child<QPushButton>(d, button);
+            pressed->setFocus();
+            QTest::keyClick(pressed, Qt::Key(key));
+        },
+        &modal);
+    QVERIFY(modal.opened);
+    QCOMPARE(modal.leftOpen, button == "cmdHelp");
+    QCOMPARE(result, int(button == "cmdAdd" ? QDialog::Accepted : QDialog::Rejected));
+    QCOMPARE(p.app->help().Window() != nullptr, button == "cmdHelp");
+}
+
+void EntryDialogsTest::pasteIntoAMemoTakesWhatFits_data() {
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<bool>("selectAll");
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QString>("after");
+    const QString a235(235, 'a');
+    const QString a237(237, 'a');
+    for (const char* dialog : {"frmLink", "frmEmail"}) {
+        QTest::addRow("%s: letters", dialog)
+            << dialog << a235 << false << "bcdefghij" << a235 + "bcdef";
+        QTest::addRow("%s: a line break counts two", dialog)
+            << dialog << a237 << false << "x\r\nyz" << a237 + "x\n";
+        QTest::addRow("%s: all that fits", dialog)
+            << dialog << a235 << false << "bcd" << a235 + "bcd";
+        QTest::addRow("%s: over a selection", dialog)
+            << dialog << a235 << true << QString(300, 'z') << QString(240, 'z');
+        QTest::addRow("%s: full", dialog)
+            << dialog << QString(240, 'a') << false << "b" << QString(240, 'a');
+    }
+}
+
+void EntryDialogsTest::pasteIntoAMemoTakesWhatFits() {
+    QFETCH(QString, dialog);
+    QFETCH(QString, before);
+    QFETCH(bool, selectAll);
+    QFETCH(QString, pasted);
+    QFETCH(QString, after);
+    Program p;
+    auto* memo = Child<QPlainTextEdit>(p.dialog(dialog), "memDesc");
+    memo->setPlainText(before);
+    memo->moveCursor(selectAll ? QTextCursor::Start : QTextCursor::End);
+    if (selectAll)
+        memo->selectAll();
+    QGuiApplication::clipboard()->setText(pasted);
+    QTest::keyClick(memo, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(memo->toPlainText(), after);
 }
 
 void EntryDialogsTest::helpLeavesTheDialogOpen_data() {
@@ -922,6 +1087,40 @@ void EntryDialogsTest::renameInTheView() {
                  fixed);
         QVERIFY(p.node(fixed));
     }
+}
+
+// An edit in place shows the whole text, however long: confirmed as it is, nothing changes;
+// a character typed at its end keeps all the rest.
+void EntryDialogsTest::renameKeepsALongTextWhole() {
+    const std::string text = std::string(100000, 'd') + " end";
+    std::vector<Row> rows = Sample;
+    rows[4].text = text.c_str(); // Chess's description
+    Program p(rows);
+    p.main().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&p.main()));
+    LinkNode* description = p.node(text);
+    QVERIFY(description);
+    p.select(text);
+
+    QTest::keyClick(p.view(), Qt::Key_F2);
+    auto* editor = p.view()->viewport()->findChild<QLineEdit*>();
+    QVERIFY(editor);
+    QCOMPARE(editor->text().toStdString(), text);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    QCOMPARE(description->Text(), text);
+    QVERIFY(!p.modified());
+
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the closed editor
+    QTest::keyClick(p.view(), Qt::Key_F2);
+    editor = p.view()->viewport()->findChild<QLineEdit*>();
+    QVERIFY(editor);
+    QTest::keyClick(editor, Qt::Key_End);
+    QTest::keyClick(editor, Qt::Key_X);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    QCOMPARE(description->Text(), text + "x");
+    QVERIFY(p.modified());
 }
 
 void EntryDialogsTest::withNothingSelectedTheCommandsAreOffAndDoNothing() {

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTimer>
 #include <QtTest>
@@ -23,6 +24,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <map>
 #include <optional>
 
@@ -376,6 +378,7 @@ private slots:
     void colourDialogConfirmCancelAndLastColour();
     void tabsAreKeptAndOnlyFinishOrCloseEndsTheDialog();
     void generatingUsesUnsavedEditsAndSavingWritesThem();
+    void textFieldsShowAndKeepLongValuesWhole();
     void switchingFilesAfterASettingsEditAsksToSave_data();
     void switchingFilesAfterASettingsEditAsksToSave();
 };
@@ -408,7 +411,9 @@ void HtmlSettingsTest::windowHoldsEveryControlOnItsTab() {
             auto* edit = qobject_cast<QLineEdit*>(control);
             QVERIFY2(edit, b.control);
             QCOMPARE(edit->isReadOnly(), type == FieldType::Colour);
-            QCOMPARE(edit->maxLength(), QLineEdit().maxLength()); // no limit of its own
+            // No limit of its own for a text; a colour field holds none.
+            QCOMPARE(edit->maxLength(), type == FieldType::Text ? std::numeric_limits<int>::max()
+                                                                : QLineEdit().maxLength());
             (type == FieldType::Text ? texts : colours)++;
         } else {
             auto* list = qobject_cast<QComboBox*>(control);
@@ -437,8 +442,9 @@ void HtmlSettingsTest::listsOfferTheirEntries() {
     };
     QCOMPARE(entries(p.control<QComboBox>("cboCatWidth")), (QStringList{"%", "pixels"}));
 
-    // The installed families and "Default", sorted without regard to letter case (a to z taken
-    // as A to Z, every other character as it is).
+    // The installed families, each once by its family name (a family two foundries make is
+    // listed by Qt with each foundry in brackets, "C059 [UKWN]"), and "Default", sorted without
+    // regard to letter case (a to z taken as A to Z, every other character as it is).
     const auto upper = [](QString text) {
         for (QChar& c : text)
             if (c >= u'a' && c <= u'z')
@@ -446,10 +452,14 @@ void HtmlSettingsTest::listsOfferTheirEntries() {
         return text;
     };
     const auto before = [&](const QString& a, const QString& b) { return upper(a) < upper(b); };
-    QStringList expectedFaces = QFontDatabase::families();
+    QStringList expectedFaces;
+    for (QString family : QFontDatabase::families())
+        expectedFaces << family.remove(QRegularExpression(" \\[[^]]*\\]$"));
     expectedFaces << "Default";
     expectedFaces.removeDuplicates();
     const QStringList faces = entries(p.control<QComboBox>("cboCatLnkFont"));
+    for (const QString& face : faces)
+        QVERIFY2(!face.contains(" ["), qPrintable(face));
     QCOMPARE(faces.size(), expectedFaces.size());
     for (const QString& face : expectedFaces)
         QVERIFY2(faces.contains(face), qPrintable(face));
@@ -715,6 +725,34 @@ void HtmlSettingsTest::generatingUsesUnsavedEditsAndSavingWritesThem() {
                                   "MainTS=10", "MainTF=" + face})
         QVERIFY2(ini.find("\r\n" + line + "\r\n") != std::string::npos, line.c_str());
     QVERIFY(!p.ws().modified);
+}
+
+// A value far longer than a line edit takes by default is shown whole, and typing at its end
+// keeps all of it.
+void HtmlSettingsTest::textFieldsShowAndKeepLongValuesWhole() {
+    auto values = DistinctValues(1, InstalledFontFaces());
+    const auto types = FieldTypes();
+    std::map<std::string, std::string> longValues;
+    for (const auto& [field, type] : types)
+        if (type == FieldType::Text)
+            longValues[field] = values[field] = std::string(100000, 'a') + field;
+    Program p;
+    p.Start("Mine", IniText(values));
+    p.ShowForm();
+    QCOMPARE(longValues.size(), std::size_t(8));
+    for (const Binding& b : Bindings) {
+        if (!longValues.count(b.field))
+            continue;
+        auto* edit = p.control<QLineEdit>(b.control);
+        const std::string& value = longValues.at(b.field);
+        QCOMPARE(edit->text().toStdString(), value);
+        Reveal(edit);
+        edit->setFocus();
+        edit->end(false);
+        QTest::keyClick(edit, Qt::Key_X);
+        QCOMPARE(Fields(p.ws().settings).at(b.field), value + "x");
+    }
+    QVERIFY(p.ws().modified);
 }
 
 void HtmlSettingsTest::switchingFilesAfterASettingsEditAsksToSave_data() {

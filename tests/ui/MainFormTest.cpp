@@ -3,18 +3,25 @@
 #include "storage/Paths.h"
 #include "ui/About.h"
 #include "ui/Application.h"
+#include "ui/EntryDialog.h"
 #include "ui/HtmlSettings.h"
 #include "ui/LinkTreeModel.h"
 #include "ui/LinkTreeView.h"
 #include "ui/MainForm.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
+#include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 #include <QtTest>
 
 #include <filesystem>
@@ -52,6 +59,60 @@ const std::string SmallTree = "About\r\nGames\r\n\tChess\r\n\t\thttps://chess.ex
 const std::string SmallIni = "[Images]\r\nIm0=0\r\nIm1=0\r\nIm2=1\r\nIm3=2\r\nIm4=3\r\nIm5=6\r\n"
                              "[LnkFrame]\r\nMainTF=No Such Face\r\n";
 
+// Answers whatever modal window a command opens: an entry dialog gets its fields filled and is
+// ended with Add, a file dialog is cancelled, any other dialog is accepted.
+class ModalAnswerer : public QObject {
+public:
+    ModalAnswerer() {
+        timer_.setInterval(10);
+        QObject::connect(&timer_, &QTimer::timeout, [] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible())
+                return;
+            if (auto* entry = qobject_cast<EntryDialog*>(dialog)) {
+                for (QLineEdit* field : entry->findChildren<QLineEdit*>())
+                    field->setText("Fresh");
+                if (entry->cmdAdd()->isEnabled())
+                    entry->cmdAdd()->click();
+                else
+                    entry->reject();
+            } else if (qobject_cast<QFileDialog*>(dialog)) {
+                dialog->reject();
+            } else {
+                dialog->accept();
+            }
+        });
+        timer_.start();
+    }
+
+private:
+    QTimer timer_;
+};
+
+// Every command of the main window by the name of its menu item or toolbar button.
+const QStringList Commands = {"New1",
+                              "Load1",
+                              "Save1",
+                              "SaveAs1",
+                              "DeleteFile1",
+                              "ImportBookmarks1",
+                              "ExportBookmarks1",
+                              "AddCategory2",
+                              "AddLink2",
+                              "AddEmailAddress2",
+                              "DeleteItem2",
+                              "GeneratePage1",
+                              "PageSetup1",
+                              "HelpTopics1",
+                              "About1",
+                              "AddCategory1",
+                              "AddLink1",
+                              "AddEmailAddress1",
+                              "DeleteItem1",
+                              "spdGenerate",
+                              "spdSave",
+                              "Exit1"};
+
 } // namespace
 
 class MainFormTest : public QObject {
@@ -69,8 +130,12 @@ private slots:
     void generateFromMenuAndToolbar();
     void saveFromMenuAndToolbar();
     void failuresAreShownAndTheProgramGoesOn();
+    void everyCommandOnOddTreesKeepsTheProgramRunning_data();
+    void everyCommandOnOddTreesKeepsTheProgramRunning();
     void treeViewFollowsTheTree();
+    void theSelectedNodeAndNewEntriesAreScrolledIntoView();
     void rightClickLeavesTheSelectionAlone();
+    void aTextTooWideForTheViewShowsWholeAsItsTooltip();
     void aboutBoxIsModal();
 };
 
@@ -360,6 +425,69 @@ void MainFormTest::failuresAreShownAndTheProgramGoesOn() {
     QVERIFY(p.main().isVisible());
 }
 
+void MainFormTest::everyCommandOnOddTreesKeepsTheProgramRunning_data() {
+    QTest::addColumn<QString>("tree");
+    QTest::addColumn<QString>("ini");
+    QTest::addColumn<QString>("command");
+    const struct {
+        const char* name;
+        const char* tree;
+        const char* ini;
+    } shapes[] = {
+        {"empty", "", "[Images]\r\n"},
+        {"only the address book", "Address Book\r\n", "[Images]\r\nIm0=6\r\n"},
+        {"only a person", "Bob\r\n\tbob@example.org\r\n", "[Images]\r\nIm0=9\r\nIm1=10\r\n"},
+        {"no About",
+         "Games\r\n\tChess\r\n\t\thttps://chess.example/\r\n\t\tNo Desc\r\nAddress Book\r\n",
+         "[Images]\r\nIm0=0\r\nIm1=1\r\nIm2=2\r\nIm3=3\r\nIm4=6\r\n"},
+    };
+    for (const auto& shape : shapes)
+        for (const QString& command : Commands)
+            QTest::addRow("%s, %s", shape.name, qPrintable(command))
+                << shape.tree << shape.ini << command;
+}
+
+// A hand-edited links file may hold any shape. Whatever a command meets there, a failure is
+// shown with its message and the program goes on; every question is answered Yes.
+void MainFormTest::everyCommandOnOddTreesKeepsTheProgramRunning() {
+    QFETCH(QString, tree);
+    QFETCH(QString, ini);
+    QFETCH(QString, command);
+    Program p;
+    WriteBytes(p.dir.path() + "Quillory.Cfg", "[LnkFiles]\r\nn1=Odd\r\n");
+    p.AddLinksFile("Odd", tree.toStdString(), ini.toStdString());
+    p.Start();
+    p.main().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&p.main()));
+    p.prompts.log.clear();
+    p.prompts.answers.assign(10, Prompts::Answer::Yes);
+    p.prompts.texts = {"Fresh"};
+    const int nodes = p.ws().tree.NodeCount();
+    ModalAnswerer answerer;
+
+    if (auto* button = p.find<QToolButton>(qPrintable(command)))
+        button->click();
+    else
+        p.find<QAction>(qPrintable(command))->trigger();
+
+    // Still running, and any failure was told: a person standing alone can be deleted, and
+    // selecting the first node afterwards fails with its message; the deletion is a change.
+    const auto told = [&](const std::string& line) {
+        return std::find(p.prompts.log.begin(), p.prompts.log.end(), line) != p.prompts.log.end();
+    };
+    if (command.startsWith("DeleteItem") && tree.startsWith("Bob")) {
+        QVERIFY(told("confirm: Are you Sure you Want to Delete the Email Address for BOB"));
+        QVERIFY(told("message: Invalid index"));
+        QCOMPARE(p.ws().tree.NodeCount(), 0);
+        QVERIFY(p.ws().modified);
+    }
+    if ((command == "GeneratePage1" || command == "spdGenerate") && nodes == 0)
+        QVERIFY(told("message: Invalid index"));
+    // The window goes on taking events; only Exit, answered Yes, closes it.
+    QCoreApplication::processEvents();
+    QCOMPARE(p.main().isVisible(), command != "Exit1");
+}
+
 void MainFormTest::treeViewFollowsTheTree() {
     Program p;
     WriteBytes(p.dir.path() + "Quillory.Cfg", "[LnkFiles]\r\nn1=Mine\r\n");
@@ -401,6 +529,68 @@ void MainFormTest::treeViewFollowsTheTree() {
     QCOMPARE(model->data(model->IndexOf(added)).toString(), QString::fromUtf8("Café"));
 }
 
+// Keys move the selection and the view follows it; an entry just added is shown, and so is the
+// node it was added to.
+void MainFormTest::theSelectedNodeAndNewEntriesAreScrolledIntoView() {
+    Program p;
+    std::string dat = "About\r\n", ini = "[Images]\r\nIm0=0\r\n";
+    int lines = 1;
+    const auto line = [&](int level, const std::string& text, NodeKind kind) {
+        dat += std::string(static_cast<std::size_t>(level), '\t') + text + "\r\n";
+        ini += "Im" + std::to_string(lines++) + "=" + std::to_string(KindCode(kind)) + "\r\n";
+    };
+    for (int c = 1; c <= 40; ++c) {
+        line(0, "C" + std::to_string(c), NodeKind::Category);
+        for (int l = 1; c == 10 && l <= 2; ++l) {
+            line(1, "L" + std::to_string(l), NodeKind::LinkTitle);
+            line(2, "l.example", NodeKind::LinkAddress);
+            line(2, "No Desc", NodeKind::LinkDescription);
+        }
+    }
+    line(0, "Address Book", NodeKind::AddressBook);
+    WriteBytes(p.dir.path() + "Quillory.Cfg", "[LnkFiles]\r\nn1=Many\r\n");
+    p.AddLinksFile("Many", dat, ini);
+    p.Start();
+    p.main().resize(400, 400);
+    p.main().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&p.main()));
+    auto* view = p.find<LinkTreeView>("tvLinks");
+    LinkTreeModel* model = view->linkModel();
+    LinkTree& tree = p.ws().tree;
+    const auto shown = [&](const LinkNode* node) {
+        const QRect row = view->visualRect(model->IndexOf(node));
+        return row.isValid() && row.top() >= 0 && row.bottom() < view->viewport()->height();
+    };
+    QVERIFY(!shown(tree.NodeAt(tree.NodeCount() - 1)));
+
+    view->setFocus();
+    const std::vector<std::pair<Qt::Key, int>> keys = {{Qt::Key_Down, 30}, {Qt::Key_PageDown, 2},
+                                                       {Qt::Key_End, 1},   {Qt::Key_PageUp, 2},
+                                                       {Qt::Key_Up, 12},   {Qt::Key_Home, 1}};
+    int top = 0;
+    for (const auto& [key, times] : keys)
+        for (int i = 0; i < times; ++i) {
+            QTest::keyClick(view, key);
+            QVERIFY2(shown(tree.Selected()), qPrintable(QTest::toString(key)));
+            top = std::max(top, view->indexAt(QPoint(2, 2)).row());
+        }
+    QCOMPARE(tree.Selected(), tree.NodeAt(0));
+    QVERIFY(top > 0); // the view did scroll
+
+    // A link added to a category standing on the view's last row.
+    LinkNode* c10 = tree.NodeAt(10);
+    QCOMPARE(c10->Text(), "C10");
+    view->setCurrentIndex(model->IndexOf(c10));
+    view->scrollTo(model->IndexOf(c10), QAbstractItemView::PositionAtBottom);
+    QVERIFY(shown(c10));
+    ModalAnswerer answerer;
+    p.find<QAction>("AddLink2")->trigger();
+    LinkNode* added = LinkTree::LastChild(c10);
+    QCOMPARE(added->Text(), "Fresh");
+    for (const LinkNode* node : {added, LinkTree::LastChild(added), c10})
+        QVERIFY2(shown(node), std::string(node->Text()).c_str());
+}
+
 void MainFormTest::rightClickLeavesTheSelectionAlone() {
     Program p;
     WriteBytes(p.dir.path() + "Quillory.Cfg", "[LnkFiles]\r\nn1=Mine\r\n");
@@ -415,6 +605,38 @@ void MainFormTest::rightClickLeavesTheSelectionAlone() {
     QCOMPARE(tree.Selected(), tree.NodeAt(0));
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, chessRow.center());
     QCOMPARE(tree.Selected(), tree.NodeAt(2));
+}
+
+void MainFormTest::aTextTooWideForTheViewShowsWholeAsItsTooltip() {
+    Program p;
+    WriteBytes(p.dir.path() + "Quillory.Cfg", "[LnkFiles]\r\nn1=Mine\r\n");
+    p.AddLinksFile("Mine", SmallTree, SmallIni);
+    p.Start();
+    p.main().resize(400, 300);
+    p.main().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&p.main()));
+    auto* view = p.find<LinkTreeView>("tvLinks");
+    LinkTree& tree = p.ws().tree;
+    // Words with runs of blanks, markup that must stay text, an address too long for a line.
+    std::string text;
+    for (int i = 0; i < 40; ++i)
+        text += "word" + std::to_string(i) + (i % 7 ? " " : "   ");
+    text += "<b>not bold</b> & https://example.org/" + std::string(300, 'x');
+    LinkNode* description = tree.NodeAt(4);
+    tree.SetText(description, text);
+
+    const auto toolTipAt = [&](const LinkNode* node) {
+        const QPoint at = view->visualRect(view->linkModel()->IndexOf(node)).center();
+        QHelpEvent help(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
+        QCoreApplication::sendEvent(view->viewport(), &help);
+        QTextDocument shown;
+        shown.setHtml(QToolTip::text());
+        return shown.toPlainText().remove(QChar(0x200B));
+    };
+    QCOMPARE(toolTipAt(description), QString::fromLatin1(text));
+    QVERIFY(QToolTip::isVisible());
+    toolTipAt(tree.NodeAt(2)); // "Chess" shows whole: no tooltip
+    QTRY_VERIFY(!QToolTip::isVisible());
 }
 
 void MainFormTest::aboutBoxIsModal() {
