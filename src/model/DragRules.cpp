@@ -1,5 +1,7 @@
 #include "model/DragRules.h"
 
+#include "model/TreeEdits.h"
+
 namespace quillory {
 
 namespace {
@@ -16,12 +18,6 @@ bool HasMinorLinks(const LinkNode* n) {
 }
 
 // Puts s right after t among t's siblings.
-void MoveAfter(LinkTree& tree, LinkNode* s, LinkNode* t) {
-    if (LinkNode* next = tree.NextSibling(t))
-        tree.MoveTo(s, next, MoveMode::AttachInsert);
-    else
-        tree.MoveTo(s, t, MoveMode::AttachAdd);
-}
 
 } // namespace
 
@@ -78,45 +74,54 @@ bool AcceptsDrop(const LinkTree& tree, const LinkNode* s, const LinkNode* t) {
     }
 }
 
-bool DropOnto(LinkTree& tree, LinkNode* s, LinkNode* t) {
+std::optional<DropPlace> PlaceOfDrop(const LinkTree& tree, const LinkNode* s, const LinkNode* t) {
+    // After t: before its next sibling, or last among its siblings.
+    const auto after = [&tree](const LinkNode* target) {
+        if (LinkNode* next = tree.NextSibling(target))
+            return DropPlace{next, MoveMode::AttachInsert};
+        return DropPlace{const_cast<LinkNode*>(target), MoveMode::AttachAdd};
+    };
     const NodeKind sKind = s->Kind();
+    auto* target = const_cast<LinkNode*>(t);
     switch (t->Kind()) {
     case NodeKind::Category:
         if (sKind == NodeKind::Category)
-            tree.MoveTo(s, tree.NextSibling(t), MoveMode::AttachInsert);
-        else if (sKind == NodeKind::LinkTitle)
-            tree.MoveTo(s, t, MoveMode::AttachAddChildFirst);
-        else
-            return false;
-        break;
+            return DropPlace{tree.NextSibling(t), MoveMode::AttachInsert};
+        if (sKind == NodeKind::LinkTitle)
+            return DropPlace{target, MoveMode::AttachAddChildFirst};
+        return std::nullopt;
     case NodeKind::LinkTitle:
-        if (IsMainLink(t) && IsMainLink(s)) {
-            MoveAfter(tree, s, t);
-        } else if (IsMainLink(t) && IsMinorLink(s)) {
+        if (IsMainLink(t) && IsMainLink(s))
+            return after(t);
+        if (IsMainLink(t) && IsMinorLink(s)) {
             if (HasMinorLinks(t))
-                tree.MoveTo(s, t->Child(2), MoveMode::AttachInsert);
-            else
-                tree.MoveTo(s, t, MoveMode::AttachAddChild);
-        } else if (IsMinorLink(t) && ((IsMainLink(s) && !HasMinorLinks(s)) || IsMinorLink(s))) {
-            MoveAfter(tree, s, t);
-        } else {
-            return false;
+                return DropPlace{t->Child(2), MoveMode::AttachInsert};
+            return DropPlace{target, MoveMode::AttachAddChild};
         }
-        break;
+        if (IsMinorLink(t) && ((IsMainLink(s) && !HasMinorLinks(s)) || IsMinorLink(s)))
+            return after(t);
+        return std::nullopt;
     case NodeKind::AddressBook:
         if (sKind != NodeKind::Person)
-            return false;
-        tree.MoveTo(s, t, MoveMode::AttachAddChildFirst);
-        break;
+            return std::nullopt;
+        return DropPlace{target, MoveMode::AttachAddChildFirst};
     case NodeKind::Person:
         if (sKind != NodeKind::Person)
-            return false;
-        MoveAfter(tree, s, t);
-        break;
+            return std::nullopt;
+        return after(t);
     default:
-        return false;
+        return std::nullopt;
     }
-    tree.Expand(s, true);
+}
+
+bool DropOnto(LinkTree& tree, LinkNode* s, LinkNode* t, const Recorder& record) {
+    const auto place = PlaceOfDrop(tree, s, t);
+    if (!place)
+        return false;
+    Command move = MoveCommand(tree, "Move", s, place->dest, place->mode,
+                               [&tree](LinkNode* moved) { tree.Expand(moved, true); });
+    if (record)
+        record(std::move(move));
     return true;
 }
 

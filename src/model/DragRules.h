@@ -1,6 +1,9 @@
 #pragma once
 
+#include "model/History.h"
 #include "model/LinkTree.h"
+
+#include <optional>
 
 namespace quillory {
 
@@ -12,8 +15,16 @@ bool CanDrag(const LinkTree& tree, const LinkNode* node);
 // change it are accepted.
 bool AcceptsDrop(const LinkTree& tree, const LinkNode* s, const LinkNode* t);
 
-// Moves s for a drop on t (one that AcceptsDrop took) and opens s with everything below it.
-// True when a move was made.
-bool DropOnto(LinkTree& tree, LinkNode* s, LinkNode* t);
+// Where a drop of s on t puts s: MoveTo's destination and mode; nothing for a drop that moves
+// nothing.
+struct DropPlace {
+    LinkNode* dest;
+    MoveMode mode;
+};
+std::optional<DropPlace> PlaceOfDrop(const LinkTree& tree, const LinkNode* s, const LinkNode* t);
+
+// Moves s for a drop on t (one that AcceptsDrop took) and opens s with everything below it, as
+// one command handed to record. True when a move was made.
+bool DropOnto(LinkTree& tree, LinkNode* s, LinkNode* t, const Recorder& record = {});
 
 } // namespace quillory

@@ -2,6 +2,7 @@
 
 #include "model/Prompts.h"
 #include "model/TextRules.h"
+#include "model/TreeEdits.h"
 
 namespace quillory {
 
@@ -140,12 +141,11 @@ std::optional<std::string> DeleteQuestion(const LinkTree& tree) {
     }
 }
 
-bool DeleteItem(LinkTree& tree, Prompts& prompts, bool& modified) {
+bool DeleteItem(LinkTree& tree, Prompts& prompts, const Recorder& record) {
     const auto question = DeleteQuestion(tree);
     if (!question || prompts.confirm(*question) != Prompts::Answer::Yes)
         return false;
-    tree.DeleteNode(tree.Selected());
-    modified = true;
+    record(DeleteCommand(tree, "Delete Item", tree.Selected()));
     tree.SetSelected(tree.NodeAt(0));
     return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/History.h"
 #include "model/LinkTree.h"
 
 #include <optional>
@@ -48,10 +49,11 @@ LinkNode* AddEmailAddress(LinkTree& tree, std::string_view name, std::string_vie
 
 // The question Delete Item asks about the selected node, or nothing when it cannot be deleted.
 std::optional<std::string> DeleteQuestion(const LinkTree& tree);
-// Asks, and on Yes deletes the selected node with its subtree, sets `modified` and selects the
+// Asks, and on Yes deletes the selected node with its subtree as one command handed to record,
+// and selects the
 // first node, which fails with "Invalid index" when the deletion left the tree empty (the
 // deletion stands). True when something was deleted.
-bool DeleteItem(LinkTree& tree, Prompts& prompts, bool& modified);
+bool DeleteItem(LinkTree& tree, Prompts& prompts, const Recorder& record);
 
 // Whether a node's text may be edited in place: not the first node, not the address book.
 bool CanRename(const LinkTree& tree, const LinkNode* node);

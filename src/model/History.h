@@ -21,6 +21,9 @@ struct Command {
     std::string mergeKey = {};
 };
 
+// Takes a command that has just been done: into the history of the document it belongs to.
+using Recorder = std::function<void(Command)>;
+
 // The commands done so far, in order, with a point between those done and those undone. It also
 // knows where the file on disk stands: a save marks the current point as clean, and the links
 // file is modified whenever the point is elsewhere.

@@ -1,5 +1,6 @@
 #include "ui/HtmlSettings.h"
 
+#include "storage/Document.h"
 #include "storage/PageSettings.h"
 #include "storage/Workspace.h"
 #include "ui/Charset.h"
@@ -84,6 +85,11 @@ QTabWidget* BoldTabs(QWidget* parent) {
 HtmlSettingsForm::HtmlSettingsForm(Workspace& ws, MainForm& mainForm)
     : QDialog(&mainForm), ws_(ws), main_(mainForm) {
     setObjectName("frmHtmlSettings");
+    // An undo or redo may take a setting back while the dialog is open.
+    connect(&mainForm, &MainForm::documentChanged, this, [this] {
+        if (isVisible())
+            main_.Run([this] { ShowSettings(); });
+    });
     QFont font("MS Sans Serif", 8);
     font.setStyleHint(QFont::SansSerif);
     setFont(font);
@@ -198,11 +204,6 @@ template <class F> void HtmlSettingsForm::WithField(const std::string& fieldKey,
     });
 }
 
-void HtmlSettingsForm::Changed() {
-    // Page settings are part of the links file: an edit is a change to save.
-    ws_.modified = true;
-}
-
 QLineEdit* HtmlSettingsForm::TextField(const QString& name, const char* section, const char* key) {
     auto* edit = new QLineEdit;
     edit->setObjectName(name);
@@ -213,15 +214,7 @@ QLineEdit* HtmlSettingsForm::TextField(const QString& name, const char* section,
     controls_[fieldKey] = edit;
     connect(edit, &QLineEdit::textEdited, this, [this, fieldKey](const QString& text) {
         main_.Run([&] {
-            WithField(fieldKey, [&](const FieldInfo&, auto& field) {
-                if constexpr (std::is_same_v<std::decay_t<decltype(field)>, std::string>) {
-                    const std::string value = ToProgramText(text);
-                    if (value != field) {
-                        field = value;
-                        Changed();
-                    }
-                }
-            });
+            EditField(ws_, fieldKey, ToProgramText(text));
         });
     });
     return edit;
@@ -258,17 +251,10 @@ QComboBox* HtmlSettingsForm::ChoiceList(const QString& name, const char* section
     connect(list, &QComboBox::activated, this, [this, list, fieldKey](int index) {
         main_.Run([&] {
             WithField(fieldKey, [&](const FieldInfo&, auto& field) {
-                using Field = std::decay_t<decltype(field)>;
-                if constexpr (std::is_same_v<Field, std::string>) {
-                    const std::string face = ToProgramText(list->itemText(index));
-                    if (face != field) {
-                        field = face;
-                        Changed();
-                    }
-                } else if (field != index) {
-                    field = index;
-                    Changed();
-                }
+                if constexpr (std::is_same_v<std::decay_t<decltype(field)>, std::string>)
+                    EditField(ws_, fieldKey, ToProgramText(list->itemText(index)));
+                else
+                    EditField(ws_, fieldKey, std::int32_t{index});
             });
         });
     });
@@ -297,14 +283,7 @@ void HtmlSettingsForm::PickColour(QLineEdit* field, const std::string& fieldKey)
         static_cast<std::int32_t>(static_cast<std::uint32_t>(lastColour_.red()) |
                                   (static_cast<std::uint32_t>(lastColour_.green()) << 8) |
                                   (static_cast<std::uint32_t>(lastColour_.blue()) << 16));
-    WithField(fieldKey, [&](const FieldInfo&, auto& value) {
-        if constexpr (std::is_same_v<std::decay_t<decltype(value)>, std::int32_t>) {
-            if (value != colour) {
-                value = colour;
-                Changed();
-            }
-        }
-    });
+    EditField(ws_, fieldKey, colour);
     QPalette p = field->palette();
     p.setColor(QPalette::Base, DisplayColour(colour));
     field->setPalette(p);

@@ -54,7 +54,6 @@ private:
     // PopupMenu1Popup: a right-click on a colour field picks its colour.
     void PickColour(QLineEdit* field, const std::string& fieldKey);
     template <class F> void WithField(const std::string& fieldKey, F&& f);
-    void Changed();
 
     Workspace& ws_;
     MainForm& main_; // whose command boundary the edits run in

@@ -1,5 +1,7 @@
 #include "ui/LinkTreeModel.h"
 
+#include "model/TreeEdits.h"
+
 #include "model/EditCommands.h"
 #include "ui/Charset.h"
 #include "ui/KindPictures.h"
@@ -83,8 +85,12 @@ bool LinkTreeModel::setData(const QModelIndex& index, const QVariant& value, int
         return false;
     // tvLinksEdited
     const auto edited = [&] {
-        if (Rename(tree_, node, ToProgramText(value.toString())))
-            emit nodeRenamed(index);
+        std::string old(node->Text());
+        if (!Rename(tree_, node, ToProgramText(value.toString())))
+            return;
+        if (recorder_)
+            recorder_(TextCommand(tree_, "Rename", node, std::move(old)));
+        emit nodeRenamed(index);
     };
     if (boundary_)
         boundary_(edited);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/History.h"
 #include "model/LinkTree.h"
 #include "ui/CommandBoundary.h"
 
@@ -19,6 +20,10 @@ public:
     LinkTree& Tree() const { return tree_; }
     // Where an edit in place runs; without one, it runs as it is.
     void setCommandBoundary(CommandBoundary boundary) { boundary_ = std::move(boundary); }
+    // Where the changes made through the view go (the document's history); without one they
+    // are made and forgotten.
+    void setRecorder(Recorder recorder) { recorder_ = std::move(recorder); }
+    const Recorder& recorder() const { return recorder_; }
     LinkNode* NodeOf(const QModelIndex& index) const;
     QModelIndex IndexOf(const LinkNode* node) const;
 
@@ -55,6 +60,7 @@ private:
 
     LinkTree& tree_;
     CommandBoundary boundary_;
+    Recorder recorder_;
 };
 
 } // namespace quillory

@@ -706,7 +706,7 @@ void LinkTreeView::tvLinksDragDrop(const QObject* source, QPoint at) {
     LinkTree& tree = model_->Tree();
     LinkNode* s = tree.Selected();
     LinkNode* t = model_->NodeOf(indexAt(at));
-    if (AcceptsDrop(tree, s, t) && DropOnto(tree, s, t))
+    if (AcceptsDrop(tree, s, t) && DropOnto(tree, s, t, model_->recorder()))
         emit nodeMoved();
     viewport()->update();
 }

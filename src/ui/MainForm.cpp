@@ -4,7 +4,9 @@
 #include "model/EditCommands.h"
 #include "model/Error.h"
 #include "model/Prompts.h"
+#include "model/TreeEdits.h"
 #include "storage/Bookmarks.h"
+#include "storage/Document.h"
 #include "storage/FileCommands.h"
 #include "storage/LinksFile.h"
 #include "storage/Workspace.h"
@@ -150,10 +152,9 @@ MainForm::MainForm(Workspace& ws, Prompts& prompts, HelpViewer& help)
     connect(model_, &LinkTreeModel::selectedNodeChanged, this, &MainForm::tvLinksChange);
     connect(model_, &QAbstractItemModel::modelReset, this, &MainForm::tvLinksChange);
     connect(model_, &QAbstractItemModel::rowsMoved, this, &MainForm::tvLinksChange);
-    // A rename that changes a node's text is a change to save.
-    connect(model_, &LinkTreeModel::nodeRenamed, this, [this] { ws_.modified = true; });
-    // So is a move carried out by a drop.
-    connect(tvLinks_, &LinkTreeView::nodeMoved, this, [this] { ws_.modified = true; });
+    // Renames in place and moves by drag and drop go into the history, which keeps the
+    // modified flag.
+    model_->setRecorder([this](Command command) { Record(ws_, std::move(command)); });
     connect(tvLinks_, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { popMenu1_->popup(tvLinks_->viewport()->mapToGlobal(at)); });
 
@@ -249,6 +250,17 @@ void MainForm::BuildMenus() {
     file->addSeparator()->setObjectName("N5");
     connect(AddAction(file, "Exit1", "E&xit"), &QAction::triggered, this, &QWidget::close);
 
+    QMenu* edit = menuBar()->addMenu("&Edit");
+    edit->setObjectName("Edit1");
+    undo_ = AddAction(edit, "Undo1", "&Undo");
+    undo_->setShortcut(QKeySequence::Undo);
+    connect(undo_, &QAction::triggered, this, &MainForm::Undo1Click);
+    redo_ = AddAction(edit, "Redo1", "&Redo");
+    redo_->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y),
+                         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    connect(redo_, &QAction::triggered, this, &MainForm::Redo1Click);
+    ShowHistory();
+
     QMenu* options = menuBar()->addMenu("&Options");
     options->setObjectName("Options1");
     addCategory_.options = AddAction(options, "AddCategory2", "Add &Category");
@@ -256,6 +268,7 @@ void MainForm::BuildMenus() {
     addEmailAddress_.options = AddAction(options, "AddEmailAddress2", "Add &Email Address");
     options->addSeparator()->setObjectName("N1");
     deleteItem_.options = AddAction(options, "DeleteItem2", "&Delete Item");
+    deleteItem_.options->setShortcut(QKeySequence::Delete);
     options->addSeparator()->setObjectName("N3");
     connect(AddAction(options, "GeneratePage1", "&Generate Page"), &QAction::triggered, this,
             &MainForm::GeneratePage1Click);
@@ -269,6 +282,17 @@ void MainForm::BuildMenus() {
     helpMenu->addSeparator()->setObjectName("N6");
     connect(AddAction(helpMenu, "About1", "&About"), &QAction::triggered, this,
             &MainForm::About1Click);
+
+    // The desktop's standard keys; the access keys stay as they are.
+    const std::pair<const char*, QKeySequence> keys[] = {
+        {"New1", QKeySequence::New},
+        {"Save1", QKeySequence::Save},
+        {"SaveAs1", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)},
+        {"Exit1", QKeySequence(Qt::CTRL | Qt::Key_Q)},
+        {"HelpTopics1", QKeySequence(Qt::Key_F1)},
+    };
+    for (const auto& [name, key] : keys)
+        findChild<QAction*>(name)->setShortcut(key);
 
     popMenu1_ = new QMenu(this);
     popMenu1_->setObjectName("popMenu1");
@@ -315,65 +339,92 @@ void MainForm::tvLinksChange() {
     });
 }
 
-void MainForm::AddCategory1Click() {
-    Run([this] {
-        if (!CanAddCategory(ws_.tree))
+void MainForm::AddEntry(const char* label, bool (*canAdd)(const LinkTree&), EntryDialog* dialog,
+                        const std::function<LinkNode*()>& add) {
+    Run([&] {
+        if (!canAdd(ws_.tree))
             return;
-        frmCategory_->Clear();
-        if (frmCategory_->exec() != QDialog::Accepted)
+        dialog->Clear();
+        if (dialog->exec() != QDialog::Accepted)
             return;
-        if (const LinkNode* added =
-                AddCategory(ws_.tree, ToProgramText(frmCategory_->txtName()->text()))) {
-            ws_.modified = true;
+        if (LinkNode* added = add()) {
+            Record(ws_, InsertCommand(ws_.tree, label, added));
             tvLinks_->RevealNode(added);
         }
+    });
+}
+
+void MainForm::AddCategory1Click() {
+    AddEntry("Add Category", CanAddCategory, frmCategory_, [this] {
+        return AddCategory(ws_.tree, ToProgramText(frmCategory_->txtName()->text()));
     });
 }
 
 void MainForm::AddLink1Click() {
-    Run([this] {
-        if (!CanAddLink(ws_.tree))
-            return;
-        frmLink_->Clear();
-        if (frmLink_->exec() != QDialog::Accepted)
-            return;
-        if (const LinkNode* added = AddLink(ws_.tree, ToProgramText(frmLink_->txtTitle()->text()),
-                                            ToProgramText(frmLink_->txtAddress()->text()),
-                                            MemoLines(frmLink_->memDesc()))) {
-            ws_.modified = true;
-            tvLinks_->RevealNode(added);
-        }
+    AddEntry("Add Link", CanAddLink, frmLink_, [this] {
+        return AddLink(ws_.tree, ToProgramText(frmLink_->txtTitle()->text()),
+                       ToProgramText(frmLink_->txtAddress()->text()), MemoLines(frmLink_->memDesc()));
     });
 }
 
 void MainForm::AddEmailAddress1Click() {
-    Run([this] {
-        if (!CanAddEmailAddress(ws_.tree))
-            return;
-        frmEmail_->Clear();
-        if (frmEmail_->exec() != QDialog::Accepted)
-            return;
-        if (const LinkNode* added = AddEmailAddress(
-                ws_.tree, ToProgramText(frmEmail_->txtName()->text()),
-                ToProgramText(frmEmail_->txtEmail()->text()), MemoLines(frmEmail_->memDesc()))) {
-            ws_.modified = true;
-            tvLinks_->RevealNode(added);
-        }
+    AddEntry("Add Email Address", CanAddEmailAddress, frmEmail_, [this] {
+        return AddEmailAddress(ws_.tree, ToProgramText(frmEmail_->txtName()->text()),
+                               ToProgramText(frmEmail_->txtEmail()->text()),
+                               MemoLines(frmEmail_->memDesc()));
     });
 }
 
 void MainForm::DeleteItem1Click() {
-    Run([this] { DeleteItem(ws_.tree, prompts_, ws_.modified); });
+    Run([this] {
+        DeleteItem(ws_.tree, prompts_, [this](Command command) { Record(ws_, std::move(command)); });
+    });
 }
 
 bool MainForm::Run(const std::function<void()>& command, std::string_view doing) {
+    bool done = true;
     try {
         command();
-        return true;
     } catch (...) {
         prompts_.error(FailureMessage(doing));
-        return false;
+        done = false;
     }
+    // Whatever the command did, Undo and Redo now name what they would take back.
+    ShowHistory();
+    return done;
+}
+
+void MainForm::ShowHistory() {
+    if (!undo_)
+        return;
+    undo_->setEnabled(ws_.history.CanUndo());
+    undo_->setText(ws_.history.CanUndo()
+                       ? "&Undo " + FromProgramText(ws_.history.UndoLabel())
+                       : QStringLiteral("&Undo"));
+    redo_->setEnabled(ws_.history.CanRedo());
+    redo_->setText(ws_.history.CanRedo()
+                       ? "&Redo " + FromProgramText(ws_.history.RedoLabel())
+                       : QStringLiteral("&Redo"));
+}
+
+void MainForm::UndoRedo(bool undo) {
+    Run([&] {
+        // An edit in place still open belongs to the state being left.
+        tvLinks_->closePersistentEditor(tvLinks_->currentIndex());
+        undo ? Undo(ws_) : Redo(ws_);
+        if (const LinkNode* node = ws_.tree.Selected())
+            tvLinks_->RevealNode(node);
+        tvLinksChange();
+    });
+    emit documentChanged();
+}
+
+void MainForm::Undo1Click() {
+    UndoRedo(true);
+}
+
+void MainForm::Redo1Click() {
+    UndoRedo(false);
 }
 
 void MainForm::RunShowingFiles(const std::function<void()>& command) {

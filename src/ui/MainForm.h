@@ -17,6 +17,9 @@ namespace quillory {
 class AddCategoryForm;
 class AddEmailForm;
 class AddLinkForm;
+class EntryDialog;
+class LinkNode;
+class LinkTree;
 class HelpViewer;
 class LinkTreeModel;
 class LinkTreeView;
@@ -53,6 +56,10 @@ public:
     bool Run(const std::function<void()>& command,
              std::string_view doing = "Carry Out the Command");
 
+signals:
+    // An undo or redo changed the links file: windows showing part of it show it afresh.
+    void documentChanged();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -66,10 +73,18 @@ private:
     // Runs a command that may change the list of links files, then shows the list as it stands.
     void RunShowingFiles(const std::function<void()>& command);
 
+    // Runs an Add command: its entry dialog, then add() on the tree, recorded under label.
+    void AddEntry(const char* label, bool (*canAdd)(const LinkTree&), EntryDialog* dialog,
+                  const std::function<LinkNode*()>& add);
     void AddCategory1Click();
     void AddLink1Click();
     void AddEmailAddress1Click();
     void DeleteItem1Click();
+    void Undo1Click();
+    void Redo1Click();
+    void UndoRedo(bool undo);
+    // Undo and Redo enabled and captioned after what they would take back or do again.
+    void ShowHistory();
     // Brings the four tree commands up to date with the selected node.
     void UpdateTreeCommands();
     void SetTreeCommands(bool addCategory, bool addLink, bool addEmailAddress, bool deleteItem);
@@ -103,6 +118,8 @@ private:
     QFrame* panelcbo_ = nullptr;
     QSplitter* splitter_ = nullptr;
     QMenu* popMenu1_ = nullptr;
+    QAction* undo_ = nullptr;
+    QAction* redo_ = nullptr;
     QDialog* pageSetup_ = nullptr;
     QDialog* about_ = nullptr;
     AddLinkForm* frmLink_ = nullptr;

@@ -301,7 +301,8 @@ TEST_F(EditCommandsTest, DeleteWithYesRemovesTheSubtreeAndSelectsAbout) {
         FakePrompts prompts;
         prompts.answers = {Prompts::Answer::Yes};
         bool modified = false;
-        EXPECT_TRUE(DeleteItem(tree, prompts, modified));
+        const auto record = [&](Command) { modified = true; };
+        EXPECT_TRUE(DeleteItem(tree, prompts, record));
         EXPECT_TRUE(modified);
         EXPECT_EQ(prompts.asked, std::vector<std::string>{question});
         EXPECT_EQ(tree.NodeCount(), count - c.removed);
@@ -325,7 +326,8 @@ TEST_F(EditCommandsTest, DeleteWithNoOrWithoutAQuestionChangesNothing) {
         FakePrompts prompts;
         prompts.answers = {Prompts::Answer::No};
         bool modified = false;
-        EXPECT_FALSE(DeleteItem(tree, prompts, modified));
+        const auto record = [&](Command) { modified = true; };
+        EXPECT_FALSE(DeleteItem(tree, prompts, record));
         EXPECT_FALSE(modified);
         EXPECT_EQ(prompts.asked.size(), 1u);
         EXPECT_EQ(Render(tree), before);
@@ -338,7 +340,8 @@ TEST_F(EditCommandsTest, DeleteWithNoOrWithoutAQuestionChangesNothing) {
         FakePrompts prompts;
         prompts.answers = {Prompts::Answer::Yes};
         bool modified = false;
-        EXPECT_FALSE(DeleteItem(tree, prompts, modified));
+        const auto record = [&](Command) { modified = true; };
+        EXPECT_FALSE(DeleteItem(tree, prompts, record));
         EXPECT_FALSE(modified);
         EXPECT_TRUE(prompts.asked.empty());
         EXPECT_EQ(Render(tree), before);
@@ -348,7 +351,7 @@ TEST_F(EditCommandsTest, DeleteWithNoOrWithoutAQuestionChangesNothing) {
     FakePrompts prompts;
     prompts.answers = {Prompts::Answer::Yes};
     bool modified = false;
-    EXPECT_FALSE(DeleteItem(tree, prompts, modified));
+    EXPECT_FALSE(DeleteItem(tree, prompts, [&](Command) { modified = true; }));
     EXPECT_TRUE(prompts.asked.empty());
     EXPECT_EQ(Render(tree), before);
 }
@@ -364,7 +367,7 @@ TEST(DeleteItem, DeletingTheLastNodeIsAChangeAndThenFailsWithItsMessage) {
     prompts.answers = {Prompts::Answer::Yes};
     bool modified = false;
     try {
-        DeleteItem(tree, prompts, modified);
+        DeleteItem(tree, prompts, [&](Command) { modified = true; });
         ADD_FAILURE() << "no failure";
     } catch (const std::exception& e) {
         EXPECT_STREQ(e.what(), "Invalid index");

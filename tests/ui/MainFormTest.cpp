@@ -137,6 +137,7 @@ private slots:
     void rightClickLeavesTheSelectionAlone();
     void aTextTooWideForTheViewShowsWholeAsItsTooltip();
     void aboutBoxIsModal();
+    void keysUndoAndRedoEditsThroughTheWindow();
 };
 
 void MainFormTest::startUpLoadsTheAlphabeticallyFirstFileWithTheFontListsFilled() {
@@ -192,31 +193,35 @@ void MainFormTest::startUpWithoutConfigUsesTheUnnamedPair() {
 void MainFormTest::menusHoldEveryItemWithItsCaptionAndName() {
     Program p;
     p.Start();
-    // Each menu's items in order; "-" is a separator.
-    const std::vector<std::pair<QString, std::vector<std::pair<QString, QString>>>> menus = {
+    // Each menu's items in order with their keys; "-" is a separator.
+    struct Item {
+        QString name, caption, keys;
+    };
+    const std::vector<std::pair<QString, std::vector<Item>>> menus = {
         {"&File",
-         {{"New1", "&New"},
-          {"Load1", "&Load"},
-          {"N4", "-"},
-          {"Save1", "&Save"},
-          {"SaveAs1", "Save &As"},
-          {"N7", "-"},
-          {"DeleteFile1", "&Delete File"},
-          {"N8", "-"},
-          {"ImportBookmarks1", "&Import Bookmarks..."},
-          {"ExportBookmarks1", "&Export Bookmarks..."},
-          {"N5", "-"},
-          {"Exit1", "E&xit"}}},
+         {{"New1", "&New", "Ctrl+N"},
+          {"Load1", "&Load", ""},
+          {"N4", "-", ""},
+          {"Save1", "&Save", "Ctrl+S"},
+          {"SaveAs1", "Save &As", "Ctrl+Shift+S"},
+          {"N7", "-", ""},
+          {"DeleteFile1", "&Delete File", ""},
+          {"N8", "-", ""},
+          {"ImportBookmarks1", "&Import Bookmarks...", ""},
+          {"ExportBookmarks1", "&Export Bookmarks...", ""},
+          {"N5", "-", ""},
+          {"Exit1", "E&xit", "Ctrl+Q"}}},
+        {"&Edit", {{"Undo1", "&Undo", "Ctrl+Z"}, {"Redo1", "&Redo", "Ctrl+Y, Ctrl+Shift+Z"}}},
         {"&Options",
-         {{"AddCategory2", "Add &Category"},
-          {"AddLink2", "Add &Link"},
-          {"AddEmailAddress2", "Add &Email Address"},
-          {"N1", "-"},
-          {"DeleteItem2", "&Delete Item"},
-          {"N3", "-"},
-          {"GeneratePage1", "&Generate Page"},
-          {"PageSetup1", "&Page Setup"}}},
-        {"&Help", {{"HelpTopics1", "&Help Topics"}, {"N6", "-"}, {"About1", "&About"}}},
+         {{"AddCategory2", "Add &Category", ""},
+          {"AddLink2", "Add &Link", ""},
+          {"AddEmailAddress2", "Add &Email Address", ""},
+          {"N1", "-", ""},
+          {"DeleteItem2", "&Delete Item", "Del"},
+          {"N3", "-", ""},
+          {"GeneratePage1", "&Generate Page", ""},
+          {"PageSetup1", "&Page Setup", ""}}},
+        {"&Help", {{"HelpTopics1", "&Help Topics", "F1"}, {"N6", "-", ""}, {"About1", "&About", ""}}},
     };
     const QList<QAction*> bar = p.main().menuBar()->actions();
     QCOMPARE(bar.size(), static_cast<qsizetype>(menus.size()));
@@ -225,12 +230,15 @@ void MainFormTest::menusHoldEveryItemWithItsCaptionAndName() {
         const QList<QAction*> items = bar[m]->menu()->actions();
         QCOMPARE(items.size(), static_cast<qsizetype>(menus[m].second.size()));
         for (qsizetype i = 0; i < items.size(); ++i) {
-            const auto& [name, caption] = menus[m].second[static_cast<std::size_t>(i)];
-            QCOMPARE(items[i]->objectName(), name);
-            QCOMPARE(items[i]->isSeparator(), caption == "-");
-            if (caption != "-") {
-                QCOMPARE(items[i]->text(), caption);
-                QVERIFY(items[i]->shortcut().isEmpty());
+            const Item& item = menus[m].second[static_cast<std::size_t>(i)];
+            QCOMPARE(items[i]->objectName(), item.name);
+            QCOMPARE(items[i]->isSeparator(), item.caption == "-");
+            if (item.caption != "-") {
+                QCOMPARE(items[i]->text(), item.caption);
+                QStringList keys;
+                for (const QKeySequence& key : items[i]->shortcuts())
+                    keys << key.toString();
+                QCOMPARE(keys.join(", "), item.keys);
             }
         }
     }
@@ -652,6 +660,71 @@ void MainFormTest::aboutBoxIsModal() {
     p.find<QAction>("About1")->trigger();
     QVERIFY(wasModal);
     QVERIFY(!about.isVisible());
+}
+
+
+// Every node's depth, kind, expansion and text, in pre-order.
+std::string Render(const LinkTree& tree) {
+    std::string out;
+    tree.ForEachInPreOrder([&](const LinkNode* n, int depth) {
+        out += std::to_string(depth) + "/" + std::to_string(KindCode(n->Kind())) +
+               (n->Expanded() ? "+" : "-") + std::string(n->Text()) + "\n";
+    });
+    return out;
+}
+
+void MainFormTest::keysUndoAndRedoEditsThroughTheWindow() {
+    Program p;
+    WriteBytes(p.dir.path() + "Quillory.Cfg", "[LnkFiles]\r\nn1=Mine\r\n");
+    p.AddLinksFile("Mine", SmallTree, SmallIni);
+    p.Start();
+    p.main().show();
+    QApplication::setActiveWindow(&p.main());
+    QVERIFY(QTest::qWaitForWindowActive(&p.main()));
+    auto* view = p.main().TreeView();
+    view->setFocus();
+    LinkTree& tree = p.ws().tree;
+    QAction* undo = p.find<QAction>("Undo1");
+    QAction* redo = p.find<QAction>("Redo1");
+    QVERIFY(!undo->isEnabled());
+    const std::string before = Render(tree);
+
+    // Del, Yes: the category goes with its link.
+    tree.SetSelected(tree.NodeAt(1));
+    p.prompts.answers = {Prompts::Answer::Yes};
+    QTest::keyClick(view, Qt::Key_Delete);
+    QCOMPARE(tree.NodeCount(), 2);
+    QVERIFY(p.ws().modified);
+    QCOMPARE(undo->text(), QStringLiteral("&Undo Delete Item"));
+
+    // Ctrl+Z gives the tree back exactly, as on disk; Ctrl+Y deletes again.
+    QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(Render(tree), before);
+    QCOMPARE(tree.Selected()->Text(), std::string_view("Games"));
+    QVERIFY(!p.ws().modified);
+    QCOMPARE(redo->text(), QStringLiteral("&Redo Delete Item"));
+    QTest::keyClick(view, Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(tree.NodeCount(), 2);
+    QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(tree.NodeCount(), 2); // nothing left to redo
+    QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(Render(tree), before);
+
+    // F2, typing, Enter renames in place; Ctrl+Z takes the rename back.
+    tree.SetSelected(tree.NodeAt(2));
+    QTest::keyClick(view, Qt::Key_F2);
+    auto* editor = view->viewport()->findChild<QLineEdit*>();
+    QVERIFY(editor);
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, "Draughts");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents(); // the view commits an edit after the key is handled
+    QCOMPARE(tree.NodeAt(2)->Text(), std::string_view("Draughts"));
+    QCOMPARE(undo->text(), QStringLiteral("&Undo Rename"));
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(tree.NodeAt(2)->Text(), std::string_view("Chess"));
+    QVERIFY(!p.ws().modified);
 }
 
 QTEST_MAIN(MainFormTest)
