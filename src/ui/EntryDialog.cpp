@@ -148,6 +148,15 @@ EntryDialog::EntryDialog(QWidget* parent, HelpViewer& help, const char* name,
             [this, helpContext] { help_.ShowTopic(helpContext); });
 }
 
+void EntryDialog::keyPressEvent(QKeyEvent* event) {
+    // F1, wherever the focus is, opens this dialog's own help topic, as its Help button does.
+    if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
+        cmdHelp_->click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
 QLineEdit* EntryDialog::AddField(const char* name, const QString& label, bool required) {
     auto* edit = new QLineEdit(group_);
     edit->setObjectName(name);

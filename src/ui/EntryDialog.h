@@ -47,6 +47,7 @@ protected:
     void SetFirstField(QWidget* field) { first_ = field; }
 
     void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:

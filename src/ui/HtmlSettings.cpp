@@ -225,7 +225,9 @@ QLineEdit* HtmlSettingsForm::ColourField(const QString& name, const char* sectio
     auto* edit = new QLineEdit;
     edit->setObjectName(name);
     edit->setReadOnly(true);
-    edit->setFocusPolicy(Qt::NoFocus);
+    // Reached by Tab too: Space or Enter picks the colour, as a right-click does.
+    edit->setFocusPolicy(Qt::StrongFocus);
+    edit->installEventFilter(this);
     edit->setContextMenuPolicy(Qt::CustomContextMenu);
     const std::string fieldKey = FieldKey(section, key);
     controls_[fieldKey] = edit;
@@ -312,6 +314,21 @@ void HtmlSettingsForm::ShowSettings() {
 void HtmlSettingsForm::showEvent(QShowEvent* event) {
     main_.Run([this] { ShowSettings(); });
     QDialog::showEvent(event);
+}
+
+bool HtmlSettingsForm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) {
+            for (const auto& [fieldKey, control] : controls_)
+                if (control == watched) {
+                    auto* edit = static_cast<QLineEdit*>(control);
+                    main_.Run([&] { PickColour(edit, fieldKey); });
+                    return true;
+                }
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void HtmlSettingsForm::keyPressEvent(QKeyEvent* event) {

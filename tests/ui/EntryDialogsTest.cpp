@@ -810,6 +810,10 @@ void EntryDialogsTest::helpLeavesTheDialogOpen() {
     EntryDialog* d = p.dialog(dialog);
     QVERIFY(!p.app->help().Window());
     const int result = Exec(d, [&] {
+        // F1 opens the dialog's topic as its Help button does.
+        QTest::keyClick(d->findChildren<QLineEdit*>().front(), Qt::Key_F1);
+        QVERIFY(p.app->help().Window());
+        p.app->help().Quit();
         for (QLineEdit* edit : d->findChildren<QLineEdit*>())
             QTest::keyClicks(edit, "Kept");
         QTest::mouseClick(Child<QPushButton>(d, "cmdHelp"), Qt::LeftButton);

@@ -621,6 +621,20 @@ void HtmlSettingsTest::colourDialogConfirmCancelAndLastColour() {
         QCOMPARE(p.ws().settings.CatFrame.BGCol, catBackground);
         QCOMPARE(ShownColour(catBack), ExpectedColour(catBackground));
 
+        // Space or Enter on a field opens the dialog as well.
+        for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return}) {
+            auto* linkColour = p.control<QLineEdit>("mskCatLnkCol");
+            bool opened = false;
+            QTimer::singleShot(0, linkColour, [&] {
+                if (auto* dialog = qobject_cast<QColorDialog*>(QApplication::activeModalWidget())) {
+                    opened = true;
+                    dialog->reject();
+                }
+            });
+            QTest::keyClick(linkColour, key);
+            QVERIFY(opened);
+        }
+
         // A cancelled dialog does not change the colour the next one opens on.
         auto* addressDesc = p.control<QLineEdit>("mskLnkAdDC");
         pick = RightClick(addressDesc, std::nullopt);
