@@ -188,7 +188,10 @@ CaseResult HistoryCase(const std::string& programDir, int) {
     ResetPeak();
     result.seconds = Seconds([&] {
         for (int edit = 0; edit < 1000; ++edit) {
-            LinkNode* node = tree.NodeAt(1 + (edit * 7919) % (tree.NodeCount() - 2));
+            // Nodes found by rows, not by pre-order number: a renumbering after each structural
+            // change would be the tree's cost, not the history's.
+            LinkNode* category = tree.TopLevel(1 + (edit * 7919) % (tree.TopLevelCount() - 2));
+            LinkNode* node = category->ChildCount() > 0 ? category->Child(0) : category;
             const std::string old(node->Text());
             switch (edit % 3) {
             case 0:

@@ -250,12 +250,9 @@ std::string ProfileFile::Text() const {
     return text;
 }
 
-void ProfileFile::Save(const std::string& path,
-                       const std::function<void(AtomicFile&)>& appendLines) const {
+void ProfileFile::Save(const std::string& path) const {
     AtomicFile out(path, "Unable to write to " + path);
     out.Write(Text());
-    if (appendLines)
-        appendLines(out);
     out.Commit();
 }
 

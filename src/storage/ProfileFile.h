@@ -55,9 +55,7 @@ public:
 
     std::string Text() const;
     // Replaces the file at path atomically; throws Error("Unable to write to " + path).
-    // appendLines may write further lines straight to the file after the held ones.
-    void Save(const std::string& path,
-              const std::function<void(AtomicFile&)>& appendLines = {}) const;
+    void Save(const std::string& path) const;
 
 private:
     struct Line {

@@ -23,7 +23,15 @@ Application::Application(StartUp startUp, Prompts* prompts) : help_(std::move(st
     if (qtPrompts)
         qtPrompts->setParent(mainForm_.get());
     // The dialogs belong to the main window and go with it.
-    settingsForm_ = new HtmlSettingsForm(ws_, *mainForm_);
+    MainForm* main = mainForm_.get();
+    settingsForm_ = new HtmlSettingsForm(ws_, main, [main](const std::function<void()>& command) {
+        return main->Run(command);
+    });
+    QObject::connect(main, &MainForm::documentChanged, settingsForm_,
+                     &HtmlSettingsForm::DocumentChanged);
+    // The start-up load needs the font faces the settings dialog has just read.
+    main->ReadFileList();
+    settingsForm_->ShowSettings();
     linkForm_ = new AddLinkForm(mainForm_.get(), help_);
     categoryForm_ = new AddCategoryForm(mainForm_.get(), help_);
     emailForm_ = new AddEmailForm(mainForm_.get(), help_);

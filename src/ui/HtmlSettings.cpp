@@ -5,7 +5,6 @@
 #include "storage/Workspace.h"
 #include "ui/Charset.h"
 #include "ui/FontFaces.h"
-#include "ui/MainForm.h"
 
 #include <QColorDialog>
 #include <QComboBox>
@@ -82,14 +81,9 @@ QTabWidget* BoldTabs(QWidget* parent) {
 
 } // namespace
 
-HtmlSettingsForm::HtmlSettingsForm(Workspace& ws, MainForm& mainForm)
-    : QDialog(&mainForm), ws_(ws), main_(mainForm) {
+HtmlSettingsForm::HtmlSettingsForm(Workspace& ws, QWidget* parent, CommandBoundary boundary)
+    : QDialog(parent), ws_(ws), run_(std::move(boundary)) {
     setObjectName("frmHtmlSettings");
-    // An undo or redo may take a setting back while the dialog is open.
-    connect(&mainForm, &MainForm::documentChanged, this, [this] {
-        if (isVisible())
-            main_.Run([this] { ShowSettings(); });
-    });
     QFont font("MS Sans Serif", 8);
     font.setStyleHint(QFont::SansSerif);
     setFont(font);
@@ -121,18 +115,22 @@ HtmlSettingsForm::HtmlSettingsForm(Workspace& ws, MainForm& mainForm)
 
     resize(370, 324);
     move(187, 213);
-    FormCreate(mainForm);
+    FormCreate();
 }
 
-void HtmlSettingsForm::FormCreate(MainForm& mainForm) {
+void HtmlSettingsForm::FormCreate() {
     setWindowTitle("Link File Settings");
     ws_.fontFaces = InstalledFontFaces();
     for (const std::string& face : ws_.fontFaces)
         faces_ << FromProgramText(face);
     for (const char* name : FontListNames)
         findChild<QComboBox*>(name)->addItems(faces_);
-    mainForm.ReadFileList();
-    ShowSettings();
+}
+
+void HtmlSettingsForm::DocumentChanged() {
+    // An undo or redo may take a setting back while the dialog is open.
+    if (isVisible())
+        run_([this] { ShowSettings(); });
 }
 
 QWidget* HtmlSettingsForm::CategoryFramePage() {
@@ -213,7 +211,7 @@ QLineEdit* HtmlSettingsForm::TextField(const QString& name, const char* section,
     const std::string fieldKey = FieldKey(section, key);
     controls_[fieldKey] = edit;
     connect(edit, &QLineEdit::textEdited, this, [this, fieldKey](const QString& text) {
-        main_.Run([&] {
+        run_([&] {
             EditField(ws_, fieldKey, ToProgramText(text));
         });
     });
@@ -232,7 +230,7 @@ QLineEdit* HtmlSettingsForm::ColourField(const QString& name, const char* sectio
     const std::string fieldKey = FieldKey(section, key);
     controls_[fieldKey] = edit;
     connect(edit, &QWidget::customContextMenuRequested, this,
-            [this, edit, fieldKey] { main_.Run([&] { PickColour(edit, fieldKey); }); });
+            [this, edit, fieldKey] { run_([&] { PickColour(edit, fieldKey); }); });
     return edit;
 }
 
@@ -251,7 +249,7 @@ QComboBox* HtmlSettingsForm::ChoiceList(const QString& name, const char* section
         // font lists are filled with the installed faces when the dialog is created
     });
     connect(list, &QComboBox::activated, this, [this, list, fieldKey](int index) {
-        main_.Run([&] {
+        run_([&] {
             WithField(fieldKey, [&](const FieldInfo&, auto& field) {
                 if constexpr (std::is_same_v<std::decay_t<decltype(field)>, std::string>)
                     EditField(ws_, fieldKey, ToProgramText(list->itemText(index)));
@@ -312,7 +310,7 @@ void HtmlSettingsForm::ShowSettings() {
 }
 
 void HtmlSettingsForm::showEvent(QShowEvent* event) {
-    main_.Run([this] { ShowSettings(); });
+    run_([this] { ShowSettings(); });
     QDialog::showEvent(event);
 }
 
@@ -323,7 +321,7 @@ bool HtmlSettingsForm::eventFilter(QObject* watched, QEvent* event) {
             for (const auto& [fieldKey, control] : controls_)
                 if (control == watched) {
                     auto* edit = static_cast<QLineEdit*>(control);
-                    main_.Run([&] { PickColour(edit, fieldKey); });
+                    run_([&] { PickColour(edit, fieldKey); });
                     return true;
                 }
         }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/CommandBoundary.h"
+
 #include <QColor>
 #include <QDialog>
 #include <array>
@@ -13,17 +15,16 @@ class QWidget;
 
 namespace quillory {
 
-class MainForm;
 struct FieldInfo;
 struct Workspace;
 
 // The page settings dialog: every field of the current links file's page settings, edited in
-// place. Creating it fills its font lists with the installed font faces and then runs the
-// start-up load, which needs them.
+// place. Creating it fills its font lists with the installed font faces, which the start-up load
+// then needs. Every edit runs in the command boundary it is given.
 class HtmlSettingsForm : public QDialog {
     Q_OBJECT
 public:
-    HtmlSettingsForm(Workspace& ws, MainForm& mainForm);
+    HtmlSettingsForm(Workspace& ws, QWidget* parent, CommandBoundary boundary);
 
     // The eight font lists, in their fixed order.
     static constexpr std::array<const char*, 8> FontListNames = {
@@ -32,6 +33,8 @@ public:
 
     // Shows the current values of the page settings in the controls.
     void ShowSettings();
+    // The links file changed under the dialog (an undo or redo): an open dialog shows it afresh.
+    void DocumentChanged();
     // The colour a colour field shows for a stored colour; system colours show as the system's.
     QColor DisplayColour(std::int32_t colour) const;
     // The colour the colour dialog opens on: the one last chosen in it, black at first.
@@ -43,7 +46,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void FormCreate(MainForm& mainForm);
+    void FormCreate();
     QWidget* CategoryFramePage();
     QWidget* LinksFramePage();
     QWidget* EntryPage(const QString& group);
@@ -57,10 +60,9 @@ private:
     template <class F> void WithField(const std::string& fieldKey, F&& f);
 
     Workspace& ws_;
-    MainForm& main_; // whose command boundary the edits run in
+    CommandBoundary run_;
     QTabWidget* frames_ = nullptr;
     QTabWidget* entries_ = nullptr;
-    std::array<QComboBox*, 8> fontLists_{};
     QStringList faces_;
     std::map<std::string, QWidget*> controls_; // "Section.Key" -> its control
     QColor lastColour_ = Qt::black;
