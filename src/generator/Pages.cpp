@@ -3,7 +3,10 @@
 #include "generator/HtmlText.h"
 #include "model/TextRules.h"
 
+#include <algorithm>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace quillory {
 
@@ -47,8 +50,6 @@ void CreditBlock(PageOut& out) {
 }
 
 // Where a cell of the two-column tables stands.
-enum class Cell { Full, Left, Right };
-
 std::string_view CellOpening(Cell cell) {
     switch (cell) {
     case Cell::Full:
@@ -122,115 +123,164 @@ void WriteCategoriesFrame(PageOut& out, const LinkTree& tree, const PageSettings
     out.Line({"</BODY></HTML>"});
 }
 
-void WriteLinksFrame(PageOut& out, const LinkTree& tree, const PageSettings& settings,
-                     std::string_view linkTarget) {
-    const auto& lnk = settings.LnkFrame;
-    const std::string catFont = Attribute(lnk.CatFont);
-    const std::string mainTitle = FontOpening(lnk.MainTF, lnk.MainTC, SizeText(lnk.MainTS));
-    const std::string mainDescription = FontOpening(lnk.MainDF, lnk.MainDC, SizeText(lnk.MainDS));
-    const std::string mainImage = Attribute(lnk.MainImg);
-    const EntryStyle minor{FontOpening(lnk.MinTF, lnk.MinTC, SizeText(lnk.MinTS)),
-                           FontOpening(lnk.MinDF, lnk.MinDC, SizeText(lnk.MinDS))};
-    const std::string minorImage = Attribute(lnk.MinImg);
-    const EntryStyle person{FontOpening(lnk.AdTF, lnk.AdTC, SizeText(lnk.AdTS)),
-                            FontOpening(lnk.AdDF, lnk.AdDC, SizeText(lnk.AdDS))};
-    const std::string personImage = Attribute(lnk.AdImg);
+std::vector<Cell> MinorLinkCells(int count) {
+    // A shared row of two, then a row of one, over and over; a single minor link left at the
+    // start of a shared row gets a full row.
+    std::vector<Cell> cells;
+    cells.reserve(static_cast<std::size_t>(std::max(count, 0)));
+    bool oddPlace = false;
+    bool afterPair = false;
+    for (int k = 0; k < count; ++k) {
+        oddPlace = !oddPlace;
+        Cell cell = Cell::Right;
+        if (oddPlace) {
+            if (k == count - 1 || afterPair) {
+                cell = Cell::Full;
+                if (afterPair)
+                    oddPlace = false;
+                afterPair = false;
+            } else {
+                cell = Cell::Left;
+            }
+        } else {
+            afterPair = true;
+        }
+        cells.push_back(cell);
+    }
+    return cells;
+}
+
+std::vector<Cell> PersonCells(int count) {
+    // Two to a row; an odd last one gets a full row.
+    std::vector<Cell> cells;
+    cells.reserve(static_cast<std::size_t>(std::max(count, 0)));
+    for (int p = 0; p < count; ++p)
+        cells.push_back(p % 2 == 1 ? Cell::Right : p + 1 < count ? Cell::Left : Cell::Full);
+    return cells;
+}
+
+namespace {
+
+// The links frame, written in its parts: each category with its main links, each main link with
+// its minor links, and the address book.
+class LinksFrameWriter {
+public:
+    LinksFrameWriter(PageOut& out, const LinkTree& tree, const PageSettings& settings,
+                     std::string_view linkTarget)
+        : out_(out), tree_(tree), lnk_(settings.LnkFrame), linkTarget_(linkTarget),
+          catFont_(Attribute(lnk_.CatFont)),
+          mainTitle_(FontOpening(lnk_.MainTF, lnk_.MainTC, SizeText(lnk_.MainTS))),
+          mainDescription_(FontOpening(lnk_.MainDF, lnk_.MainDC, SizeText(lnk_.MainDS))),
+          mainImage_(Attribute(lnk_.MainImg)),
+          minor_{FontOpening(lnk_.MinTF, lnk_.MinTC, SizeText(lnk_.MinTS)),
+                 FontOpening(lnk_.MinDF, lnk_.MinDC, SizeText(lnk_.MinDS))},
+          minorImage_(Attribute(lnk_.MinImg)),
+          person_{FontOpening(lnk_.AdTF, lnk_.AdTC, SizeText(lnk_.AdTS)),
+                  FontOpening(lnk_.AdDF, lnk_.AdDC, SizeText(lnk_.AdDS))},
+          personImage_(Attribute(lnk_.AdImg)) {}
+
+    void Write() {
+        out_.Line({"<HTML><HEAD>"});
+        CreditBlock(out_);
+        out_.Line({"</HEAD><BODY BACKGROUND=\"../Gfx/", Attribute(lnk_.BGImg), "\" BGCOLOR=\"",
+                   HtmlColour(lnk_.BGCol),
+                   "\" LINK=\"#0000ff\" VLINK=\"#0000ff\" ALINK=\"#ffff00\" TEXT=\"",
+                   HtmlColour(lnk_.LnkFCol), "\">"});
+
+        // The categories: the top-level nodes after the About node, up to the address book (or
+        // the last one). A tree of fewer than two nodes has none and fails here.
+        tree_.NodeAt(1);
+        const LinkNode* node = tree_.NextSibling(tree_.NodeAt(0));
+        for (; node && node->Kind() != NodeKind::AddressBook; node = tree_.NextSibling(node))
+            WriteCategory(node);
+        // The address book: the node the walk stopped at; without one, an empty address book.
+        WriteAddressBook(node);
+
+        out_.Line({"<CENTER>"});
+        out_.Line({"<BR><BR><H5><EM>This page was made with Quillory. Questions or ideas? Write to "
+                   "<A HREF=\"mailto:quillory@example.org\">quillory@example.org</A></EM></H5>"});
+        out_.Line({"</CENTER>"});
+        out_.Line({"</BODY></HTML>"});
+    }
+
+private:
+    void WriteCategory(const LinkNode* category) {
+        out_.Line({"<A NAME=\"", std::to_string(tree_.AbsoluteIndex(category)), "\"></A>"});
+        out_.Line({"<CENTER><FONT FACE=\"", catFont_, "\" SIZE=+3><B>", Escaped(category),
+                   "</B></FONT></CENTER>"});
+        if (category->ChildCount() == 0)
+            out_.Line({"<BR><CENTER>", mainTitle_, "NO Links For This Category</FONT></CENTER>"});
+        for (int m = 0; m < category->ChildCount(); ++m)
+            WriteMainLink(category->Child(m));
+        out_.Line({"<BR><BR><BR><HR>"});
+    }
+
+    void WriteMainLink(const LinkNode* main) {
+        out_.Line({"<BR><CENTER><TABLE BORDER=0 Width=\"100%\">"});
+        out_.Line({"<TR><TD ALIGN=RIGHT WIDTH=\"50%\"><A HREF=\"", Attribute(ChildText(main, 0)),
+                   "\"", linkTarget_, "><IMG SRC=\"../Gfx/", mainImage_,
+                   "\" ALT=\"Go Here\" BORDER=0></A></TD><TD>", mainTitle_, "<B>", Escaped(main),
+                   "</B></FONT></TD></TR>"});
+        if (const auto description = Description(main->ChildCount() >= 2 ? main->Child(1) : nullptr))
+            out_.Line({"<TR><TD COLSPAN=2 ALIGN=CENTER>", mainDescription_, "<P>", *description,
+                       "</P></FONT></TD></TR>"});
+        else
+            out_.Line({"<TR><TD COLSPAN=2></TD></TR>"});
+        const int minors = std::max(main->ChildCount() - 2, 0);
+        const std::vector<Cell> cells = MinorLinkCells(minors);
+        for (int k = 0; k < minors; ++k)
+            WriteCell(main->Child(k + 2), cells[static_cast<std::size_t>(k)], minor_, "",
+                      minorImage_, "Go Here", linkTarget_);
+        out_.Line({"</TABLE></CENTER>"});
+    }
+
+    void WriteAddressBook(const LinkNode* book) {
+        out_.Line({"<A NAME=\"AddrBook\"></A>"});
+        out_.Line({"<CENTER><FONT FACE=\"", catFont_,
+                   "\" SIZE=+3><B>Address Book</B></FONT></CENTER><BR>"});
+        const int persons = book ? book->ChildCount() : 0;
+        if (persons == 0) {
+            out_.Line({"<BR><CENTER>", mainTitle_, "NO People to Mail</FONT></CENTER><BR>"});
+            return;
+        }
+        out_.Line({"<TABLE BORDER=0 WIDTH=\"100%\"><TR><TD WIDTH=\"50%\"></TD><TD></TD></TR>"});
+        const std::vector<Cell> cells = PersonCells(persons);
+        for (int p = 0; p < persons; ++p)
+            WriteCell(book->Child(p), cells[static_cast<std::size_t>(p)], person_, "mailto:",
+                      personImage_, "Mail Person", {});
+        out_.Line({"</TABLE><BR>"});
+    }
 
     // A minor link or a person: title, description when present, then its image link. Both
     // take their address from the first child and their description from the last.
-    const auto writeCell = [&](const LinkNode* node, Cell cell, const EntryStyle& style,
-                               std::string_view hrefStart, std::string_view image,
-                               std::string_view alt, std::string_view target) {
-        out.Line({CellOpening(cell), style.titleFont, "<B>", Escaped(node), "</B></FONT>"});
+    void WriteCell(const LinkNode* node, Cell cell, const EntryStyle& style,
+                   std::string_view hrefStart, std::string_view image, std::string_view alt,
+                   std::string_view target) {
+        out_.Line({CellOpening(cell), style.titleFont, "<B>", Escaped(node), "</B></FONT>"});
         const int count = node->ChildCount();
         if (const auto description = Description(count >= 2 ? node->Child(count - 1) : nullptr))
-            out.Line({"<BR>", style.descriptionFont, *description, "</FONT>"});
-        out.Line({"<BR><A HREF=\"", hrefStart, Attribute(ChildText(node, 0)), "\"", target,
-                  "><IMG SRC=\"../Gfx/", image, "\" ALT=\"", alt, "\" BORDER=0></A>"});
-        out.Line({CellClosing(cell)});
-    };
-
-    out.Line({"<HTML><HEAD>"});
-    CreditBlock(out);
-    out.Line({"</HEAD><BODY BACKGROUND=\"../Gfx/", Attribute(lnk.BGImg), "\" BGCOLOR=\"",
-              HtmlColour(lnk.BGCol),
-              "\" LINK=\"#0000ff\" VLINK=\"#0000ff\" ALINK=\"#ffff00\" TEXT=\"",
-              HtmlColour(lnk.LnkFCol), "\">"});
-
-    // The categories: the top-level nodes after the About node, up to the address book (or the
-    // last one). A tree of fewer than two nodes has none and fails here.
-    tree.NodeAt(1);
-    const LinkNode* node = tree.NextSibling(tree.NodeAt(0));
-    for (; node && node->Kind() != NodeKind::AddressBook; node = tree.NextSibling(node)) {
-        out.Line({"<A NAME=\"", std::to_string(tree.AbsoluteIndex(node)), "\"></A>"});
-        out.Line({"<CENTER><FONT FACE=\"", catFont, "\" SIZE=+3><B>", Escaped(node),
-                  "</B></FONT></CENTER>"});
-        if (node->ChildCount() == 0)
-            out.Line({"<BR><CENTER>", mainTitle, "NO Links For This Category</FONT></CENTER>"});
-        for (int m = 0; m < node->ChildCount(); ++m) {
-            const LinkNode* main = node->Child(m);
-            out.Line({"<BR><CENTER><TABLE BORDER=0 Width=\"100%\">"});
-            out.Line({"<TR><TD ALIGN=RIGHT WIDTH=\"50%\"><A HREF=\"", Attribute(ChildText(main, 0)),
-                      "\"", linkTarget, "><IMG SRC=\"../Gfx/", mainImage,
-                      "\" ALT=\"Go Here\" BORDER=0></A></TD><TD>", mainTitle, "<B>", Escaped(main),
-                      "</B></FONT></TD></TR>"});
-            if (const auto description =
-                    Description(main->ChildCount() >= 2 ? main->Child(1) : nullptr))
-                out.Line({"<TR><TD COLSPAN=2 ALIGN=CENTER>", mainDescription, "<P>", *description,
-                          "</P></FONT></TD></TR>"});
-            else
-                out.Line({"<TR><TD COLSPAN=2></TD></TR>"});
-
-            // Minor links: a shared row of two, then a row of one, over and over; a single
-            // minor link left at the start of a shared row gets a full row.
-            bool oddPlace = false;
-            bool afterPair = false;
-            const int count = main->ChildCount();
-            for (int k = 2; k < count; ++k) {
-                oddPlace = !oddPlace;
-                Cell cell = Cell::Right;
-                if (oddPlace) {
-                    if (k == count - 1 || afterPair) {
-                        cell = Cell::Full;
-                        if (afterPair)
-                            oddPlace = false;
-                        afterPair = false;
-                    } else {
-                        cell = Cell::Left;
-                    }
-                } else {
-                    afterPair = true;
-                }
-                writeCell(main->Child(k), cell, minor, "", minorImage, "Go Here", linkTarget);
-            }
-            out.Line({"</TABLE></CENTER>"});
-        }
-        out.Line({"<BR><BR><BR><HR>"});
+            out_.Line({"<BR>", style.descriptionFont, *description, "</FONT>"});
+        out_.Line({"<BR><A HREF=\"", hrefStart, Attribute(ChildText(node, 0)), "\"", target,
+                   "><IMG SRC=\"../Gfx/", image, "\" ALT=\"", alt, "\" BORDER=0></A>"});
+        out_.Line({CellClosing(cell)});
     }
 
-    // The address book: the node the walk stopped at; without one, an empty address book.
-    out.Line({"<A NAME=\"AddrBook\"></A>"});
-    out.Line(
-        {"<CENTER><FONT FACE=\"", catFont, "\" SIZE=+3><B>Address Book</B></FONT></CENTER><BR>"});
-    const int persons = node ? node->ChildCount() : 0;
-    if (persons == 0) {
-        out.Line({"<BR><CENTER>", mainTitle, "NO People to Mail</FONT></CENTER><BR>"});
-    } else {
-        out.Line({"<TABLE BORDER=0 WIDTH=\"100%\"><TR><TD WIDTH=\"50%\"></TD><TD></TD></TR>"});
-        // Persons stand two to a row; an odd last one gets a full row.
-        bool oddPlace = false;
-        for (int p = 0; p < persons; ++p) {
-            oddPlace = !oddPlace;
-            const Cell cell = !oddPlace ? Cell::Right : p + 1 < persons ? Cell::Left : Cell::Full;
-            writeCell(node->Child(p), cell, person, "mailto:", personImage, "Mail Person", {});
-        }
-        out.Line({"</TABLE><BR>"});
-    }
-    out.Line({"<CENTER>"});
-    out.Line({"<BR><BR><H5><EM>This page was made with Quillory. Questions or ideas? Write to "
-              "<A HREF=\"mailto:quillory@example.org\">quillory@example.org</A></EM></H5>"});
-    out.Line({"</CENTER>"});
-    out.Line({"</BODY></HTML>"});
+    PageOut& out_;
+    const LinkTree& tree_;
+    const LnkFrameSettings& lnk_;
+    std::string_view linkTarget_;
+    const std::string catFont_, mainTitle_, mainDescription_, mainImage_;
+    const EntryStyle minor_;
+    const std::string minorImage_;
+    const EntryStyle person_;
+    const std::string personImage_;
+};
+
+} // namespace
+
+void WriteLinksFrame(PageOut& out, const LinkTree& tree, const PageSettings& settings,
+                     std::string_view linkTarget) {
+    LinksFrameWriter(out, tree, settings, linkTarget).Write();
 }
 
 } // namespace quillory

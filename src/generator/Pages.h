@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quillory {
 
@@ -23,5 +24,12 @@ void WriteCategoriesFrame(PageOut& out, const LinkTree& tree, const PageSettings
                           std::string_view name);
 void WriteLinksFrame(PageOut& out, const LinkTree& tree, const PageSettings& settings,
                      std::string_view linkTarget);
+
+// Where the links frame puts an entry in its table: a row of its own, or the left or right half of
+// a shared row.
+enum class Cell { Full, Left, Right };
+// The places of a main link's minor links, and of the address book's persons, in order.
+std::vector<Cell> MinorLinkCells(int count);
+std::vector<Cell> PersonCells(int count);
 
 } // namespace quillory

@@ -950,5 +950,25 @@ TEST(PagesTest, WritingTimeGrowsLinearlyWithTheTree) {
         << " s for " << large[0]->NodeCount();
 }
 
+TEST(PagesTest, MinorLinksAndPersonsTakeTheirPlacesInTheTable) {
+    constexpr Cell F = Cell::Full, L = Cell::Left, R = Cell::Right;
+    const std::vector<std::pair<int, std::vector<Cell>>> minors = {
+        {0, {}},
+        {1, {F}},
+        {2, {L, R}},
+        {3, {L, R, F}},
+        {4, {L, R, F, F}},
+        {5, {L, R, F, L, R}},
+        {6, {L, R, F, L, R, F}},
+        {7, {L, R, F, L, R, F, F}},
+    };
+    for (const auto& [count, cells] : minors)
+        EXPECT_EQ(MinorLinkCells(count), cells) << count << " minor links";
+    const std::vector<std::pair<int, std::vector<Cell>>> persons = {
+        {1, {F}}, {2, {L, R}}, {3, {L, R, F}}, {4, {L, R, L, R}}, {5, {L, R, L, R, F}}};
+    for (const auto& [count, cells] : persons)
+        EXPECT_EQ(PersonCells(count), cells) << count << " persons";
+}
+
 } // namespace
 } // namespace quillory
