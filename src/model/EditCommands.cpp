@@ -1,5 +1,7 @@
 #include "model/EditCommands.h"
 
+#include "model/Error.h"
+
 #include "model/Prompts.h"
 #include "model/TextRules.h"
 #include "model/TreeEdits.h"
@@ -146,7 +148,8 @@ bool DeleteItem(LinkTree& tree, Prompts& prompts, const Recorder& record) {
     if (!question || prompts.confirm(*question) != Prompts::Answer::Yes)
         return false;
     record(DeleteCommand(tree, "Delete Item", tree.Selected()));
-    tree.SetSelected(tree.NodeAt(0));
+    if (tree.TopLevelCount() == 0)
+        throw Error("Invalid index"); // the deletion stands: a hand-made tree of one entry
     return true;
 }
 

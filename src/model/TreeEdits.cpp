@@ -166,8 +166,9 @@ Command DeleteCommand(LinkTree& tree, std::string label, LinkNode* node) {
     const std::size_t weight = copy->Weight();
     const auto remove = [&tree, path] {
         DeleteAt(tree, path);
-        if (tree.NodeCount() > 0)
-            tree.SetSelected(tree.NodeAt(0));
+        // The first node by its row: a pre-order number would renumber the whole tree.
+        if (tree.TopLevelCount() > 0)
+            tree.SetSelected(tree.TopLevel(0));
     };
     remove();
     return {std::move(label),
