@@ -46,6 +46,16 @@ public:
 
     LinkTreeView* TreeView() const { return tvLinks_; }
 
+    // How the user names a file to read (Import Bookmarks) or to write (Export Bookmarks): the
+    // caption, a suggested name and the filter in; the path chosen, or nothing, out. The
+    // platform's file dialogs unless set otherwise.
+    using FileChoice = std::function<QString(const QString& caption, const QString& suggested,
+                                             const QString& filter)>;
+    void SetFileDialogs(FileChoice open, FileChoice save) {
+        openFile_ = std::move(open);
+        saveFile_ = std::move(save);
+    }
+
     // The command boundary: runs a command; a failure is shown with its message and the program
     // goes on. Every handler of the program's windows runs through it.
     bool Run(const std::function<void()>& command);
@@ -103,6 +113,7 @@ private:
     AddLinkForm* frmLink_ = nullptr;
     AddCategoryForm* frmCategory_ = nullptr;
     AddEmailForm* frmEmail_ = nullptr;
+    FileChoice openFile_, saveFile_;
     // Each tree command's item in the Options menu and in the popup menu.
     struct CommandItems {
         QAction* options = nullptr;
