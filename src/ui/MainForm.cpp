@@ -158,6 +158,13 @@ MainForm::MainForm(Workspace& ws, Prompts& prompts, HelpViewer& help)
     connect(tvLinks_, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { popMenu1_->popup(tvLinks_->viewport()->mapToGlobal(at)); });
 
+    openFile_ = [this](const QString& caption, const QString& suggested, const QString& filter) {
+        return QFileDialog::getOpenFileName(this, caption, suggested, filter);
+    };
+    saveFile_ = [this](const QString& caption, const QString& suggested, const QString& filter) {
+        return QFileDialog::getSaveFileName(this, caption, suggested, filter);
+    };
+
     resize(594, 469);
     splitter_->setSizes({ToolbarHeight, height() - ToolbarHeight});
     if (const QScreen* screen = QGuiApplication::primaryScreen())
@@ -497,20 +504,22 @@ void MainForm::DeleteFile1Click() {
 
 void MainForm::ImportBookmarks1Click() {
     RunShowingFiles([this] {
-        const QString path = QFileDialog::getOpenFileName(
-            this, "Import Bookmarks", QString(), "Bookmarks files (*.html *.htm);;All files (*)");
+        const QString path = openFile_("Import Bookmarks", QString(),
+                                       "Bookmarks files (*.html *.htm);;All files (*)");
         if (path.isEmpty())
             return;
-        const auto file = PathFromDialog(path);
-        if (const auto name = AskNewFileName(ws_, prompts_, "Import Bookmarks"))
-            ImportBookmarks(ws_, prompts_, *name, file);
+        // The new file stands in the list before the closing message tells what it holds.
+        ImportBookmarks(
+            ws_, prompts_, PathFromDialog(path),
+            [this] { return AskNewFileName(ws_, prompts_, "Import Bookmarks"); },
+            [this] { ShowFileList(); });
     });
 }
 
 void MainForm::ExportBookmarks1Click() {
     Run([this] {
-        const QString path = QFileDialog::getSaveFileName(
-            this, "Export Bookmarks", "bookmarks.html", "Bookmarks files (*.html *.htm)");
+        const QString path =
+            saveFile_("Export Bookmarks", "bookmarks.html", "Bookmarks files (*.html *.htm)");
         if (path.isEmpty())
             return;
         ExportBookmarks(ws_, PathFromDialog(path));

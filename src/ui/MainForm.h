@@ -50,6 +50,16 @@ public:
 
     LinkTreeView* TreeView() const { return tvLinks_; }
 
+    // How the user names a file to read (Import Bookmarks) or to write (Export Bookmarks): the
+    // caption, a suggested name and the filter in; the path chosen, or nothing, out. The
+    // platform's file dialogs unless set otherwise.
+    using FileChoice = std::function<QString(const QString& caption, const QString& suggested,
+                                             const QString& filter)>;
+    void SetFileDialogs(FileChoice open, FileChoice save) {
+        openFile_ = std::move(open);
+        saveFile_ = std::move(save);
+    }
+
     // The command boundary: runs a command; a failure is shown in the user's words and the
     // program goes on. Every handler of the program's windows runs through it. `doing` names the
     // command in the message for a failure that is not the program's own (out of memory).
@@ -125,6 +135,7 @@ private:
     AddLinkForm* frmLink_ = nullptr;
     AddCategoryForm* frmCategory_ = nullptr;
     AddEmailForm* frmEmail_ = nullptr;
+    FileChoice openFile_, saveFile_;
     // Each tree command's item in the Options menu and in the popup menu.
     struct CommandItems {
         QAction* options = nullptr;

@@ -237,6 +237,57 @@ TEST_F(SampleFixture, ImportFollowsTheNameRulesOfNew) {
     }
 }
 
+// Plain text, an empty file, a page without links, a bookmarks file without bookmarks: the user
+// is told, nothing is asked, and nothing changes, in memory or on disk.
+TEST_F(SampleFixture, AFileWithoutBookmarksMakesNothing) {
+    const std::vector<std::string> files = {
+        "",
+        "just some text\n",
+        "<html><body><p>No links here.</p><a name=\"top\">An anchor</a></body></html>",
+        std::string(Header) + "<DL><p>\n<DT><H3>Empty</H3>\n<DL><p>\n</DL><p>\n</DL><p>\n",
+    };
+    const std::string path = dir.path() + "nothing.html";
+    const std::string dataFolder = DataFolder(dir.path());
+    const std::vector<std::string> rows = Rows(ws.tree);
+    const std::vector<std::string> names = ws.files.Names();
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file);
+        WriteBytes(path, file);
+        const auto before = test::ListFolder(dataFolder);
+        const std::string cfg = ReadBytes(dir.path() + "Quillory.Cfg");
+        prompts.log.clear();
+        bool asked = false;
+        EXPECT_FALSE(ImportBookmarks(ws, prompts, path, [&] {
+            asked = true;
+            return std::string("Fresh");
+        }));
+        EXPECT_FALSE(asked);
+        EXPECT_EQ(prompts.log, std::vector<std::string>{"message: No Bookmarks Found in " + path +
+                                                        " - File Not Created"});
+        EXPECT_EQ(Rows(ws.tree), rows);
+        EXPECT_EQ(ws.files.Names(), names);
+        EXPECT_EQ(ws.files.CurrentName(), "Quillory");
+        EXPECT_EQ(test::ListFolder(dataFolder), before);
+        EXPECT_EQ(ReadBytes(dir.path() + "Quillory.Cfg"), cfg);
+    }
+}
+
+// The new file is listed and current when the closing message comes.
+TEST_F(SampleFixture, ImportListsTheNewFileBeforeItsClosingMessage) {
+    const std::string file = dir.path() + "b.html";
+    WriteBytes(file, std::string(Header) + "<DL><p><DT><A HREF=\"https://a/\">A</A></DL><p>");
+    std::vector<std::string> seen;
+    ASSERT_TRUE(ImportBookmarks(
+        ws, prompts, file, [] { return std::string("Fresh"); },
+        [&] {
+            seen = prompts.log;
+            seen.push_back("created: " + ws.files.CurrentName());
+        }));
+    EXPECT_EQ(seen, std::vector<std::string>{"created: Fresh"});
+    EXPECT_EQ(prompts.log,
+              std::vector<std::string>{"message: Imported 1 bookmark into 1 category."});
+}
+
 TEST_F(SampleFixture, ExportToAFolderThatIsMissingFails) {
     const std::string path = dir.path() + "nowhere/b.html";
     try {

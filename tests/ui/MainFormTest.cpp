@@ -89,6 +89,20 @@ private:
     QTimer timer_;
 };
 
+// Notes at each message what the file list shows.
+class ListWatchingPrompts : public ScriptedPrompts {
+public:
+    QComboBox* list = nullptr;
+    std::vector<QStringList> shown;
+    void message(const std::string& text) override {
+        ScriptedPrompts::message(text);
+        QStringList items;
+        for (int i = 0; list && i < list->count(); ++i)
+            items << list->itemText(i);
+        shown.push_back(items);
+    }
+};
+
 // Every command of the main window by the name of its menu item or toolbar button.
 const QStringList Commands = {"New1",
                               "Load1",
@@ -138,6 +152,7 @@ private slots:
     void aTextTooWideForTheViewShowsWholeAsItsTooltip();
     void aboutBoxIsModal();
     void keysUndoAndRedoEditsThroughTheWindow();
+    void importListsTheNewFileBeforeItsClosingMessageAndWithoutBookmarksMakesNothing();
 };
 
 void MainFormTest::startUpLoadsTheAlphabeticallyFirstFileWithTheFontListsFilled() {
@@ -725,6 +740,48 @@ void MainFormTest::keysUndoAndRedoEditsThroughTheWindow() {
     QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(tree.NodeAt(2)->Text(), std::string_view("Chess"));
     QVERIFY(!p.ws().modified);
+}
+
+void MainFormTest::importListsTheNewFileBeforeItsClosingMessageAndWithoutBookmarksMakesNothing() {
+    TempDir dir;
+    std::filesystem::create_directory(DataFolder(dir.path()));
+    WriteBytes(dir.path() + "Quillory.Cfg", "[LnkFiles]\r\nn1=Mine\r\n");
+    WriteBytes(DataFolder(dir.path()) + "/Mine.Dat", SmallTree);
+    WriteBytes(DataFolder(dir.path()) + "/Mine.Ini", SmallIni);
+    const std::string bookmarks = dir.path() + "bookmarks.html";
+    WriteBytes(bookmarks, "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<DL><p>\n"
+                          "<DT><A HREF=\"https://a.example/\">A</A>\n</DL><p>\n");
+    const std::string text = dir.path() + "notes.txt";
+    WriteBytes(text, "No bookmarks in here.\n");
+    ListWatchingPrompts prompts;
+    Application app(dir.path(), &prompts);
+    auto* list = app.mainForm().findChild<QComboBox*>("cboFiles");
+    prompts.list = list;
+    auto* import = app.mainForm().findChild<QAction*>("ImportBookmarks1");
+    std::string chosen;
+    app.mainForm().SetFileDialogs([&](const QString&, const QString&,
+                                      const QString&) { return QString::fromStdString(chosen); },
+                                  {});
+
+    // Nothing to import: told so, nothing asked, the list as it was.
+    chosen = text;
+    import->trigger();
+    QCOMPARE(prompts.log, std::vector<std::string>{"message: No Bookmarks Found in " + text +
+                                                   " - File Not Created"});
+    QCOMPARE(list->count(), 1);
+    QVERIFY(!std::filesystem::exists(DataFolder(dir.path()) + "/Fresh.Dat"));
+
+    prompts.log.clear();
+    prompts.shown.clear();
+    prompts.texts = {"Fresh"};
+    chosen = bookmarks;
+    import->trigger();
+    QCOMPARE(prompts.log, (std::vector<std::string>{"ask: Import Bookmarks: Please Enter a Name "
+                                                    "for the File",
+                                                    "message: Imported 1 bookmark into 1 "
+                                                    "category."}));
+    QCOMPARE(prompts.shown.back(), (QStringList{"Fresh", "Mine"}));
+    QCOMPARE(list->currentText(), QString("Fresh"));
 }
 
 QTEST_MAIN(MainFormTest)
