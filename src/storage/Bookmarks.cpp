@@ -272,6 +272,80 @@ std::optional<std::string> Attribute(std::string_view attributes, std::string_vi
     return std::nullopt;
 }
 
+// The character sets a bookmarks file declares, as browsers read their names.
+enum class Charset { Utf8, Windows1252, MacRoman };
+
+Charset CharsetNamed(std::string_view label) {
+    const std::string name = UpperCase(Trim(label));
+    // Browsers read ISO-8859-1 and ASCII as Windows-1252, of which they are parts.
+    for (const char* known : {"WINDOWS-1252", "CP1252", "X-CP1252", "ISO-8859-1", "ISO8859-1",
+                              "ISO_8859-1", "LATIN1", "L1", "US-ASCII", "ASCII"})
+        if (name == known)
+            return Charset::Windows1252;
+    for (const char* known : {"X-MAC-ROMAN", "MACINTOSH", "MAC", "CSMACINTOSH"})
+        if (name == known)
+            return Charset::MacRoman;
+    return Charset::Utf8;
+}
+
+// The character set a META tag of the file's head declares ("<META CHARSET=...>", or a
+// "charset=" in a Content-Type CONTENT); UTF-8 when none does. The head ends where the
+// bookmarks begin.
+Charset DeclaredCharset(std::string_view file) {
+    Scanner scanner(file);
+    while (const auto tag = scanner.Next()) {
+        if (tag->name == "DL" || tag->name == "DT" || tag->name == "A" || tag->name == "H3")
+            break;
+        if (tag->name != "META" || tag->closing)
+            continue;
+        if (const auto label = Attribute(tag->attributes, "CHARSET"))
+            return CharsetNamed(*label);
+        const std::string content = Attribute(tag->attributes, "CONTENT").value_or("");
+        const std::string upper = UpperCase(content);
+        const std::size_t at = upper.find("CHARSET=");
+        if (at == std::string::npos)
+            continue;
+        const std::size_t start = at + 8;
+        const std::size_t end = content.find_first_of("; \t\"'", start);
+        return CharsetNamed(std::string_view(content).substr(start, end - start));
+    }
+    return Charset::Utf8;
+}
+
+// Mac OS Roman, bytes 0x80 to 0xFF, as browsers read it.
+constexpr char16_t MacRomanHigh[128] = {
+    0x00C4, 0x00C5, 0x00C7, 0x00C9, 0x00D1, 0x00D6, 0x00DC, 0x00E1, 0x00E0, 0x00E2, 0x00E4, 0x00E3,
+    0x00E5, 0x00E7, 0x00E9, 0x00E8, 0x00EA, 0x00EB, 0x00ED, 0x00EC, 0x00EE, 0x00EF, 0x00F1, 0x00F3,
+    0x00F2, 0x00F4, 0x00F6, 0x00F5, 0x00FA, 0x00F9, 0x00FB, 0x00FC, 0x2020, 0x00B0, 0x00A2, 0x00A3,
+    0x00A7, 0x2022, 0x00B6, 0x00DF, 0x00AE, 0x00A9, 0x2122, 0x00B4, 0x00A8, 0x2260, 0x00C6, 0x00D8,
+    0x221E, 0x00B1, 0x2264, 0x2265, 0x00A5, 0x00B5, 0x2202, 0x2211, 0x220F, 0x03C0, 0x222B, 0x00AA,
+    0x00BA, 0x03A9, 0x00E6, 0x00F8, 0x00BF, 0x00A1, 0x00AC, 0x221A, 0x0192, 0x2248, 0x2206, 0x00AB,
+    0x00BB, 0x2026, 0x00A0, 0x00C0, 0x00C3, 0x00D5, 0x0152, 0x0153, 0x2013, 0x2014, 0x201C, 0x201D,
+    0x2018, 0x2019, 0x00F7, 0x25CA, 0x00FF, 0x0178, 0x2044, 0x20AC, 0x2039, 0x203A, 0xFB01, 0xFB02,
+    0x2021, 0x00B7, 0x201A, 0x201E, 0x2030, 0x00C2, 0x00CA, 0x00C1, 0x00CB, 0x00C8, 0x00CD, 0x00CE,
+    0x00CF, 0x00CC, 0x00D3, 0x00D4, 0xF8FF, 0x00D2, 0x00DA, 0x00DB, 0x00D9, 0x0131, 0x02C6, 0x02DC,
+    0x00AF, 0x02D8, 0x02D9, 0x02DA, 0x00B8, 0x02DD, 0x02DB, 0x02C7};
+
+// The file in UTF-8, the form the reader takes, from the character set it declares.
+std::string InUtf8(std::string_view file) {
+    switch (DeclaredCharset(file)) {
+    case Charset::Windows1252:
+        return Windows1252ToUtf8(file);
+    case Charset::MacRoman: {
+        std::string out;
+        out.reserve(file.size());
+        for (const char c : file) {
+            const auto byte = static_cast<unsigned char>(c);
+            AppendUtf8(out, byte < 0x80 ? byte : MacRomanHigh[byte - 0x80]);
+        }
+        return out;
+    }
+    case Charset::Utf8:
+        break;
+    }
+    return std::string(file);
+}
+
 // Builds the tree from what the scanner finds.
 class Importer {
 public:
@@ -286,6 +360,7 @@ public:
         while (const auto tag = scanner.Next()) {
             if (tag->name == "H3" && !tag->closing) {
                 pendingFolder_ = Text(scanner.TextUntilClosing("H3"));
+                described_ = true; // a description here is the folder's: categories have none
             } else if (tag->name == "DL") {
                 if (tag->closing)
                     CloseFolder();
@@ -467,7 +542,8 @@ private:
 
 BookmarksRead ReadBookmarks(std::string_view file, LinkTree& tree) {
     BookmarksRead read;
-    Importer(tree, read).Run(file);
+    const std::string text = InUtf8(file);
+    Importer(tree, read).Run(text);
     return read;
 }
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <libxml/HTMLparser.h>
 
+#include <cctype>
 #include <filesystem>
 #include <random>
 
@@ -145,6 +146,147 @@ TEST(Bookmarks, MalformedFilesImportWhatTheyCanAndSaySo) {
                 ASSERT_FALSE(c == '\r' || c == '\n') << "a node text must stay one line";
     }
 }
+
+// Files shaped as browsers export them, with what each browser writes beside the bookmarks: a
+// description under a folder's heading (Firefox's toolbar folder), feed and keyword attributes,
+// separators, attributes without values, raw ampersands in addresses, and the character set in
+// a META tag.
+struct BrowserFile {
+    const char* browser;
+    std::string file;
+    std::vector<std::string> rows;
+};
+
+class BrowserFiles : public ::testing::TestWithParam<BrowserFile> {};
+
+TEST_P(BrowserFiles, ImportAsTheBrowserShowsThem) {
+    BookmarksRead read;
+    EXPECT_EQ(Import(GetParam().file, &read), GetParam().rows);
+    EXPECT_FALSE(read.incomplete);
+    EXPECT_EQ(read.replaced, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bookmarks, BrowserFiles,
+    ::testing::Values(
+        BrowserFile{
+            "Firefox",
+            "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n"
+            "<!-- This is an automatically generated file.\n"
+            "     It will be read and overwritten.\n"
+            "     DO NOT EDIT! -->\n"
+            "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=UTF-8\">\n"
+            "<meta http-equiv=\"Content-Security-Policy\"\n"
+            "      content=\"default-src 'self'; script-src 'none'; img-src data: *; "
+            "object-src 'none'\"></meta>\n"
+            "<TITLE>Bookmarks</TITLE>\n"
+            "<H1>Bookmarks Menu</H1>\n\n"
+            "<DL><p>\n"
+            "    <DT><A HREF=\"https://support.mozilla.org/products/firefox\" ADD_DATE=\"1\" "
+            "LAST_MODIFIED=\"2\" ICON_URI=\"https://support.mozilla.org/favicon.ico\" "
+            "ICON=\"data:image/png;base64,iVBORw0KGgo=\">Get Help</A>\n"
+            "    <HR>\n"
+            "    <DT><H3 ADD_DATE=\"3\" LAST_MODIFIED=\"4\" PERSONAL_TOOLBAR_FOLDER=\"true\">"
+            "Bookmarks Toolbar</H3>\n"
+            "    <DD>Add bookmarks to this folder to see them displayed on the Bookmarks "
+            "Toolbar\n"
+            "    <DL><p>\n"
+            "        <DT><A HREF=\"https://news.example/\" ADD_DATE=\"5\" "
+            "FEEDURL=\"https://news.example/feed.xml\" LAST_CHARSET=\"windows-1252\">"
+            "Latest Headlines</A>\n"
+            "        <DT><A HREF=\"https://search.example/?q=%s&amp;lang=en\" ADD_DATE=\"6\" "
+            "SHORTCUTURL=\"s\" POST_DATA=\"\">Caf\xC3\xA9 Search</A>\n"
+            "        <DD>Search with the keyword s\n"
+            "    </DL><p>\n"
+            "</DL>\n",
+            {"0/0/Other Bookmarks", "1/1/Get Help",
+             "2/2/https://support.mozilla.org/products/firefox", "2/3/No Desc",
+             "0/0/Bookmarks Toolbar", "1/1/Latest Headlines", "2/2/https://news.example/",
+             "2/3/No Desc", "1/1/Caf\xE9 Search", "2/2/https://search.example/?q=%s&lang=en",
+             "2/3/Search with the keyword s", Book}},
+        BrowserFile{
+            "Chrome",
+            "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n"
+            "<!-- This is an automatically generated file.\n"
+            "     It will be read and overwritten.\n"
+            "     DO NOT EDIT! -->\n"
+            "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=UTF-8\">\n"
+            "<TITLE>Bookmarks</TITLE>\n"
+            "<H1>Bookmarks</H1>\n"
+            "<DL><p>\n"
+            "    <DT><H3 ADD_DATE=\"1\" LAST_MODIFIED=\"2\" PERSONAL_TOOLBAR_FOLDER=\"true\">"
+            "Bookmarks bar</H3>\n"
+            "    <DL><p>\n"
+            "        <DT><A HREF=\"https://www.example.com/\" ADD_DATE=\"3\" "
+            "ICON=\"data:image/png;base64,AAAA\">Example Domain</A>\n"
+            "        <DT><H3 ADD_DATE=\"4\" LAST_MODIFIED=\"5\">Reading</H3>\n"
+            "        <DL><p>\n"
+            "            <DT><A HREF=\"https://news.example/a?x=1&y=2\" ADD_DATE=\"6\">"
+            "News \xE2\x80\x93 Today</A>\n"
+            "        </DL><p>\n"
+            "    </DL><p>\n"
+            "    <DT><H3 ADD_DATE=\"7\" LAST_MODIFIED=\"8\">Other bookmarks</H3>\n"
+            "    <DL><p>\n"
+            "        <DT><A HREF=\"https://cafe.example/\" ADD_DATE=\"9\">Caf\xC3\xA9</A>\n"
+            "    </DL><p>\n"
+            "</DL><p>\n",
+            {"0/0/Bookmarks bar", "1/1/Example Domain", "2/2/https://www.example.com/",
+             "2/3/No Desc", "0/0/Bookmarks bar / Reading", "1/1/News \x96 Today",
+             "2/2/https://news.example/a?x=1&y=2", "2/3/No Desc", "0/0/Other bookmarks",
+             "1/1/Caf\xE9", "2/2/https://cafe.example/", "2/3/No Desc", Book}},
+        BrowserFile{
+            "Internet Explorer",
+            "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n"
+            "<!-- This is an automatically generated file.\n"
+            "It will be read and overwritten.\n"
+            "Do Not Edit! -->\n"
+            "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=windows-1252\">\n"
+            "<TITLE>Bookmarks</TITLE>\n"
+            "<H1>Bookmarks</H1>\n"
+            "<DL><p>\n"
+            "    <DT><H3 FOLDED ADD_DATE=\"1167609600\">Links</H3>\n"
+            "    <DL><p>\n"
+            "        <DT><A HREF=\"http://www.example.com/search?q=caf\xE9&lang=fr&copy=1\" "
+            "ADD_DATE=\"1167609600\" LAST_VISIT=\"1167609601\" "
+            "LAST_MODIFIED=\"1167609602\">Caf\xE9 \x80 Prices</A>\n"
+            "    </DL><p>\n"
+            "    <DT><H3 FOLDED ADD_DATE=\"1167609603\">Empty</H3>\n"
+            "    <DL><p>\n"
+            "    </DL><p>\n"
+            "    <DT><A HREF=\"http://www.msn.com/\" ADD_DATE=\"1167609604\">MSN</A>\n"
+            "</DL><p>\n",
+            {"0/0/Links", "1/1/Caf\xE9 \x80 Prices",
+             "2/2/http://www.example.com/search?q=caf\xE9&lang=fr&copy=1", "2/3/No Desc",
+             "0/0/Other Bookmarks", "1/1/MSN", "2/2/http://www.msn.com/", "2/3/No Desc", Book}},
+        BrowserFile{"Internet Explorer, ISO-8859-1",
+                    "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n"
+                    "<meta charset=\"ISO-8859-1\">\n"
+                    "<DL><p><DT><H3 FOLDED>Fran\xE7"
+                    "ais</H3>\n<DL><p>\n"
+                    "<DT><A HREF=\"http://fr.example/\">Ann\xE9"
+                    "e</A>\n<DD>\xC0 lire\n</DL><p>\n</DL><p>\n",
+                    {"0/0/Fran\xE7"
+                     "ais",
+                     "1/1/Ann\xE9"
+                     "e",
+                     "2/2/http://fr.example/", "2/3/\xC0 lire", Book}},
+        BrowserFile{
+            "old Netscape on a Macintosh",
+            "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n"
+            "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=x-mac-roman\">\n"
+            "<TITLE>Bookmarks for Ann</TITLE>\n<H1>Bookmarks for Ann</H1>\n"
+            "<DL><p>\n<DT><H3 FOLDED ADD_DATE=\"1\">Caf\x8E</H3>\n<DL><p>\n"
+            "<DT><A HREF=\"http://m.example/\" ADD_DATE=\"2\">Price \xDB 5 \xD0 \xD2ok\xD3</A>\n"
+            "</DL><p>\n</DL><p>\n",
+            {"0/0/Caf\xE9", "1/1/Price \x80 5 \x96 \x93ok\x94", "2/2/http://m.example/",
+             "2/3/No Desc", Book}}),
+    [](const auto& info) {
+        std::string name;
+        for (const char c : std::string(info.param.browser))
+            if (std::isalnum(static_cast<unsigned char>(c)))
+                name += c;
+        return name;
+    });
 
 // Element names and their nesting, as a real HTML parser reads the file.
 std::string Structure(const std::string& html, int* errors) {
