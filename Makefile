@@ -7,6 +7,9 @@ CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLORY_WERROR=ON
 PACKAGES := cmake ninja-build g++ qt6-base-dev libgl-dev libgtest-dev libgmock-dev \
             fonts-dejavu-core libxml2-dev
 
+# A test checks that every C++ file is formatted as .clang-format says.
+PACKAGES += clang-format
+
 # The windows draw their pictures from SVG; a test renders the page images and the icon again
 # from their SVG sources in art/ with rsvg-convert and ImageMagick.
 PACKAGES += qt6-svg-dev librsvg2-bin imagemagick

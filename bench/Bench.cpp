@@ -165,14 +165,14 @@ int Parent(const Options& options, const std::string& self) {
     {
         const std::size_t size = options.sizes.back();
         const CorpusInfo& info = corpora[size];
-        const CaseResult undo = RunChild(self, "undo", ProgramDirFor(options, size), options.repeats);
+        const CaseResult undo =
+            RunChild(self, "undo", ProgramDirFor(options, size), options.repeats);
         const CaseResult history = RunChild(self, "history", ProgramDirFor(options, size), 1);
         std::cout << "\n| Undo | Nodes | Time | Floor | Ratio | Peak |\n"
                   << "|---|---:|---:|---:|---:|---:|\n"
                   << "| delete and undo of the largest category | " << Thousands(info.nodes)
-                  << " | " << Milliseconds(undo.seconds) << " | "
-                  << Milliseconds(undo.floorSeconds) << " | "
-                  << Fixed(undo.seconds / undo.floorSeconds, 2) << " | "
+                  << " | " << Milliseconds(undo.seconds) << " | " << Milliseconds(undo.floorSeconds)
+                  << " | " << Fixed(undo.seconds / undo.floorSeconds, 2) << " | "
                   << Fixed(static_cast<double>(undo.peakBytes) / 1e6, 1) << " MB |\n"
                   << "| 1,000 edits (rename, add, delete) | " << Thousands(info.nodes) << " | "
                   << Milliseconds(history.seconds) << " | | | "

@@ -159,8 +159,8 @@ CaseResult UndoCase(const std::string& programDir, int repeats) {
         result, repeats,
         [&] {
             return Seconds([&] {
-                Record(*ws,
-                       DeleteCommand(tree, "Delete Item", tree.TopLevel(static_cast<int>(largestRow))));
+                Record(*ws, DeleteCommand(tree, "Delete Item",
+                                          tree.TopLevel(static_cast<int>(largestRow))));
                 Undo(*ws);
             });
         },

@@ -171,12 +171,14 @@ public:
           catFont_(Attribute(lnk_.CatFont)),
           mainTitle_(FontOpening(lnk_.MainTF, lnk_.MainTC, SizeText(lnk_.MainTS))),
           mainDescription_(FontOpening(lnk_.MainDF, lnk_.MainDC, SizeText(lnk_.MainDS))),
-          mainImage_(Attribute(lnk_.MainImg)),
-          minor_{FontOpening(lnk_.MinTF, lnk_.MinTC, SizeText(lnk_.MinTS)),
-                 FontOpening(lnk_.MinDF, lnk_.MinDC, SizeText(lnk_.MinDS))},
-          minorImage_(Attribute(lnk_.MinImg)),
-          person_{FontOpening(lnk_.AdTF, lnk_.AdTC, SizeText(lnk_.AdTS)),
-                  FontOpening(lnk_.AdDF, lnk_.AdDC, SizeText(lnk_.AdDS))},
+          mainImage_(Attribute(lnk_.MainImg)), minor_{FontOpening(lnk_.MinTF, lnk_.MinTC,
+                                                                  SizeText(lnk_.MinTS)),
+                                                      FontOpening(lnk_.MinDF, lnk_.MinDC,
+                                                                  SizeText(lnk_.MinDS))},
+          minorImage_(Attribute(lnk_.MinImg)), person_{FontOpening(lnk_.AdTF, lnk_.AdTC,
+                                                                   SizeText(lnk_.AdTS)),
+                                                       FontOpening(lnk_.AdDF, lnk_.AdDC,
+                                                                   SizeText(lnk_.AdDS))},
           personImage_(Attribute(lnk_.AdImg)) {}
 
     void Write() {
@@ -221,7 +223,8 @@ private:
                    "\"", linkTarget_, "><IMG SRC=\"../Gfx/", mainImage_,
                    "\" ALT=\"Go Here\" BORDER=0></A></TD><TD>", mainTitle_, "<B>", Escaped(main),
                    "</B></FONT></TD></TR>"});
-        if (const auto description = Description(main->ChildCount() >= 2 ? main->Child(1) : nullptr))
+        if (const auto description =
+                Description(main->ChildCount() >= 2 ? main->Child(1) : nullptr))
             out_.Line({"<TR><TD COLSPAN=2 ALIGN=CENTER>", mainDescription_, "<P>", *description,
                        "</P></FONT></TD></TR>"});
         else
@@ -246,8 +249,8 @@ private:
         out_.Line({"<TABLE BORDER=0 WIDTH=\"100%\"><TR><TD WIDTH=\"50%\"></TD><TD></TD></TR>"});
         const std::vector<Cell> cells = PersonCells(persons);
         for (int p = 0; p < persons; ++p)
-            WriteCell(book->Child(p), cells[static_cast<std::size_t>(p)], person_, "mailto:",
-                      personImage_, "Mail Person", {});
+            WriteCell(book->Child(p), cells[static_cast<std::size_t>(p)], person_,
+                      "mailto:", personImage_, "Mail Person", {});
         out_.Line({"</TABLE><BR>"});
     }
 

@@ -100,8 +100,8 @@ LinkNode* MoveToPath(LinkTree& tree, const NodePath& from, const NodePath& to) {
     // node's own level, a row past the node's is one higher than once the node has left.
     NodePath lookup(to.begin(), to.end() - 1);
     const std::size_t level = from.size() - 1;
-    if (lookup.size() > level && std::equal(from.begin(), from.begin() + static_cast<long>(level),
-                                            lookup.begin()) &&
+    if (lookup.size() > level &&
+        std::equal(from.begin(), from.begin() + static_cast<long>(level), lookup.begin()) &&
         lookup[level] >= from[level])
         ++lookup[level];
     LinkNode* parent = lookup.empty() ? nullptr : NodeAtPath(tree, lookup);
@@ -201,8 +201,8 @@ struct MoveSide {
 };
 
 MoveSide ReadSide(const LinkNode* node, const LinkNode* oldParent, const LinkNode* newParent) {
-    MoveSide side{PathOf(node), {}, oldParent && oldParent->Expanded(),
-                  newParent && newParent->Expanded()};
+    MoveSide side{
+        PathOf(node), {}, oldParent && oldParent->Expanded(), newParent && newParent->Expanded()};
     for (const LinkNode* n = node; n; n = LinkTree::NextInSubtree(n, node))
         side.subtree.push_back(n->Expanded());
     return side;

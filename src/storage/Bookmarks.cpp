@@ -527,7 +527,8 @@ public:
     // `description` (a main link's second, a minor link's or a person's last).
     void Bookmark(int depth, const LinkNode* entry, int description, std::string_view scheme) {
         const int count = entry->ChildCount();
-        const std::string address = count > 0 ? std::string(entry->Child(0)->Text()) : std::string();
+        const std::string address =
+            count > 0 ? std::string(entry->Child(0)->Text()) : std::string();
         Line(depth, "<DT><A HREF=\"" + FileText(std::string(scheme) + address) + "\">" +
                         FileText(entry->Text()) + "</A>");
         if (count >= 2 && HasDescription(entry->Child(description)->Text()))

@@ -68,9 +68,10 @@ void EditField(Workspace& ws, const std::string& fieldKey, const FieldValue& val
         const auto* text = std::get_if<std::string>(&v);
         return text ? text->capacity() : 0;
     };
-    Record(ws, {"Page Setup", [&settings, fieldKey, old = *old] { SetField(settings, fieldKey, old); },
-                [&settings, fieldKey, value] { SetField(settings, fieldKey, value); },
-                weight(*old) + weight(value), "setting " + fieldKey});
+    Record(ws,
+           {"Page Setup", [&settings, fieldKey, old = *old] { SetField(settings, fieldKey, old); },
+            [&settings, fieldKey, value] { SetField(settings, fieldKey, value); },
+            weight(*old) + weight(value), "setting " + fieldKey});
 }
 
 } // namespace quillory

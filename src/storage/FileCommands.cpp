@@ -100,8 +100,7 @@ void LoadCurrentFile(Workspace& ws, Prompts& prompts) {
     LoadLinksFile(ws, prompts, ws.files.CurrentName());
 }
 
-std::optional<std::string> AskNewFileName(Workspace& ws, Prompts& prompts,
-                                          std::string_view title) {
+std::optional<std::string> AskNewFileName(Workspace& ws, Prompts& prompts, std::string_view title) {
     if (ws.modified && Confirmed(prompts, SaveBeforeNewQuestion) && !SaveCurrentFile(ws, prompts))
         return std::nullopt;
     return prompts.askText(std::string(title), std::string(NamePrompt), "");

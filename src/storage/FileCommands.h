@@ -47,8 +47,7 @@ void LoadCurrentFile(Workspace& ws, Prompts& prompts);
 // What New asks first, and every command that makes a new links file: whether to save unsaved
 // changes, then the new file's name (in a dialog titled title). Returns the answer as given, or
 // nothing when the changes were to be saved and were not.
-std::optional<std::string> AskNewFileName(Workspace& ws, Prompts& prompts,
-                                          std::string_view title);
+std::optional<std::string> AskNewFileName(Workspace& ws, Prompts& prompts, std::string_view title);
 // New: a new links file holding the default tree, under a name the user gives.
 void NewFile(Workspace& ws, Prompts& prompts);
 // Save As: saves the current links file under a name the user gives, which becomes current.

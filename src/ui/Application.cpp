@@ -24,9 +24,8 @@ Application::Application(StartUp startUp, Prompts* prompts) : help_(std::move(st
         qtPrompts->setParent(mainForm_.get());
     // The dialogs belong to the main window and go with it.
     MainForm* main = mainForm_.get();
-    settingsForm_ = new HtmlSettingsForm(ws_, main, [main](const std::function<void()>& command) {
-        return main->Run(command);
-    });
+    settingsForm_ = new HtmlSettingsForm(
+        ws_, main, [main](const std::function<void()>& command) { return main->Run(command); });
     QObject::connect(main, &MainForm::documentChanged, settingsForm_,
                      &HtmlSettingsForm::DocumentChanged);
     // The start-up load needs the font faces the settings dialog has just read.

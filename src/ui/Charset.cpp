@@ -55,6 +55,8 @@ public:
 };
 } // namespace
 
-QValidator* NewProgramTextValidator(QObject* parent) { return new ProgramTextValidator(parent); }
+QValidator* NewProgramTextValidator(QObject* parent) {
+    return new ProgramTextValidator(parent);
+}
 
 } // namespace quillory

@@ -211,9 +211,7 @@ QLineEdit* HtmlSettingsForm::TextField(const QString& name, const char* section,
     const std::string fieldKey = FieldKey(section, key);
     controls_[fieldKey] = edit;
     connect(edit, &QLineEdit::textEdited, this, [this, fieldKey](const QString& text) {
-        run_([&] {
-            EditField(ws_, fieldKey, ToProgramText(text));
-        });
+        run_([&] { EditField(ws_, fieldKey, ToProgramText(text)); });
     });
     return edit;
 }

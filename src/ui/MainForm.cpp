@@ -49,8 +49,7 @@ namespace {
 std::string PathFromDialog(const QString& path) {
     const QByteArray bytes = QFile::encodeName(path);
     if (path.contains(QChar::ReplacementCharacter) || QFile::decodeName(bytes) != path)
-        throw Error("Cannot use the file " + bytes.toStdString() +
-                    " - Its Name is Not Valid Text");
+        throw Error("Cannot use the file " + bytes.toStdString() + " - Its Name is Not Valid Text");
     return bytes.toStdString();
 }
 
@@ -263,8 +262,8 @@ void MainForm::BuildMenus() {
     undo_->setShortcut(QKeySequence::Undo);
     connect(undo_, &QAction::triggered, this, &MainForm::Undo1Click);
     redo_ = AddAction(edit, "Redo1", "&Redo");
-    redo_->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y),
-                         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    redo_->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
     connect(redo_, &QAction::triggered, this, &MainForm::Redo1Click);
     ShowHistory();
 
@@ -370,7 +369,8 @@ void MainForm::AddCategory1Click() {
 void MainForm::AddLink1Click() {
     AddEntry("Add Link", CanAddLink, frmLink_, [this] {
         return AddLink(ws_.tree, ToProgramText(frmLink_->txtTitle()->text()),
-                       ToProgramText(frmLink_->txtAddress()->text()), MemoLines(frmLink_->memDesc()));
+                       ToProgramText(frmLink_->txtAddress()->text()),
+                       MemoLines(frmLink_->memDesc()));
     });
 }
 
@@ -384,7 +384,8 @@ void MainForm::AddEmailAddress1Click() {
 
 void MainForm::DeleteItem1Click() {
     Run([this] {
-        DeleteItem(ws_.tree, prompts_, [this](Command command) { Record(ws_, std::move(command)); });
+        DeleteItem(ws_.tree, prompts_,
+                   [this](Command command) { Record(ws_, std::move(command)); });
     });
 }
 
@@ -405,13 +406,11 @@ void MainForm::ShowHistory() {
     if (!undo_)
         return;
     undo_->setEnabled(ws_.history.CanUndo());
-    undo_->setText(ws_.history.CanUndo()
-                       ? "&Undo " + FromProgramText(ws_.history.UndoLabel())
-                       : QStringLiteral("&Undo"));
+    undo_->setText(ws_.history.CanUndo() ? "&Undo " + FromProgramText(ws_.history.UndoLabel())
+                                         : QStringLiteral("&Undo"));
     redo_->setEnabled(ws_.history.CanRedo());
-    redo_->setText(ws_.history.CanRedo()
-                       ? "&Redo " + FromProgramText(ws_.history.RedoLabel())
-                       : QStringLiteral("&Redo"));
+    redo_->setText(ws_.history.CanRedo() ? "&Redo " + FromProgramText(ws_.history.RedoLabel())
+                                         : QStringLiteral("&Redo"));
 }
 
 void MainForm::UndoRedo(bool undo) {

@@ -29,7 +29,7 @@ struct Result {
 
 // Runs `program` with these arguments, byte for byte, and an optional address-space limit.
 Result RunProgram(const std::string& program, const std::vector<std::string>& args,
-           std::optional<rlim_t> memory = std::nullopt) {
+                  std::optional<rlim_t> memory = std::nullopt) {
     TempDir io;
     const std::string out = io.path() + "out", err = io.path() + "err";
     const pid_t child = ::fork();
@@ -83,7 +83,8 @@ TEST_F(ByteNamedFolder, IsUsedAsItIsNamedAndNeverReplacedByAnother) {
     EXPECT_TRUE(fs::exists(program + "Frame Files/Quillory [01].html"));
 
     const std::string target = dir.path() + "b\xE8.html";
-    const Result exported = RunProgram(QUILLORY_CLI, {"--program-dir", program, "export", "Quillory", target});
+    const Result exported =
+        RunProgram(QUILLORY_CLI, {"--program-dir", program, "export", "Quillory", target});
     EXPECT_EQ(exported.status, 0) << exported.err;
     EXPECT_NE(ReadBytes(target).find("<DL>"), std::string::npos);
     EXPECT_EQ(test::ListFolder(dir.path()), (std::vector<std::string>{"b\xE8.html", "p\xE9"}));

@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <regex>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 

@@ -310,7 +310,8 @@ TEST(DragRulesTest, EveryAcceptedDropChangesTheTreeAndKeepsItsShape) {
                 continue;
             SCOPED_TRACE(std::string(s->Text()) + " onto " + std::string(t->Text()));
             Sample fresh;
-            EXPECT_TRUE(DropOnto(fresh.tree, fresh[std::string(s->Text())], fresh[std::string(t->Text())]));
+            EXPECT_TRUE(
+                DropOnto(fresh.tree, fresh[std::string(s->Text())], fresh[std::string(t->Text())]));
             EXPECT_NE(Render(fresh.tree), Untouched);
             EXPECT_TRUE(HasShape(fresh.tree));
         }

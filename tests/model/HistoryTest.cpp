@@ -15,9 +15,9 @@ namespace {
 std::string Render(const LinkTree& tree) {
     std::string out;
     tree.ForEachInPreOrder([&](const LinkNode* n, int depth) {
-        out += std::string(static_cast<std::size_t>(depth), '\t') + std::to_string(KindCode(n->Kind())) +
-               (n->Expanded() ? "+ " : "- ") + std::string(n->Text()) +
-               (tree.Selected() == n ? " <" : "") + "\n";
+        out += std::string(static_cast<std::size_t>(depth), '\t') +
+               std::to_string(KindCode(n->Kind())) + (n->Expanded() ? "+ " : "- ") +
+               std::string(n->Text()) + (tree.Selected() == n ? " <" : "") + "\n";
     });
     return out;
 }

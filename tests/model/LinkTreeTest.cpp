@@ -629,8 +629,8 @@ struct PlacementChecker : LinkTreeObserver {
     }
     void nodeAboutToBeRemoved(LinkNode* node) override {
         // Still in place, with its subtree, so the adapter can name its row and parent.
-        log.push_back("aboutToRemove " + std::string(node->Text()) + " at " + Name(node->Parent()) + " " +
-                      std::to_string(node->Row()) + " of " +
+        log.push_back("aboutToRemove " + std::string(node->Text()) + " at " + Name(node->Parent()) +
+                      " " + std::to_string(node->Row()) + " of " +
                       std::to_string(ChildrenOf(node->Parent())) + " with " +
                       std::to_string(node->ChildCount()));
         EXPECT_EQ(node->Parent() ? node->Parent()->Child(node->Row()) : tree.TopLevel(node->Row()),
@@ -642,8 +642,8 @@ struct PlacementChecker : LinkTreeObserver {
                       std::to_string(ChildrenOf(parent)));
     }
     void nodeAboutToBeMoved(LinkNode* node, LinkNode* newParent, int destRow) override {
-        log.push_back("aboutToMove " + std::string(node->Text()) + " from " + Name(node->Parent()) + " " +
-                      std::to_string(node->Row()) + " to " + Name(newParent) + " " +
+        log.push_back("aboutToMove " + std::string(node->Text()) + " from " + Name(node->Parent()) +
+                      " " + std::to_string(node->Row()) + " to " + Name(newParent) + " " +
                       std::to_string(destRow));
     }
     void nodeMoved(LinkNode* node) override {
@@ -651,7 +651,8 @@ struct PlacementChecker : LinkTreeObserver {
                       std::to_string(node->Row()));
     }
     void nodeChanged(LinkNode* node) override {
-        log.push_back("changed " + std::string(node->Text()) + " " + std::to_string(KindCode(node->Kind())));
+        log.push_back("changed " + std::string(node->Text()) + " " +
+                      std::to_string(KindCode(node->Kind())));
     }
     void treeAboutToBeReset() override {
         log.push_back("aboutToReset with " + std::to_string(tree.NodeCount()));

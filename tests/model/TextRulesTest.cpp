@@ -1,5 +1,5 @@
-#include "model/Error.h"
 #include "model/TextRules.h"
+#include "model/Error.h"
 
 #include <new>
 #include <stdexcept>
@@ -102,7 +102,10 @@ TEST(TextRulesTest, CompareNamesOrdersWithoutRegardToCase) {
 }
 
 TEST(TextRulesTest, OneLineTurnsEveryControlByteIntoABlank) {
-    EXPECT_EQ(OneLine("a\r\nb\tc\x01" "d\x7f" "e\x1f"), "a  b c d e ");
+    EXPECT_EQ(OneLine("a\r\nb\tc\x01"
+                      "d\x7f"
+                      "e\x1f"),
+              "a  b c d e ");
     // Bytes from 0x80 on are characters of the text, and stay.
     EXPECT_EQ(OneLine("caf\xE9 \x80 \xC3\xA9"), "caf\xE9 \x80 \xC3\xA9");
 }

@@ -49,8 +49,8 @@ std::string Outcome(const std::function<void()>& work) {
 TEST(HostileFiles, AreRefusedAtOnceAndNothingIsWritten) {
     struct Case {
         const char* label;
-        std::function<void(const std::string& dir)> lay;       // puts the hostile file in place
-        std::function<void(Workspace&, Prompts&)> work;        // what the program does then
+        std::function<void(const std::string& dir)> lay; // puts the hostile file in place
+        std::function<void(Workspace&, Prompts&)> work;  // what the program does then
         std::function<std::string(const std::string& dir)> expected;
     };
     const auto data = [](const std::string& dir, const std::string& file) {

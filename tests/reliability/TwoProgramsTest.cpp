@@ -3,8 +3,8 @@
 // list keeps the others'.
 #include "TestSupport.h"
 
-#include "storage/FileCommands.h"
 #include "model/Error.h"
+#include "storage/FileCommands.h"
 #include "storage/FileList.h"
 #include "storage/FolderLock.h"
 #include "storage/LinksFile.h"

@@ -460,8 +460,9 @@ TEST(Bookmarks, DeeplyNestedFoldersGiveCategoriesOfBoundedNames) {
     constexpr int Depth = 5000;
     std::string file = std::string(Header) + "<DL><p>\n";
     for (int level = 0; level < Depth; ++level)
-        file += "<DT><H3>Folder " + std::to_string(level) + "</H3>\n<DL><p>\n<DT><A HREF=\"https://" +
-                std::to_string(level) + ".example/\">Link</A>\n";
+        file += "<DT><H3>Folder " + std::to_string(level) +
+                "</H3>\n<DL><p>\n<DT><A HREF=\"https://" + std::to_string(level) +
+                ".example/\">Link</A>\n";
     for (int level = 0; level <= Depth; ++level)
         file += "</DL><p>\n";
 

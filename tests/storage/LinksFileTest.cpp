@@ -492,7 +492,8 @@ TEST_F(LinksFileTest, ThePairOfANameIsOneStemWhateverOtherSpellingsLieBeside) {
         {{}, "Foo", {"Foo.Dat", "Foo.Ini"}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.name << " among " << testing::PrintToString(c.present));
+        SCOPED_TRACE(testing::Message()
+                     << c.name << " among " << testing::PrintToString(c.present));
         std::filesystem::remove_all(DataFolder(ws.programDir));
         std::filesystem::create_directory(DataFolder(ws.programDir));
         for (const std::string& file : c.present)

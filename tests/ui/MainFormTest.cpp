@@ -236,7 +236,8 @@ void MainFormTest::menusHoldEveryItemWithItsCaptionAndName() {
           {"N3", "-", ""},
           {"GeneratePage1", "&Generate Page", ""},
           {"PageSetup1", "&Page Setup", ""}}},
-        {"&Help", {{"HelpTopics1", "&Help Topics", "F1"}, {"N6", "-", ""}, {"About1", "&About", ""}}},
+        {"&Help",
+         {{"HelpTopics1", "&Help Topics", "F1"}, {"N6", "-", ""}, {"About1", "&About", ""}}},
     };
     const QList<QAction*> bar = p.main().menuBar()->actions();
     QCOMPARE(bar.size(), static_cast<qsizetype>(menus.size()));
@@ -676,7 +677,6 @@ void MainFormTest::aboutBoxIsModal() {
     QVERIFY(wasModal);
     QVERIFY(!about.isVisible());
 }
-
 
 // Every node's depth, kind, expansion and text, in pre-order.
 std::string Render(const LinkTree& tree) {
