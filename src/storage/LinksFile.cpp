@@ -165,6 +165,9 @@ Workspace::PairStamp StampLinksFile(const std::string& programDir, const std::st
 
 void LoadLinksFile(Workspace& ws, Prompts& prompts, const std::string& name) {
     CheckNameStaysInFolder(name);
+    // The tree is about to be replaced, even by a load that fails part-way: nothing recorded
+    // about the old one may be undone on the new.
+    ws.history.Clear();
     bool missing = false;
     {
         const FolderLock lock = LockPairs(ws.programDir, name, FolderLock::Mode::Shared);

@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include "model/Error.h"
 #include "model/TreeEdits.h"
 #include "storage/Document.h"
 #include "storage/FileCommands.h"
@@ -95,6 +96,13 @@ TEST_F(DocumentTest, LoadNewAndASwitchStartAHistoryOfTheirOwn) {
         EXPECT_FALSE(ws.history.CanRedo());
         EXPECT_FALSE(ws.modified);
     }
+}
+
+TEST_F(DocumentTest, ALoadThatFailsPartWayLeavesNothingToUndo) {
+    DeleteAddressBook();
+    test::WriteBytes(DataFolder(ws.programDir) + "/Mine.Dat", "About\r\n\t\t\tDeep\r\n");
+    EXPECT_THROW(LoadCurrentFile(ws, prompts), Error);
+    EXPECT_FALSE(ws.history.CanUndo());
 }
 
 } // namespace
