@@ -5,13 +5,12 @@
 #include <string>
 #include <string_view>
 
+#include "model/TextRules.h" // HtmlEscape
+
 namespace quillory {
 
 // "#RRGGBB" with upper-case digits, red first; the top byte (system colours) is ignored.
 std::string HtmlColour(ColourValue colour);
-
-// Replaces '"', '&', '<' and '>' by their entities; every other byte passes unchanged.
-std::string HtmlEscape(std::string_view text);
 
 // A value written inside double quotes: a double quote becomes "&quot;" so the value cannot end
 // the attribute early; every other byte is written unchanged.

@@ -27,6 +27,13 @@ void BlankControlBytes(char* text, std::size_t size);
 inline constexpr std::size_t MessageQuoteLength = 200;
 std::string QuoteInMessage(std::string_view text);
 
+// Text inside HTML, for the pages and the bookmarks files alike: '"', '&', '<' and '>' become
+// their entities; every other byte passes unchanged.
+std::string HtmlEscape(std::string_view text);
+
+// The value of a hexadecimal digit 0-9, a-f or A-F; -1 for any other byte.
+int HexDigitValue(char c);
+
 // Removes all leading and trailing blanks.
 std::string Trim(std::string_view text);
 

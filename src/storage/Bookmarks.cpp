@@ -53,24 +53,6 @@ bool IsSpace(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f';
 }
 
-void AppendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 // Replaces character references by the characters they stand for, in UTF-8. An unknown or
 // unfinished reference stays as it is written.
 std::string DecodeEntities(std::string_view text) {
@@ -91,13 +73,7 @@ std::string DecodeEntities(std::string_view text) {
             char32_t value = 0;
             bool digits = name.size() > (hex ? 2u : 1u);
             for (char d : name.substr(hex ? 2 : 1)) {
-                int digit = -1;
-                if (d >= '0' && d <= '9')
-                    digit = d - '0';
-                else if (hex && d >= 'a' && d <= 'f')
-                    digit = d - 'a' + 10;
-                else if (hex && d >= 'A' && d <= 'F')
-                    digit = d - 'A' + 10;
+                const int digit = hex ? HexDigitValue(d) : (d >= '0' && d <= '9' ? d - '0' : -1);
                 if (digit < 0 || value > 0x10FFFF) {
                     digits = false;
                     break;
@@ -482,26 +458,7 @@ private:
 
 // Text for the file: the four special characters escaped, in UTF-8.
 std::string FileText(std::string_view text) {
-    std::string escaped;
-    for (char c : text) {
-        switch (c) {
-        case '&':
-            escaped += "&amp;";
-            break;
-        case '<':
-            escaped += "&lt;";
-            break;
-        case '>':
-            escaped += "&gt;";
-            break;
-        case '"':
-            escaped += "&quot;";
-            break;
-        default:
-            escaped += c;
-        }
-    }
-    return Windows1252ToUtf8(escaped);
+    return Windows1252ToUtf8(HtmlEscape(text));
 }
 
 bool HasDescription(std::string_view text) {

@@ -33,16 +33,6 @@ std::optional<std::string_view> SectionHeader(std::string_view line) {
     return TrimSpaces(line.substr(1, close - 1));
 }
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 constexpr std::string_view LineEnd = "\r\n";
 
 } // namespace
@@ -66,7 +56,7 @@ std::optional<std::int32_t> ParseProfileInteger(std::string_view value) {
             return std::nullopt;
         std::uint64_t result = 0;
         for (char c : value) {
-            const int digit = HexDigit(c);
+            const int digit = HexDigitValue(c);
             if (digit < 0)
                 return std::nullopt;
             result = result * 16 + static_cast<std::uint64_t>(digit);

@@ -18,4 +18,7 @@ std::string Utf8ToWindows1252(std::string_view text, int& replaced);
 // The program's byte for one Unicode code point, or nothing when the set lacks it.
 bool CodePointToWindows1252(char32_t codePoint, char& byte);
 
+// Appends a code point in UTF-8, one to four bytes.
+void AppendUtf8(std::string& out, char32_t c);
+
 } // namespace quillory
