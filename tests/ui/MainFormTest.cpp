@@ -595,7 +595,7 @@ void MainFormTest::theSelectedNodeAndNewEntriesAreScrolledIntoView() {
     for (const auto& [key, times] : keys)
         for (int i = 0; i < times; ++i) {
             QTest::keyClick(view, key);
-            QVERIFY2(shown(tree.Selected()), qPrintable(QTest::toString(key)));
+            QVERIFY2(shown(tree.Selected()), ("key " + std::to_string(int(key))).c_str());
             top = std::max(top, view->indexAt(QPoint(2, 2)).row());
         }
     QCOMPARE(tree.Selected(), tree.NodeAt(0));
