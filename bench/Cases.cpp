@@ -170,8 +170,6 @@ CaseResult UndoCase(const std::string& programDir, int repeats) {
         });
     if (static_cast<std::size_t>(tree.NodeCount()) != info.nodes)
         throw std::runtime_error("the undo did not give the tree back");
-    result.floorSeconds = std::max(result.floorSeconds, 1e-9);
-    (void)largestSize;
     return result;
 }
 

@@ -17,8 +17,6 @@ bool HasMinorLinks(const LinkNode* n) {
     return n->ChildCount() > 2;
 }
 
-// Puts s right after t among t's siblings.
-
 } // namespace
 
 bool CanDrag(const LinkTree& tree, const LinkNode* node) {

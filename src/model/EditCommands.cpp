@@ -1,7 +1,6 @@
 #include "model/EditCommands.h"
 
 #include "model/Error.h"
-
 #include "model/Prompts.h"
 #include "model/TextRules.h"
 #include "model/TreeEdits.h"
@@ -19,8 +18,8 @@ bool IsTopLevel(const LinkNode* node, NodeKind kind) {
 }
 
 // A category that may hold links: any top-level category but the first node.
-bool IsLinkCategory(const LinkTree& tree, const LinkNode* node) {
-    return IsTopLevel(node, NodeKind::Category) && tree.AbsoluteIndex(node) != 0;
+bool IsLinkCategory(const LinkNode* node) {
+    return IsTopLevel(node, NodeKind::Category) && node->Row() != 0;
 }
 
 // Adds an entry with its address and description under the selected node, then opens the
@@ -89,7 +88,7 @@ bool CanAddLink(const LinkTree& tree) {
     const LinkNode* node = tree.Selected();
     if (node && node->Kind() == NodeKind::LinkTitle)
         node = LinkTree::Parent(node); // a main link stands in a category
-    return IsLinkCategory(tree, node);
+    return IsLinkCategory(node);
 }
 
 bool CanAddEmailAddress(const LinkTree& tree) {

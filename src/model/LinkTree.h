@@ -145,8 +145,10 @@ public:
     static LinkNode* NextInSubtree(const LinkNode* node, const LinkNode* root);
     LinkNode* PrevInOrder(const LinkNode* node) const;
     // Calls visit(node, depth) for every node in pre-order, the depth carried along rather than
-    // asked of each node, and without a stack.
-    template <class Visit> void ForEachInPreOrder(Visit&& visit) const;
+    // asked of each node, and without a stack: the whole tree, or root's subtree with root at
+    // depth 0.
+    template <class Visit>
+    void ForEachInPreOrder(Visit&& visit, const LinkNode* root = nullptr) const;
     // Pre-order position from 0; O(1) amortised.
     int AbsoluteIndex(const LinkNode* node) const;
     int NodeCount() const { return count_; }
@@ -223,21 +225,20 @@ private:
     std::vector<LinkTreeObserver*> observers_;
 };
 
-template <class Visit> void LinkTree::ForEachInPreOrder(Visit&& visit) const {
+template <class Visit> void LinkTree::ForEachInPreOrder(Visit&& visit, const LinkNode* root) const {
     int depth = 0;
-    for (LinkNode* n = top_.empty() ? nullptr : top_.front(); n;) {
-        visit(static_cast<const LinkNode*>(n), depth);
+    for (const LinkNode* n = root ? root : top_.empty() ? nullptr : top_.front(); n;) {
+        visit(n, depth);
         if (n->ChildCount() > 0) {
             n = n->Child(0);
             ++depth;
             continue;
         }
-        while (n && !NextSibling(n)) {
+        while (n && n != root && !NextSibling(n)) {
             n = n->Parent();
             --depth;
         }
-        if (n)
-            n = NextSibling(n);
+        n = n && n != root ? NextSibling(n) : nullptr;
     }
 }
 

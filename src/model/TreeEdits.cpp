@@ -19,9 +19,8 @@ LinkNode* ChildAt(const LinkTree& tree, LinkNode* parent, int row) {
 // Adds a node so that it stands at row of parent's children.
 LinkNode* InsertAt(LinkTree& tree, LinkNode* parent, int row, const Subtree::Row& values) {
     LinkNode* before = ChildAt(tree, parent, row);
-    LinkNode* node = before ? tree.InsertBefore(before, values.text, values.kind)
-                            : tree.AddChild(parent, values.text, values.kind);
-    return node;
+    return before ? tree.InsertBefore(before, values.text, values.kind)
+                  : tree.AddChild(parent, values.text, values.kind);
 }
 
 } // namespace
@@ -53,21 +52,11 @@ std::size_t Subtree::Weight() const {
 
 Subtree CopySubtree(const LinkTree& tree, const LinkNode* node) {
     Subtree subtree;
-    // Pre-order within the subtree, the depth carried along.
-    int depth = 0;
-    for (const LinkNode* n = node; n;) {
-        subtree.rows.push_back({depth, n->Kind(), n->Expanded(), std::string(n->Text())});
-        if (n->ChildCount() > 0) {
-            n = n->Child(0);
-            ++depth;
-            continue;
-        }
-        while (n != node && !tree.NextSibling(n)) {
-            n = n->Parent();
-            --depth;
-        }
-        n = n == node ? nullptr : tree.NextSibling(n);
-    }
+    tree.ForEachInPreOrder(
+        [&](const LinkNode* n, int depth) {
+            subtree.rows.push_back({depth, n->Kind(), n->Expanded(), std::string(n->Text())});
+        },
+        node);
     return subtree;
 }
 

@@ -88,7 +88,8 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
         throw Error("Cannot open file " + path + " - Not a Regular File");
     }
     const auto size = static_cast<std::uint64_t>(st.st_size);
-    if (size > LoadableSizeLimit()) {
+    const std::uint64_t limit = LoadableSizeLimit();
+    if (size > limit) {
         ::close(fd);
         throw Error("File " + path + " is Too Large to Load");
     }
@@ -113,7 +114,7 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
         if (direct) {
             filled += static_cast<std::size_t>(n);
         } else {
-            if (content.size() + static_cast<std::size_t>(n) > LoadableSizeLimit()) {
+            if (content.size() + static_cast<std::size_t>(n) > limit) {
                 ::close(fd);
                 throw Error("File " + path + " is Too Large to Load");
             }

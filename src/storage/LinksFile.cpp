@@ -107,7 +107,6 @@ void FinishLoad(Workspace& ws) {
     ws.tree.ExpandAll();
     if (ws.tree.NodeCount() > 0)
         ws.tree.SetSelected(ws.tree.NodeAt(0));
-    ws.history.Clear(); // a links file of its own: nothing of another to undo
     ws.modified = false;
 }
 

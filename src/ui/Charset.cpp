@@ -1,5 +1,8 @@
 #include "ui/Charset.h"
 
+#include "model/Error.h"
+
+#include <QFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QValidator>
@@ -54,6 +57,13 @@ public:
     }
 };
 } // namespace
+
+std::string ToSystemPath(const QString& path) {
+    const QByteArray bytes = QFile::encodeName(path);
+    if (path.contains(QChar::ReplacementCharacter) || QFile::decodeName(bytes) != path)
+        throw Error("Cannot use the file " + bytes.toStdString() + " - Its Name is Not Valid Text");
+    return bytes.toStdString();
+}
 
 QValidator* NewProgramTextValidator(QObject* parent) {
     return new ProgramTextValidator(parent);

@@ -44,15 +44,6 @@ namespace quillory {
 
 namespace {
 
-// A path the file dialog gave, in the system's bytes; one whose name Qt could not read as text
-// cannot be named again, and is refused rather than replaced by another.
-std::string PathFromDialog(const QString& path) {
-    const QByteArray bytes = QFile::encodeName(path);
-    if (path.contains(QChar::ReplacementCharacter) || QFile::decodeName(bytes) != path)
-        throw Error("Cannot use the file " + bytes.toStdString() + " - Its Name is Not Valid Text");
-    return bytes.toStdString();
-}
-
 // A pick-only list that tells before it drops down and after it has closed up.
 class FileListBox : public QComboBox {
 public:
@@ -383,10 +374,7 @@ void MainForm::AddEmailAddress1Click() {
 }
 
 void MainForm::DeleteItem1Click() {
-    Run([this] {
-        DeleteItem(ws_.tree, prompts_,
-                   [this](Command command) { Record(ws_, std::move(command)); });
-    });
+    Run([this] { DeleteItem(ws_.tree, prompts_, model_->recorder()); });
 }
 
 bool MainForm::Run(const std::function<void()>& command, std::string_view doing) {
@@ -415,8 +403,6 @@ void MainForm::ShowHistory() {
 
 void MainForm::UndoRedo(bool undo) {
     Run([&] {
-        // An edit in place still open belongs to the state being left.
-        tvLinks_->closePersistentEditor(tvLinks_->currentIndex());
         undo ? Undo(ws_) : Redo(ws_);
         if (const LinkNode* node = ws_.tree.Selected())
             tvLinks_->RevealNode(node);
@@ -509,7 +495,7 @@ void MainForm::ImportBookmarks1Click() {
             return;
         // The new file stands in the list before the closing message tells what it holds.
         ImportBookmarks(
-            ws_, prompts_, PathFromDialog(path),
+            ws_, prompts_, ToSystemPath(path),
             [this] { return AskNewFileName(ws_, prompts_, "Import Bookmarks"); },
             [this] { ShowFileList(); });
     });
@@ -521,7 +507,7 @@ void MainForm::ExportBookmarks1Click() {
             saveFile_("Export Bookmarks", "bookmarks.html", "Bookmarks files (*.html *.htm)");
         if (path.isEmpty())
             return;
-        ExportBookmarks(ws_, PathFromDialog(path));
+        ExportBookmarks(ws_, ToSystemPath(path));
     });
 }
 
