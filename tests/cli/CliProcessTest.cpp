@@ -6,11 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <fcntl.h>
 #include <filesystem>
 #include <string>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -22,37 +20,8 @@ using test::ReadBytes;
 using test::TempDir;
 using test::WriteBytes;
 
-struct Result {
-    int status = -1; // the exit code, or 128 + the signal
-    std::string out, err;
-};
-
-// Runs `program` with these arguments, byte for byte, and an optional address-space limit.
-Result RunProgram(const std::string& program, const std::vector<std::string>& args,
-                  std::optional<rlim_t> memory = std::nullopt) {
-    TempDir io;
-    const std::string out = io.path() + "out", err = io.path() + "err";
-    const pid_t child = ::fork();
-    if (child == 0) {
-        if (memory) {
-            const rlimit limit{*memory, *memory};
-            ::setrlimit(RLIMIT_AS, &limit);
-        }
-        ::dup2(::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
-        ::dup2(::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
-        std::vector<char*> argv{const_cast<char*>(program.c_str())};
-        for (const std::string& arg : args)
-            argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        ::execv(program.c_str(), argv.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), ReadBytes(out),
-            ReadBytes(err)};
-}
+using test::ProgramResult;
+using test::RunProgram;
 
 // A program directory named in bytes that are not UTF-8, holding the sample and the program.
 struct ByteNamedFolder : ::testing::Test {
@@ -72,18 +41,19 @@ TEST_F(ByteNamedFolder, IsUsedAsItIsNamedAndNeverReplacedByAnother) {
          {std::vector<std::string>{"--program-dir", program, "list"},
           std::vector<std::string>{"--program-dir=" + program, "list"},
           std::vector<std::string>{"list"}}) {
-        const Result listed = RunProgram(program + "quillory-cli", args);
+        const ProgramResult listed = RunProgram(program + "quillory-cli", args);
         EXPECT_EQ(listed.status, 0) << listed.err;
         EXPECT_EQ(listed.out, "Quillory\n");
     }
 
-    const Result generated = RunProgram(QUILLORY_CLI, {"--program-dir", program, "generate"});
+    const ProgramResult generated =
+        RunProgram(QUILLORY_CLI, {"--program-dir", program, "generate"});
     EXPECT_EQ(generated.status, 0) << generated.err;
     EXPECT_TRUE(fs::exists(program + "BookMark Files/Quillory.html"));
     EXPECT_TRUE(fs::exists(program + "Frame Files/Quillory [01].html"));
 
     const std::string target = dir.path() + "b\xE8.html";
-    const Result exported =
+    const ProgramResult exported =
         RunProgram(QUILLORY_CLI, {"--program-dir", program, "export", "Quillory", target});
     EXPECT_EQ(exported.status, 0) << exported.err;
     EXPECT_NE(ReadBytes(target).find("<DL>"), std::string::npos);
@@ -93,7 +63,7 @@ TEST_F(ByteNamedFolder, IsUsedAsItIsNamedAndNeverReplacedByAnother) {
 TEST_F(ByteNamedFolder, TwoPathsThatReadAsTheSameTextAreRefused) {
     // Both bytes read as the same replacement character: which was meant cannot be told.
     const std::string target = dir.path() + "p\xE8";
-    const Result result = RunProgram(
+    const ProgramResult result = RunProgram(
         QUILLORY_CLI, {"--program-dir", dir.path() + "p\xE9", "export", "Quillory", target});
     EXPECT_EQ(result.status, 1);
     EXPECT_NE(result.err.find("Another Argument Reads the Same"), std::string::npos) << result.err;
@@ -108,8 +78,8 @@ TEST(CliFailures, RunningOutOfMemoryEndsWithTheProgramsOwnWords) {
     fs::copy(QUILLORY_SAMPLE_DIR, dir.path(), fs::copy_options::recursive);
     const std::string tree = dir.path() + "Data Files/Quillory.Dat";
     WriteBytes(tree, std::string(std::size_t(200) << 20, '\n'));
-    const Result result =
-        RunProgram(QUILLORY_CLI, {"--program-dir", dir.path(), "show"}, rlim_t(1200) << 20);
+    const ProgramResult result = RunProgram(QUILLORY_CLI, {"--program-dir", dir.path(), "show"},
+                                            {.memory = rlim_t(1200) << 20});
     EXPECT_EQ(result.status, 1) << result.err;
     EXPECT_EQ(result.err, "Not Enough Memory to Show the Links File\n");
 }

@@ -1,3 +1,4 @@
+#include "ChildProcess.h"
 #include "TestSupport.h"
 
 #include "generator/GeneratePages.h"
@@ -7,13 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <optional>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace quillory {
 namespace {
@@ -186,33 +183,6 @@ TEST_F(GeneratePagesTest, AMissingProgramDirectoryFailsAtTheFirstPage) {
     EXPECT_TRUE(ListFolder(dir.path()).empty());
 }
 
-// Runs `run` in a child process whose files cannot grow past `limit` bytes, so a write fails
-// part-way as on a full disk; gives back what `run` returned.
-std::string InChildWithFileSizeLimit(rlim_t limit, const std::function<std::string()>& run) {
-    int pipeFds[2];
-    if (::pipe(pipeFds) != 0)
-        return "no pipe";
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(pipeFds[0]);
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit rl{limit, limit};
-        ::setrlimit(RLIMIT_FSIZE, &rl);
-        const std::string result = run();
-        (void)!::write(pipeFds[1], result.data(), result.size());
-        ::_exit(0);
-    }
-    ::close(pipeFds[1]);
-    std::string result;
-    char buffer[512];
-    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
-        result.append(buffer, static_cast<std::size_t>(n));
-    ::close(pipeFds[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return result;
-}
-
 TEST_F(GeneratePagesTest, ALinksPageFailingPartWayKeepsTheEarlierOne) {
     // Enough main links to take the links page far past the limit; the other two stay below.
     LinkNode* category = tree.NodeAt(1);
@@ -228,7 +198,7 @@ TEST_F(GeneratePagesTest, ALinksPageFailingPartWayKeepsTheEarlierOne) {
     const std::string oldLinks = "<HTML><HEAD>\r\nthe links of an earlier run\r\n";
     WriteBytes(Frames("My Links [01].html"), oldLinks);
 
-    const std::string result = InChildWithFileSizeLimit(8192, [&] {
+    const std::string result = test::RunInChild({.fileSize = 8192}, [&] {
         std::string reply = Generate("My Links").value_or("finished");
         for (const std::string& line : prompts.log)
             reply += "\n" + line;

@@ -1,5 +1,7 @@
 #include "model/DragRules.h"
 
+#include "TreeHelpers.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,70 +10,11 @@
 namespace quillory {
 namespace {
 
-// Every node in pre-order, walked over TopLevel/Child so that it does not lean on the tree's own
-// walking code.
-std::vector<LinkNode*> PreOrder(const LinkTree& tree) {
-    std::vector<LinkNode*> out;
-    std::vector<LinkNode*> stack;
-    for (int i = tree.TopLevelCount() - 1; i >= 0; --i)
-        stack.push_back(tree.TopLevel(i));
-    while (!stack.empty()) {
-        LinkNode* n = stack.back();
-        stack.pop_back();
-        out.push_back(n);
-        for (int i = n->ChildCount() - 1; i >= 0; --i)
-            stack.push_back(n->Child(i));
-    }
-    return out;
-}
-
-LinkNode* Find(const LinkTree& tree, const std::string& text) {
-    for (LinkNode* n : PreOrder(tree))
-        if (n->Text() == text)
-            return n;
-    ADD_FAILURE() << "no node " << text;
-    return nullptr;
-}
-
-bool IsLeafData(const LinkNode* n) {
-    switch (n->Kind()) {
-    case NodeKind::LinkAddress:
-    case NodeKind::LinkDescription:
-    case NodeKind::EmailAddress:
-    case NodeKind::PersonDescription:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// "About C1(M1 M2(m21 m22))": categories, links and persons in pre-order, children in parentheses.
-// Addresses and descriptions are left out; ExpectShape checks them.
-void RenderInto(const LinkNode* n, std::string& out) {
-    out += n->Text();
-    std::vector<const LinkNode*> shown;
-    for (int i = 0; i < n->ChildCount(); ++i)
-        if (!IsLeafData(n->Child(i)))
-            shown.push_back(n->Child(i));
-    if (shown.empty())
-        return;
-    out += '(';
-    for (std::size_t i = 0; i < shown.size(); ++i) {
-        if (i > 0)
-            out += ' ';
-        RenderInto(shown[i], out);
-    }
-    out += ')';
-}
+using test::Find;
+using test::PreOrder;
 
 std::string Render(const LinkTree& tree) {
-    std::string out;
-    for (int i = 0; i < tree.TopLevelCount(); ++i) {
-        if (i > 0)
-            out += ' ';
-        RenderInto(tree.TopLevel(i), out);
-    }
-    return out;
+    return test::Render(tree, test::Shown::Shape);
 }
 
 // The tree keeps its shape: About first, Address Book last, categories holding main links at

@@ -1,11 +1,11 @@
 #include "model/EditCommands.h"
 #include "model/TextRules.h"
 
-#include "model/Prompts.h"
+#include "TestSupport.h"
+#include "TreeHelpers.h"
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,67 +13,10 @@
 namespace quillory {
 namespace {
 
-// Answers every question from a queue and keeps the questions.
-class FakePrompts : public Prompts {
-public:
-    std::vector<std::string> asked;
-    std::deque<Answer> answers;
-
-    void message(const std::string& text) override { asked.push_back("message: " + text); }
-    Answer confirm(const std::string& question) override {
-        asked.push_back(question);
-        const Answer answer = answers.empty() ? Answer::No : answers.front();
-        if (!answers.empty())
-            answers.pop_front();
-        return answer;
-    }
-    Answer confirmWithHelp(const std::string& question, int) override { return confirm(question); }
-    std::string askText(const std::string&, const std::string&,
-                        const std::string& initial) override {
-        return initial;
-    }
-    void showHelp(int) override {}
-};
-
-// "About C1(a b) AB": texts in order, children in parentheses.
-void RenderInto(const LinkNode* n, std::string& out) {
-    out += n->Text();
-    if (n->ChildCount() == 0)
-        return;
-    out += '(';
-    for (int i = 0; i < n->ChildCount(); ++i) {
-        if (i > 0)
-            out += ' ';
-        RenderInto(n->Child(i), out);
-    }
-    out += ')';
-}
-
-std::string Render(const LinkTree& tree) {
-    std::string out;
-    for (int i = 0; i < tree.TopLevelCount(); ++i) {
-        if (i > 0)
-            out += ' ';
-        RenderInto(tree.TopLevel(i), out);
-    }
-    return out;
-}
-
-// The top-level texts, separated by '|'.
-std::string TopLevel(const LinkTree& tree) {
-    std::string out;
-    for (int i = 0; i < tree.TopLevelCount(); ++i)
-        out += (i > 0 ? "|" : "") + std::string(tree.TopLevel(i)->Text());
-    return out;
-}
-
-LinkNode* Find(const LinkTree& tree, const std::string& text) {
-    for (int i = 0; i < tree.NodeCount(); ++i)
-        if (tree.NodeAt(i)->Text() == text)
-            return tree.NodeAt(i);
-    ADD_FAILURE() << "no node " << text;
-    return nullptr;
-}
+using test::Find;
+using test::Render;
+using test::ScriptedPrompts;
+using test::TopLevel;
 
 // A links file with one of everything: a main link with two minor links, a second category
 // without links, a person, and nodes a hand-edited file could hold (link titles at levels 0
@@ -183,20 +126,16 @@ TEST_F(EditCommandsTest, AddLinkAppendsUnderTheSelectedNodeAndOpensIt) {
     EXPECT_EQ(LinkTree::Level(song), 1);
     EXPECT_EQ(song->Child(0)->Kind(), NodeKind::LinkAddress);
     EXPECT_EQ(song->Child(1)->Kind(), NodeKind::LinkDescription);
-    LinkNode* music = Find(tree, "Music");
-    std::string rendered;
-    RenderInto(music, rendered);
-    EXPECT_EQ(rendered, "Music(Song(song.example No Desc))");
+    EXPECT_EQ(Render(Find(tree, "Music")), "Music(Song(song.example No Desc))");
 
     // A third minor link goes after the two there are, with its own address and description.
     Select("Chess");
     LinkNode* middlegames = AddLink(tree, "Middlegames", "middle.example", {"Plans"});
     EXPECT_EQ(LinkTree::Level(middlegames), 2);
-    rendered.clear();
-    RenderInto(Find(tree, "Chess"), rendered);
-    EXPECT_EQ(rendered, "Chess(chess.example Board games Openings(openings.example First moves "
-                        "Deep) Endgames(endgames.example Last moves) "
-                        "Middlegames(middle.example Plans))");
+    EXPECT_EQ(Render(Find(tree, "Chess")),
+              "Chess(chess.example Board games Openings(openings.example First moves "
+              "Deep) Endgames(endgames.example Last moves) "
+              "Middlegames(middle.example Plans))");
 
     // The selected node stays selected and is open all the way down; the rest is left alone.
     LinkNode* chess = Find(tree, "Chess");
@@ -218,9 +157,7 @@ TEST_F(EditCommandsTest, AddEmailAddressAppendsAPersonToTheAddressBook) {
     EXPECT_EQ(bob->Child(0)->Kind(), NodeKind::EmailAddress);
     EXPECT_EQ(bob->Child(1)->Text(), "Works with me");
     EXPECT_EQ(bob->Child(1)->Kind(), NodeKind::PersonDescription);
-    std::string rendered;
-    RenderInto(book, rendered);
-    EXPECT_EQ(rendered,
+    EXPECT_EQ(Render(book),
               "Address Book(Ann Lee(ann@example.org Friend) Bob(bob@example.org Works with me))");
     EXPECT_EQ(tree.Selected(), book);
     EXPECT_TRUE(book->Expanded());
@@ -298,20 +235,18 @@ TEST_F(EditCommandsTest, DeleteWithYesRemovesTheSubtreeAndSelectsAbout) {
         const LinkNode* parent = LinkTree::Parent(tree.Selected());
         const int count = tree.NodeCount();
         const std::string question = DeleteQuestion(tree).value();
-        FakePrompts prompts;
+        ScriptedPrompts prompts;
         prompts.answers = {Prompts::Answer::Yes};
         bool modified = false;
         const auto record = [&](Command) { modified = true; };
         EXPECT_TRUE(DeleteItem(tree, prompts, record));
         EXPECT_TRUE(modified);
-        EXPECT_EQ(prompts.asked, std::vector<std::string>{question});
+        EXPECT_EQ(prompts.log, std::vector<std::string>{"confirm: " + question});
         EXPECT_EQ(tree.NodeCount(), count - c.removed);
         EXPECT_EQ(tree.Selected(), tree.NodeAt(0));
         EXPECT_EQ(UpdateTreeCommands(tree), (TreeCommands{true, false, false, false}));
         if (c.parentAfter) {
-            std::string rendered;
-            RenderInto(parent, rendered);
-            EXPECT_EQ(rendered, c.parentAfter);
+            EXPECT_EQ(Render(parent), c.parentAfter);
         }
     }
     EXPECT_EQ(Render(tree), "About  Games  Odd(Code 4 Code 5 Code 7 Code 8 Code -1 Code 12) "
@@ -323,13 +258,13 @@ TEST_F(EditCommandsTest, DeleteWithNoOrWithoutAQuestionChangesNothing) {
     for (const char* node : {" Games ", "Chess", "Openings", "Ann Lee"}) {
         SCOPED_TRACE(node);
         Select(node);
-        FakePrompts prompts;
+        ScriptedPrompts prompts;
         prompts.answers = {Prompts::Answer::No};
         bool modified = false;
         const auto record = [&](Command) { modified = true; };
         EXPECT_FALSE(DeleteItem(tree, prompts, record));
         EXPECT_FALSE(modified);
-        EXPECT_EQ(prompts.asked.size(), 1u);
+        EXPECT_EQ(prompts.log.size(), 1u);
         EXPECT_EQ(Render(tree), before);
         EXPECT_EQ(tree.Selected(), Find(tree, node));
     }
@@ -337,22 +272,22 @@ TEST_F(EditCommandsTest, DeleteWithNoOrWithoutAQuestionChangesNothing) {
     for (const char* node : {"Address Book", "Board games", "Deep", "Code 5"}) {
         SCOPED_TRACE(node);
         Select(node);
-        FakePrompts prompts;
+        ScriptedPrompts prompts;
         prompts.answers = {Prompts::Answer::Yes};
         bool modified = false;
         const auto record = [&](Command) { modified = true; };
         EXPECT_FALSE(DeleteItem(tree, prompts, record));
         EXPECT_FALSE(modified);
-        EXPECT_TRUE(prompts.asked.empty());
+        EXPECT_TRUE(prompts.log.empty());
         EXPECT_EQ(Render(tree), before);
         EXPECT_EQ(tree.Selected(), Find(tree, node));
     }
     tree.SetSelected(nullptr);
-    FakePrompts prompts;
+    ScriptedPrompts prompts;
     prompts.answers = {Prompts::Answer::Yes};
     bool modified = false;
     EXPECT_FALSE(DeleteItem(tree, prompts, [&](Command) { modified = true; }));
-    EXPECT_TRUE(prompts.asked.empty());
+    EXPECT_TRUE(prompts.log.empty());
     EXPECT_EQ(Render(tree), before);
 }
 
@@ -363,7 +298,7 @@ TEST(DeleteItem, DeletingTheLastNodeIsAChangeAndThenFailsWithItsMessage) {
     LinkNode* bob = tree.AddChild(nullptr, "Bob", NodeKind::Person);
     tree.AddChild(bob, "bob@example.org", NodeKind::EmailAddress);
     tree.SetSelected(bob);
-    FakePrompts prompts;
+    ScriptedPrompts prompts;
     prompts.answers = {Prompts::Answer::Yes};
     bool modified = false;
     try {
@@ -372,8 +307,9 @@ TEST(DeleteItem, DeletingTheLastNodeIsAChangeAndThenFailsWithItsMessage) {
     } catch (const std::exception& e) {
         EXPECT_STREQ(e.what(), "Invalid index");
     }
-    EXPECT_EQ(prompts.asked, std::vector<std::string>{
-                                 "Are you Sure you Want to Delete the Email Address for BOB"});
+    EXPECT_EQ(prompts.log,
+              std::vector<std::string>{
+                  "confirm: Are you Sure you Want to Delete the Email Address for BOB"});
     EXPECT_EQ(tree.NodeCount(), 0);
     EXPECT_TRUE(modified);
 }

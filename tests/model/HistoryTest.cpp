@@ -1,6 +1,8 @@
 #include "model/History.h"
 #include "model/TreeEdits.h"
 
+#include "TreeHelpers.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -10,24 +12,12 @@
 namespace quillory {
 namespace {
 
-// Every node's depth, kind, expansion and text in pre-order, and the selected node: what an undo
-// must give back exactly.
-std::string Render(const LinkTree& tree) {
-    std::string out;
-    tree.ForEachInPreOrder([&](const LinkNode* n, int depth) {
-        out += std::string(static_cast<std::size_t>(depth), '\t') +
-               std::to_string(KindCode(n->Kind())) + (n->Expanded() ? "+ " : "- ") +
-               std::string(n->Text()) + (tree.Selected() == n ? " <" : "") + "\n";
-    });
-    return out;
-}
+using test::Find;
 
-LinkNode* Find(const LinkTree& tree, std::string_view text) {
-    for (int i = 0; i < tree.NodeCount(); ++i)
-        if (tree.NodeAt(i)->Text() == text)
-            return tree.NodeAt(i);
-    ADD_FAILURE() << "no node " << text;
-    return nullptr;
+// Every node's depth, kind, expansion and text, and the selected node: what an undo must give
+// back exactly.
+std::string Render(const LinkTree& tree) {
+    return test::Dump(tree, true);
 }
 
 LinkNode* AddLinkNodes(LinkTree& t, LinkNode* parent, const std::string& title) {

@@ -1,5 +1,6 @@
 #include "model/LinkTree.h"
 
+#include "TreeHelpers.h"
 #include "model/Error.h"
 
 #include <gtest/gtest.h>
@@ -16,56 +17,9 @@
 namespace quillory {
 namespace {
 
-// ---- helpers that look at the tree only through its plain structure ----
-
-// Every node in pre-order, found with an explicit stack over TopLevel/Child, so it does not lean
-// on the walking and numbering code under test.
-std::vector<LinkNode*> PreOrder(const LinkTree& tree) {
-    std::vector<LinkNode*> out;
-    std::vector<LinkNode*> stack;
-    for (int i = tree.TopLevelCount() - 1; i >= 0; --i)
-        stack.push_back(tree.TopLevel(i));
-    while (!stack.empty()) {
-        LinkNode* n = stack.back();
-        stack.pop_back();
-        out.push_back(n);
-        for (int i = n->ChildCount() - 1; i >= 0; --i)
-            stack.push_back(n->Child(i));
-    }
-    return out;
-}
-
-// "About C1(a b) AB": texts in order, children in parentheses.
-void RenderInto(const LinkNode* n, std::string& out) {
-    out += n->Text();
-    if (n->ChildCount() == 0)
-        return;
-    out += '(';
-    for (int i = 0; i < n->ChildCount(); ++i) {
-        if (i > 0)
-            out += ' ';
-        RenderInto(n->Child(i), out);
-    }
-    out += ')';
-}
-
-std::string Render(const LinkTree& tree) {
-    std::string out;
-    for (int i = 0; i < tree.TopLevelCount(); ++i) {
-        if (i > 0)
-            out += ' ';
-        RenderInto(tree.TopLevel(i), out);
-    }
-    return out;
-}
-
-LinkNode* Find(const LinkTree& tree, const std::string& text) {
-    for (LinkNode* n : PreOrder(tree))
-        if (n->Text() == text)
-            return n;
-    ADD_FAILURE() << "no node " << text;
-    return nullptr;
-}
+using test::Find;
+using test::PreOrder;
+using test::Render;
 
 // Parents, rows, the count and the numbering all agree with a plain pre-order walk.
 void ExpectConsistent(const LinkTree& tree) {

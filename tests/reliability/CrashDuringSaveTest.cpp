@@ -1,5 +1,6 @@
 // A save killed at random moments: whatever it leaves loads as the content saved before it or
 // as the content it was saving, never as a mix of the two.
+#include "ChildProcess.h"
 #include "TestSupport.h"
 
 #include "storage/LinksFile.h"
@@ -17,7 +18,6 @@
 #include <iostream>
 #include <map>
 #include <random>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -66,27 +66,19 @@ std::string Content(const Workspace& ws) {
     return content + settings.Text();
 }
 
-pid_t StartSave(Workspace& ws) {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        try {
-            SaveLinksFile(ws, "P");
-        } catch (...) {
-            ::_exit(1);
-        }
-        ::_exit(0);
-    }
-    return child;
+test::Child StartSave(Workspace& ws) {
+    return test::StartInChild({}, [&ws] {
+        SaveLinksFile(ws, "P");
+        return std::string();
+    });
 }
 
 // Waits for the child; true when it was killed, false when its save went through.
-bool Reap(pid_t child) {
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    EXPECT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 0))
-        << "the save failed on its own";
-    return WIFSIGNALED(status);
+bool Reap(test::Child child) {
+    const std::string result = test::FinishChild(child);
+    const bool killed = result == "<child killed by signal " + std::to_string(SIGKILL) + ">";
+    EXPECT_TRUE(killed || result.empty()) << "the save failed on its own: " << result;
+    return killed;
 }
 
 // The links file "P" as the program loads it. A load that finds no pair falls back to the
@@ -104,11 +96,11 @@ std::string Loaded(const std::string& programDir) {
 // Saves `ws` in a child process and kills it after `delay`; true when the kill came before
 // the save was done.
 bool SaveAndKill(Workspace& ws, std::chrono::microseconds delay) {
-    const pid_t child = StartSave(ws);
-    if (child < 0)
+    const test::Child child = StartSave(ws);
+    if (child.pid < 0)
         return false;
     std::this_thread::sleep_for(delay);
-    ::kill(child, SIGKILL);
+    ::kill(child.pid, SIGKILL);
     return Reap(child);
 }
 

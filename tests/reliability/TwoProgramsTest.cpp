@@ -1,6 +1,7 @@
 // Programs working on one program directory at once, as two windows or a window and
 // quillory-cli do: each save lands whole, each load sees one save whole, and each change of the
 // list keeps the others'.
+#include "ChildProcess.h"
 #include "TestSupport.h"
 
 #include "model/Error.h"
@@ -26,6 +27,7 @@
 namespace quillory {
 namespace {
 
+using test::RunAtOnce;
 using test::ScriptedPrompts;
 using test::TempDir;
 
@@ -53,31 +55,6 @@ std::string Content(const LinkTree& t) {
     return content;
 }
 
-// Runs each piece of work in a process of its own, all at once; gives each one's exit code.
-std::vector<int> RunAtOnce(const std::vector<std::function<int()>>& works) {
-    std::vector<pid_t> children;
-    for (const auto& work : works) {
-        const pid_t child = ::fork();
-        if (child == 0) {
-            int code = 99;
-            try {
-                code = work();
-            } catch (const std::exception& e) {
-                std::cerr << e.what() << "\n";
-            }
-            ::_exit(code);
-        }
-        children.push_back(child);
-    }
-    std::vector<int> codes;
-    for (const pid_t child : children) {
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        codes.push_back(WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status));
-    }
-    return codes;
-}
-
 TEST(TwoPrograms, SavesAndLoadsOfOneLinksFileNeverMixTwoSaves) {
     TempDir dir;
     std::filesystem::create_directory(DataFolder(dir.path()));
@@ -103,10 +80,10 @@ TEST(TwoPrograms, SavesAndLoadsOfOneLinksFileNeverMixTwoSaves) {
                 // moment to take the lock on a loaded machine.
                 ::usleep(2000);
             }
-            return 0;
+            return std::string();
         };
     };
-    // Exit code: the number of loads that were neither save whole.
+    // Says how many loads were neither save whole.
     const auto loader = [&] {
         int mixed = 0;
         for (int round = 0; round < Rounds; ++round) {
@@ -118,10 +95,10 @@ TEST(TwoPrograms, SavesAndLoadsOfOneLinksFileNeverMixTwoSaves) {
             mixed += content != contentA && content != contentB;
             ::usleep(1000);
         }
-        return std::min(mixed, 98);
+        return mixed == 0 ? std::string() : std::to_string(mixed) + " loads mixed two saves";
     };
-    const std::vector<int> codes = RunAtOnce({saver("Alpha", 300), saver("Beta", 500), loader});
-    EXPECT_EQ(codes, (std::vector<int>{0, 0, 0}));
+    EXPECT_EQ(RunAtOnce({saver("Alpha", 300), saver("Beta", 500), loader}),
+              (std::vector<std::string>{"", "", ""}));
 
     Workspace ws;
     ws.programDir = dir.path();
@@ -145,10 +122,10 @@ TEST(TwoPrograms, NewFilesMadeAtOnceAllStayListed) {
                 prompts.texts = {prefix + std::to_string(k)};
                 NewFile(ws, prompts);
             }
-            return 0;
+            return std::string();
         };
     };
-    EXPECT_EQ(RunAtOnce({maker("Window"), maker("Script")}), (std::vector<int>{0, 0}));
+    EXPECT_EQ(RunAtOnce({maker("Window"), maker("Script")}), (std::vector<std::string>{"", ""}));
     EXPECT_EQ(ReadFileList(dir.path()).Count(), 2 * Files);
 }
 

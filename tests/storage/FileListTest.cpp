@@ -1,21 +1,20 @@
 #include "storage/FileList.h"
 
+#include "ChildProcess.h"
+#include "TestSupport.h"
+
 #include "model/Error.h"
 #include "storage/Files.h"
 #include "storage/ProfileFile.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -24,38 +23,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A fresh program directory per test, removed with everything in it afterwards.
-class ProgramDir {
+// A fresh program directory per test, with its config file at hand.
+class ProgramDir : public test::TempDir {
 public:
-    ProgramDir() {
-        std::string pattern = (fs::temp_directory_path() / "quillory-filelist-XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
-            throw std::runtime_error("mkdtemp failed");
-        path_ = pattern + "/";
-    }
-    ~ProgramDir() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    ProgramDir(const ProgramDir&) = delete;
-    ProgramDir& operator=(const ProgramDir&) = delete;
-
     // The program directory, ending in '/'.
-    const std::string& Path() const { return path_; }
-    std::string Config() const { return path_ + "Quillory.Cfg"; }
-    void PutConfig(const std::string& bytes) const {
-        std::ofstream(Config(), std::ios::binary) << bytes;
-    }
+    const std::string& Path() const { return path(); }
+    std::string Config() const { return File("Quillory.Cfg"); }
+    void PutConfig(const std::string& bytes) const { test::WriteBytes(Config(), bytes); }
     std::string ConfigText() const { return ReadWholeFile(Config()).value_or("<missing>"); }
-    std::vector<std::string> Names() const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(path_))
-            names.push_back(entry.path().filename().string());
-        return names;
-    }
-
-private:
-    std::string path_;
+    std::vector<std::string> Names() const { return test::ListFolder(path()); }
 };
 
 using Names = std::vector<std::string>;
@@ -222,34 +198,14 @@ TEST(FileListWrite, FailedWriteLeavesTheOldConfigUntouched) {
     for (int i = 0; i < 50; ++i)
         list.Add("Links file number " + std::to_string(i));
 
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(fds[0]);
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{16, 16};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        std::string message = "<no error>";
+    const std::string message = test::RunInChild({.fileSize = 16}, [&] {
         try {
             WriteFileList(dir.Path(), list);
         } catch (const Error& e) {
-            message = e.what();
-        } catch (...) {
-            message = "<another exception>";
+            return std::string(e.what());
         }
-        [[maybe_unused]] const auto n = ::write(fds[1], message.data(), message.size());
-        ::_exit(0);
-    }
-    ::close(fds[1]);
-    std::string message;
-    char buffer[512];
-    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
-        message.append(buffer, static_cast<std::size_t>(n));
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
+        return std::string("<no error>");
+    });
 
     EXPECT_EQ(message, "Unable to write to " + dir.Config());
     EXPECT_EQ(dir.ConfigText(), old);

@@ -1,3 +1,4 @@
+#include "ChildProcess.h"
 #include "TestSupport.h"
 
 #include "model/Error.h"
@@ -8,11 +9,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <filesystem>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace quillory {
 namespace {
@@ -230,33 +228,14 @@ TEST_F(LinksFileTest, UnwritableDataFolderFailsWithTheSettingsPathAndWritesNothi
 // Saves in a child process whose writes stop at `limit` bytes per file, so the save fails
 // part-way as on a full disk. Returns the child's error message.
 std::string SaveWithFileSizeLimit(Workspace& ws, const std::string& name, rlim_t limit) {
-    int pipeFds[2];
-    if (::pipe(pipeFds) != 0)
-        return "no pipe";
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(pipeFds[0]);
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit rl{limit, limit};
-        ::setrlimit(RLIMIT_FSIZE, &rl);
-        std::string result = "saved";
+    return test::RunInChild({.fileSize = limit}, [&] {
         try {
             SaveLinksFile(ws, name);
         } catch (const Error& e) {
-            result = e.what();
+            return std::string(e.what());
         }
-        (void)!::write(pipeFds[1], result.data(), result.size());
-        ::_exit(0);
-    }
-    ::close(pipeFds[1]);
-    std::string message;
-    char buffer[512];
-    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
-        message.append(buffer, static_cast<std::size_t>(n));
-    ::close(pipeFds[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return message;
+        return std::string("saved");
+    });
 }
 
 TEST_F(LinksFileTest, SaveFailingPartWayLeavesTheEarlierPairIntactAndNoTemporary) {

@@ -1,5 +1,7 @@
 #include "storage/ProfileFile.h"
 
+#include "TestSupport.h"
+
 #include "model/Error.h"
 #include "storage/Files.h"
 
@@ -20,33 +22,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A fresh folder per test, removed with everything in it afterwards.
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "quillory-profile-XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
-            throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    std::string File(const std::string& name) const { return (path_ / name).string(); }
-    std::vector<std::string> Names() const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(path_))
-            names.push_back(entry.path().filename().string());
-        return names;
-    }
-
-private:
-    fs::path path_;
-};
+using test::ListFolder;
+using test::TempDir;
 
 void PutFile(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
@@ -153,11 +130,11 @@ TEST(ProfileFileRead, LfOnlyAndCrLfFilesReadAlike) {
 }
 
 TEST(ProfileFileRead, MissingFileReadsAsEmpty) {
-    TempFolder dir;
+    TempDir dir;
     const ProfileFile file = ProfileFile::Load(dir.File("absent.Ini"));
     EXPECT_EQ(file.ReadString("S", "k", "dflt"), "dflt");
     EXPECT_EQ(file.Text(), "");
-    EXPECT_TRUE(dir.Names().empty()); // reading creates nothing
+    EXPECT_TRUE(ListFolder(dir.path()).empty()); // reading creates nothing
 }
 
 // --- Values round trip ------------------------------------------------------------------------
@@ -173,7 +150,7 @@ TEST(ProfileFileValues, RoundTripByteForByteThroughTheDisk) {
         "8-bit \xE9\xFF\x80 bytes",
         std::string(5000, 'x') + "end", // far beyond 1023 characters, read back whole
     };
-    TempFolder dir;
+    TempDir dir;
     const std::string path = dir.File("values.Ini");
     ProfileFile file;
     for (std::size_t i = 0; i < values.size(); ++i)
@@ -267,7 +244,7 @@ TEST(ProfileFileWrite, EraseSectionRemovesItWithItsEntries) {
 }
 
 TEST(ProfileFileWrite, SaveWritesCrLfAndKeepsEverythingElse) {
-    TempFolder dir;
+    TempDir dir;
     const std::string path = dir.File("settings.Ini");
     PutFile(path, "; comment\n[Keep]\nx=1\n\n[Change]\ny=old\n");
     ProfileFile file = ProfileFile::Load(path);
@@ -275,11 +252,12 @@ TEST(ProfileFileWrite, SaveWritesCrLfAndKeepsEverythingElse) {
     file.Save(path);
 
     EXPECT_EQ(ReadWholeFile(path), "; comment\r\n[Keep]\r\nx=1\r\n\r\n[Change]\r\ny=new\r\n");
-    EXPECT_EQ(dir.Names(), std::vector<std::string>{"settings.Ini"}); // no temporary left
+    EXPECT_EQ(ListFolder(dir.path()),
+              std::vector<std::string>{"settings.Ini"}); // no temporary left
 }
 
 TEST(ProfileFileWrite, SaveWhereTheFolderIsMissingFails) {
-    TempFolder dir;
+    TempDir dir;
     PutFile(dir.File("plain"), "a regular file standing where a folder should be");
     ProfileFile file;
     file.WriteString("S", "k", "v");
@@ -292,7 +270,7 @@ TEST(ProfileFileWrite, SaveWhereTheFolderIsMissingFails) {
             EXPECT_EQ(std::string(e.what()), "Unable to write to " + path);
         }
     }
-    EXPECT_EQ(dir.Names(), std::vector<std::string>{"plain"}); // no temporary left
+    EXPECT_EQ(ListFolder(dir.path()), std::vector<std::string>{"plain"}); // no temporary left
 }
 
 // --- The streamed section ---------------------------------------------------------------------

@@ -1,5 +1,7 @@
 #include "storage/TreeFile.h"
 
+#include "TestSupport.h"
+
 #include "model/Error.h"
 #include "storage/Files.h"
 
@@ -21,27 +23,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 
-// A fresh folder per test, removed with everything in it afterwards.
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "quillory-tree-XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
-            throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    std::string File(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    fs::path path_;
-};
+using test::ListFolder;
+using test::TempDir;
 
 void PutFile(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
@@ -169,7 +152,7 @@ TEST(TreeFileReadErrors, LevelJumpStopsTheReadAndKeepsEarlierNodes) {
 }
 
 TEST(TreeFileReadErrors, UnreadableFileEmptiesTheTreeAndFails) {
-    TempFolder dir;
+    TempDir dir;
     fs::create_directory(dir.File("Folder.Dat"));
     for (const std::string& path : {dir.File("Missing.Dat"), dir.File("Folder.Dat")}) {
         LinkTree tree;
@@ -185,7 +168,7 @@ TEST(TreeFileReadErrors, UnreadableFileEmptiesTheTreeAndFails) {
 }
 
 TEST(TreeFileReadFile, ReplacesTheTree) {
-    TempFolder dir;
+    TempDir dir;
     const std::string path = dir.File("Links.Dat");
     PutFile(path, "About\r\nNews\r\n\tPaper\r\nAddress Book\r\n");
     LinkTree tree;
@@ -207,7 +190,7 @@ TEST(TreeFileWrite, LevelTabsTextCrLfInPreOrder) {
     tree.AddChild(minor, "http://search.example/adv", NodeKind::LinkAddress);
     tree.AddChild(nullptr, "Address Book", NodeKind::AddressBook);
 
-    TempFolder dir;
+    TempDir dir;
     const std::string bytes = WriteToFile(tree, dir.File("Links.Dat"));
     EXPECT_EQ(bytes, "About\r\n"
                      "Caf\xE9 Search  \r\n"
@@ -224,7 +207,7 @@ TEST(TreeFileWrite, LevelTabsTextCrLfInPreOrder) {
 }
 
 TEST(TreeFileWrite, EmptyTreeWritesAnEmptyFile) {
-    TempFolder dir;
+    TempDir dir;
     const std::string path = dir.File("Links.Dat");
     PutFile(path, "old content\r\n");
     EXPECT_EQ(WriteToFile(LinkTree(), path), "");
@@ -240,7 +223,7 @@ TEST(TreeFileScale, VeryDeepTreeReadsAndWritesBackIdentically) {
         text.append(static_cast<std::size_t>(level), '\t');
         text += "L" + std::to_string(level) + "\r\n";
     }
-    TempFolder dir;
+    TempDir dir;
     const std::string in = dir.File("Deep.Dat");
     const std::string out = dir.File("Written.Dat");
     PutFile(in, text);
@@ -287,7 +270,7 @@ std::string RealisticTreeText(int nodes) {
 // system's cost of first touching memory, which has nothing to do with the program's algorithms,
 // weighs on both sizes alike. The flush to the disk at the end of each write is left out: it
 // measures the disk, not the program.
-double SecondsToReadAndWrite(const std::string& text, int copies, const TempFolder& dir) {
+double SecondsToReadAndWrite(const std::string& text, int copies, const TempDir& dir) {
     const std::string in = dir.File("In.Dat");
     const std::string out = dir.File("Out.Dat");
     PutFile(in, text);
@@ -306,7 +289,7 @@ double SecondsToReadAndWrite(const std::string& text, int copies, const TempFold
     return elapsed.count();
 }
 
-double BestOfThree(const std::string& text, int copies, const TempFolder& dir) {
+double BestOfThree(const std::string& text, int copies, const TempDir& dir) {
     double best = SecondsToReadAndWrite(text, copies, dir);
     for (int i = 0; i < 2; ++i)
         best = std::min(best, SecondsToReadAndWrite(text, copies, dir));
@@ -314,7 +297,7 @@ double BestOfThree(const std::string& text, int copies, const TempFolder& dir) {
 }
 
 TEST(TreeFileScale, TimeGrowsLinearlyWithTheNodeCount) {
-    TempFolder dir;
+    TempDir dir;
     const std::string small = RealisticTreeText(100'000);
     const std::string large = RealisticTreeText(1'000'000);
     // Ten files of 100,000 nodes against one of 1,000,000: linear work takes about as long for

@@ -1,5 +1,6 @@
 #include "storage/UserData.h"
 
+#include "ChildProcess.h"
 #include "TestSupport.h"
 #include "model/Error.h"
 
@@ -15,17 +16,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::ReadBytes;
+using test::Snapshot;
 using test::TempDir;
 using test::WriteBytes;
-
-// Every file under folder, by its path relative to it, with its bytes.
-std::map<std::string, std::string> Snapshot(const std::string& folder) {
-    std::map<std::string, std::string> files;
-    for (const auto& entry : fs::recursive_directory_iterator(folder))
-        files[fs::relative(entry.path(), folder).string()] =
-            entry.is_regular_file() ? ReadBytes(entry.path().string()) : "<folder>";
-    return files;
-}
 
 // An install as the build lays it out: help, config, one sample links file, two images.
 class Install {

@@ -1,4 +1,6 @@
+#include "ChildProcess.h"
 #include "TestSupport.h"
+#include "ui/Program.h"
 
 #include "storage/Paths.h"
 #include "ui/Application.h"
@@ -19,14 +21,10 @@
 #include <stdexcept>
 #include <string>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace quillory;
 using test::ReadBytes;
-using test::ScriptedPrompts;
-using test::TempDir;
-using test::WriteBytes;
 
 namespace {
 
@@ -54,14 +52,12 @@ bool Shows(LinkTreeView* view, const LinkNode* node) {
 // is edited in place, the file is saved.
 void RunDeepWindow(int argc, char** argv) {
     QApplication qt(argc, argv);
-    TempDir dir;
-    std::filesystem::create_directory(DataFolder(dir.path()));
-    WriteBytes(dir.path() + "Quillory.Cfg", "[LnkFiles]\r\nn1=Deep\r\n");
-    WriteBytes(DataFolder(dir.path()) + "/Deep.Dat", "About\r\nAddress Book\r\n");
-    WriteBytes(DataFolder(dir.path()) + "/Deep.Ini", "[Images]\r\nIm0=0\r\nIm1=6\r\n");
-    ScriptedPrompts prompts;
-    Application app(dir.path(), &prompts);
-    LinkTree& tree = app.workspace().tree;
+    test::Program p;
+    p.ListFiles({"Deep"});
+    p.AddLinksFile("Deep", "About\r\nAddress Book\r\n", "[Images]\r\nIm0=0\r\nIm1=6\r\n");
+    p.Start();
+    Application& app = *p.app;
+    LinkTree& tree = p.tree();
     LinkNode* category = nullptr;
     LinkNode* deepest = nullptr;
     {
@@ -127,10 +123,10 @@ void RunDeepWindow(int argc, char** argv) {
         cut = LinkTree::FirstChild(cut);
     tree.DeleteNode(LinkTree::FirstChild(cut));
     main.findChild<QAction*>("Save1")->trigger();
-    const std::string saved = ReadBytes(DataFolder(dir.path()) + "/Deep.Dat");
+    const std::string saved = ReadBytes(p.Data("Deep.Dat"));
     CHECK(saved.find(std::string(Kept - 1, '\t') + "Level " + std::to_string(Kept - 1) +
                      "\r\nAddress Book\r\n") != std::string::npos);
-    CHECK(prompts.log.empty());
+    CHECK(p.prompts.log.empty());
 }
 
 } // namespace
@@ -142,25 +138,13 @@ private slots:
 };
 
 void DeepTreeTest::windowShowsATreeOfAHundredThousandLevelsOnASmallStack() {
-    const pid_t child = ::fork();
-    QVERIFY(child >= 0);
-    if (child == 0) {
-        // A stack limit applies to a program from its start: run this one again under it.
-        const rlimit limit{Stack, Stack};
-        if (::setrlimit(RLIMIT_STACK, &limit) != 0)
-            ::_exit(3);
-        ::setenv(ChildVariable, "1", 1);
-        char name[] = "deep_tree_tests";
-        char* args[] = {name, nullptr};
-        ::execv("/proc/self/exe", args);
-        ::_exit(4);
-    }
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    QVERIFY2(!WIFSIGNALED(status),
-             qPrintable(QString("the window died of signal %1").arg(WTERMSIG(status))));
-    QCOMPARE(WEXITSTATUS(status), 0);
+    // A stack limit applies to a program from its start: run this one again under it.
+    const test::ProgramResult run = test::RunProgram("/proc/self/exe", {}, {.stack = Stack},
+                                                     {std::string(ChildVariable) + "=1"});
+    QVERIFY2(run.status < 128, qPrintable(QString("the window died of signal %1: %2")
+                                              .arg(run.status - 128)
+                                              .arg(QString::fromStdString(run.err))));
+    QVERIFY2(run.status == 0, run.err.c_str());
 }
 
 int main(int argc, char** argv) {

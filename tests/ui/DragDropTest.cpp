@@ -1,4 +1,6 @@
 #include "TestSupport.h"
+#include "TreeHelpers.h"
+#include "ui/Program.h"
 
 #include "model/DragRules.h"
 #include "model/EditCommands.h"
@@ -19,36 +21,12 @@
 #include <filesystem>
 
 using namespace quillory;
-using test::ScriptedPrompts;
-using test::TempDir;
 
 namespace {
 
 // The running program on a fresh program directory, its tree filled by the tests.
-struct Program {
-    TempDir dir;
-    ScriptedPrompts prompts;
-    std::unique_ptr<Application> app;
-
-    Program() {
-        std::filesystem::create_directory(DataFolder(dir.path()));
-        app = std::make_unique<Application>(dir.path(), &prompts);
-    }
-
-    LinkTree& tree() { return app->workspace().tree; }
-    bool& modified() { return app->workspace().modified; }
-    MainForm& main() { return app->mainForm(); }
-    LinkTreeView* view() { return main().TreeView(); }
-    LinkTreeModel* model() { return view()->linkModel(); }
-
-    LinkNode* node(const QString& text) {
-        for (int i = 0; i < tree().NodeCount(); ++i)
-            if (QString::fromStdString(std::string(tree().NodeAt(i)->Text())) == text)
-                return tree().NodeAt(i);
-        qFatal("no node %s", qPrintable(text));
-    }
-    QModelIndex index(const QString& text) { return model()->IndexOf(node(text)); }
-    QPoint on(const QString& text) { return view()->visualRect(index(text)).center(); }
+struct Program : test::Program {
+    Program() { Start(); }
 
     LinkNode* Link(LinkNode* parent, const std::string& title) {
         LinkNode* t = tree().AddChild(parent, title, NodeKind::LinkTitle);
@@ -81,32 +59,11 @@ struct Program {
         const QRect last = view()->visualRect(index("P2.d"));
         QVERIFY(view()->viewport()->rect().contains(last));
     }
-
-    // The four tree commands of the Options menu, 1 for enabled.
-    QString commands() {
-        QString out;
-        for (const char* name : {"AddCategory2", "AddLink2", "AddEmailAddress2", "DeleteItem2"})
-            out += main().findChild<QAction*>(name)->isEnabled() ? '1' : '0';
-        return out;
-    }
 };
-
-QString Render(const LinkNode* n) {
-    QString out = QString::fromStdString(std::string(n->Text()));
-    QStringList shown;
-    for (int i = 0; i < n->ChildCount(); ++i)
-        if (n->Child(i)->Kind() == NodeKind::Category ||
-            n->Child(i)->Kind() == NodeKind::LinkTitle || n->Child(i)->Kind() == NodeKind::Person)
-            shown << Render(n->Child(i));
-    return shown.isEmpty() ? out : out + "(" + shown.join(' ') + ")";
-}
 
 // "About C1(M1 M2(m21 m22)) C2 Address Book(P1 P2)": categories, links and persons.
 QString Render(const LinkTree& tree) {
-    QStringList top;
-    for (int i = 0; i < tree.TopLevelCount(); ++i)
-        top << Render(tree.TopLevel(i));
-    return top.join(' ');
+    return QString::fromStdString(test::Render(tree, test::Shown::Shape));
 }
 
 const QString Untouched = "About C1(M1 M2(m21 m22)) C2 Address Book(P1 P2)";

@@ -1,4 +1,6 @@
 #include "TestSupport.h"
+#include "TreeHelpers.h"
+#include "ui/Program.h"
 
 #include "storage/Paths.h"
 #include "ui/AddCategory.h"
@@ -24,17 +26,11 @@
 #include <functional>
 
 using namespace quillory;
-using test::ScriptedPrompts;
-using test::TempDir;
 using test::WriteBytes;
 
 namespace {
 
-struct Row {
-    int level;
-    const char* text;
-    NodeKind kind;
-};
+using test::Row;
 
 const std::vector<Row> Sample = {
     {0, "About", NodeKind::Category},
@@ -61,31 +57,13 @@ const char* const HelpFile = "<html><body>"
                              "</body></html>";
 
 // The running program on a program directory of its own, started on one links file.
-struct Program {
-    TempDir dir;
-    ScriptedPrompts prompts;
-    std::unique_ptr<Application> app;
-
+struct Program : test::Program {
     explicit Program(const std::vector<Row>& rows = Sample) {
-        std::filesystem::create_directory(DataFolder(dir.path()));
-        WriteBytes(dir.path() + "Quillory.hlp", HelpFile);
-        WriteBytes(dir.path() + "Quillory.Cfg", "[LnkFiles]\r\nn1=Mine\r\n");
-        std::string tree, ini = "[Images]\r\n";
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            tree +=
-                std::string(static_cast<std::size_t>(rows[i].level), '\t') + rows[i].text + "\r\n";
-            ini += "Im" + std::to_string(i) + "=" + std::to_string(KindCode(rows[i].kind)) + "\r\n";
-        }
-        WriteBytes(DataFolder(dir.path()) + "/Mine.Dat", tree);
-        WriteBytes(DataFolder(dir.path()) + "/Mine.Ini", ini);
-        app = std::make_unique<Application>(dir.path(), &prompts);
+        WriteBytes(dir.File("Quillory.hlp"), HelpFile);
+        ListFiles({"Mine"});
+        AddLinksFile("Mine", rows);
+        Start();
     }
-
-    MainForm& main() { return app->mainForm(); }
-    LinkTree& tree() { return app->workspace().tree; }
-    bool& modified() { return app->workspace().modified; }
-    LinkTreeView* view() { return main().TreeView(); }
-    QAction* action(const char* name) { return main().findChild<QAction*>(name); }
 
     EntryDialog* dialog(const QString& name) {
         if (name == "frmCategory")
@@ -94,50 +72,15 @@ struct Program {
             return &app->linkForm();
         return &app->emailForm();
     }
-
-    LinkNode* node(const std::string& text) {
-        for (int i = 0; i < tree().NodeCount(); ++i)
-            if (tree().NodeAt(i)->Text() == text)
-                return tree().NodeAt(i);
-        return nullptr;
-    }
-    // Selects the node the way a click in the view does.
-    void select(const std::string& text) {
-        view()->setCurrentIndex(view()->linkModel()->IndexOf(node(text)));
-    }
-
-    // The four tree commands as four digits (Add Category, Add Link, Add Email Address, Delete
-    // Item), 1 for enabled; '?' where the popup item and the Options item disagree.
-    QString commands() {
-        QString out;
-        for (const auto& [popup, options] :
-             {std::pair{"AddCategory1", "AddCategory2"}, std::pair{"AddLink1", "AddLink2"},
-              std::pair{"AddEmailAddress1", "AddEmailAddress2"},
-              std::pair{"DeleteItem1", "DeleteItem2"}}) {
-            const bool a = action(popup)->isEnabled();
-            const bool b = action(options)->isEnabled();
-            out += a != b ? '?' : a ? '1' : '0';
-        }
-        return out;
-    }
 };
 
 // "Games(Chess(chess.example Board games))": a node's text with its subtree.
 QString Render(const LinkNode* n) {
-    QString out = QString::fromLatin1(n->Text());
-    if (n->ChildCount() == 0)
-        return out;
-    QStringList children;
-    for (int i = 0; i < n->ChildCount(); ++i)
-        children << Render(n->Child(i));
-    return out + "(" + children.join(' ') + ")";
+    return QString::fromLatin1(test::Render(n));
 }
 
 QString TopLevel(const LinkTree& tree) {
-    QStringList names;
-    for (int i = 0; i < tree.TopLevelCount(); ++i)
-        names << QString::fromLatin1(tree.TopLevel(i)->Text());
-    return names.join('|');
+    return QString::fromLatin1(test::TopLevel(tree));
 }
 
 template <class T = QWidget> T* Child(QWidget* parent, const QString& name) {

@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "ui/Program.h"
 
 #include "storage/Paths.h"
 #include "ui/Application.h"
@@ -16,7 +17,6 @@
 using namespace quillory;
 using test::ReadBytes;
 using test::ScriptedPrompts;
-using test::TempDir;
 using test::WriteBytes;
 using Names = std::vector<std::string>;
 
@@ -26,31 +26,20 @@ const std::string SaveSwitch = "confirm: Save Changes to Current File first";
 
 // The running program on a program directory whose links files each hold one category named
 // after the file, listed in the config file in the order given.
-struct Program {
-    TempDir dir;
-    ScriptedPrompts prompts;
-    std::unique_ptr<Application> app;
-
+struct Program : test::Program {
     explicit Program(const Names& listed) {
-        std::filesystem::create_directory(DataFolder(dir.path()));
-        std::string config = "[LnkFiles]\r\n";
-        for (std::size_t k = 0; k < listed.size(); ++k) {
-            WriteBytes(Data(listed[k] + ".Dat"),
-                       "About\r\n" + listed[k] + " Links\r\nAddress Book\r\n");
-            WriteBytes(Data(listed[k] + ".Ini"), "[Images]\r\nIm0=0\r\nIm1=0\r\nIm2=6\r\n");
-            config += "n" + std::to_string(k + 1) + "=" + listed[k] + "\r\n";
-        }
-        WriteBytes(dir.path() + "Quillory.Cfg", config);
-        app = std::make_unique<Application>(dir.path(), &prompts);
-        app->mainForm().show();
+        for (const std::string& name : listed)
+            AddLinksFile(name, "About\r\n" + name + " Links\r\nAddress Book\r\n",
+                         "[Images]\r\nIm0=0\r\nIm1=0\r\nIm2=6\r\n");
+        ListFiles(listed);
+        Start();
+        main().show();
         combo()->setFocus();
     }
 
-    Workspace& ws() { return app->workspace(); }
-    std::string Data(const std::string& file) const { return DataFolder(dir.path()) + "/" + file; }
-    QComboBox* combo() { return app->mainForm().findChild<QComboBox*>("cboFiles"); }
+    QComboBox* combo() { return find<QComboBox>("cboFiles"); }
     QAbstractItemView* popup() { return combo()->view(); }
-    void Trigger(const char* action) { app->mainForm().findChild<QAction*>(action)->trigger(); }
+    void Trigger(const char* name) { action(name)->trigger(); }
 
     QStringList Items() {
         QStringList items;
@@ -60,7 +49,7 @@ struct Program {
     }
     // The top-level rows of the tree view.
     QStringList TreeRows() {
-        const QAbstractItemModel* model = app->mainForm().TreeView()->model();
+        const QAbstractItemModel* model = view()->model();
         QStringList rows;
         for (int row = 0; row < model->rowCount(); ++row)
             rows << model->index(row, 0).data().toString();

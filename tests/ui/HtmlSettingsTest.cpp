@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "ui/Program.h"
 
 #include "storage/PageSettings.h"
 #include "storage/Paths.h"
@@ -184,28 +185,20 @@ std::string IniText(const std::map<std::string, std::string>& values) {
 }
 
 // A program directory holding links files, with the running program's windows on top of it.
-struct Program {
-    TempDir dir;
-    ScriptedPrompts prompts;
-    std::unique_ptr<Application> app;
-
-    Program() { std::filesystem::create_directory(DataFolder(dir.path())); }
+struct Program : test::Program {
+    using test::Program::AddLinksFile;
+    using test::Program::Start;
 
     void AddLinksFile(const std::string& name, const std::string& ini) {
-        WriteBytes(DataFolder(dir.path()) + "/" + name + ".Dat", SmallTree);
-        WriteBytes(DataFolder(dir.path()) + "/" + name + ".Ini", ini);
+        AddLinksFile(name, SmallTree, ini);
     }
     // Starts on the links file `name`, the only one listed.
     void Start(const std::string& name, const std::string& ini) {
-        WriteBytes(dir.path() + "Quillory.Cfg", "[LnkFiles]\r\nn1=" + name + "\r\n");
+        ListFiles({name});
         AddLinksFile(name, ini);
         Start();
     }
-    void Start() { app = std::make_unique<Application>(dir.path(), &prompts); }
-    std::string Ini(const std::string& name) {
-        return ReadBytes(DataFolder(dir.path()) + "/" + name + ".Ini");
-    }
-    MainForm& main() { return app->mainForm(); }
+    std::string Ini(const std::string& name) { return ReadBytes(Data(name + ".Ini")); }
     HtmlSettingsForm& form() { return app->settingsForm(); }
     Workspace& ws() { return app->workspace(); }
     template <class T> T* control(const char* name) { return form().findChild<T*>(name); }

@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "ui/Program.h"
 
 #include "storage/Paths.h"
 #include "ui/About.h"
@@ -36,23 +37,7 @@ namespace {
 
 constexpr auto MissingMessage = "message: Data Files Do Not Exist - Using Default";
 
-// A program directory holding links files, with the running program's windows on top of it.
-struct Program {
-    TempDir dir;
-    ScriptedPrompts prompts;
-    std::unique_ptr<Application> app;
-
-    Program() { std::filesystem::create_directory(DataFolder(dir.path())); }
-
-    void AddLinksFile(const std::string& name, const std::string& tree, const std::string& ini) {
-        WriteBytes(DataFolder(dir.path()) + "/" + name + ".Dat", tree);
-        WriteBytes(DataFolder(dir.path()) + "/" + name + ".Ini", ini);
-    }
-    void Start() { app = std::make_unique<Application>(dir.path(), &prompts); }
-    MainForm& main() { return app->mainForm(); }
-    Workspace& ws() { return app->workspace(); }
-    template <class T> T* find(const char* name) { return main().findChild<T*>(name); }
-};
+using test::Program;
 
 const std::string SmallTree = "About\r\nGames\r\n\tChess\r\n\t\thttps://chess.example/\r\n"
                               "\t\tNo Desc\r\nAddress Book\r\n";

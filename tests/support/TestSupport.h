@@ -18,6 +18,8 @@ public:
 
     // The folder's path, ending in '/': usable as a program directory.
     const std::string& path() const { return path_; }
+    // The path of `name` in the folder.
+    std::string File(const std::string& name) const { return path_ + name; }
 
 private:
     std::string path_;

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <csignal>
 #include <exception>
+#include <fcntl.h>
 #include <filesystem>
 #include <linux/capability.h>
 #include <sys/syscall.h>
@@ -26,7 +27,8 @@ bool DropCapabilities() {
     return ::syscall(SYS_capset, &header, data) == 0;
 }
 
-std::string RunWithLimits(const ChildLimits& limits, const std::function<std::string()>& work) {
+// Takes on the limits in the child; the text of the first that cannot be taken on.
+std::optional<std::string> TakeOnLimits(const ChildLimits& limits) {
     if (limits.fileSize) {
         std::signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{*limits.fileSize, *limits.fileSize};
@@ -40,8 +42,19 @@ std::string RunWithLimits(const ChildLimits& limits, const std::function<std::st
         if (::setrlimit(RLIMIT_AS, &limit) != 0)
             return "<cannot limit the memory>";
     }
+    if (limits.stack) {
+        const rlimit limit{*limits.stack, *limits.stack};
+        if (::setrlimit(RLIMIT_STACK, &limit) != 0)
+            return "<cannot limit the stack>";
+    }
     if (limits.seconds)
         ::alarm(*limits.seconds);
+    return std::nullopt;
+}
+
+std::string RunWithLimits(const ChildLimits& limits, const std::function<std::string()>& work) {
+    if (const auto refused = TakeOnLimits(limits))
+        return *refused;
     try {
         return work();
     } catch (const std::exception& e) {
@@ -67,14 +80,17 @@ bool UnderAddressSanitizer() {
 #endif
 }
 
-std::string RunInChild(const ChildLimits& limits, const std::function<std::string()>& work) {
+Child StartInChild(const ChildLimits& limits, const std::function<std::string()>& work) {
     int fds[2];
     if (::pipe(fds) != 0)
-        return "<no pipe>";
-    const pid_t child = ::fork();
-    if (child < 0)
-        return "<no fork>";
-    if (child == 0) {
+        return {};
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return {};
+    }
+    if (pid == 0) {
         ::close(fds[0]);
         const std::string result = RunWithLimits(limits, work);
         for (std::size_t done = 0; done < result.size();) {
@@ -86,25 +102,75 @@ std::string RunInChild(const ChildLimits& limits, const std::function<std::strin
         ::_exit(0);
     }
     ::close(fds[1]);
+    return {pid, fds[0]};
+}
+
+std::string FinishChild(Child& child) {
+    if (child.pid < 0)
+        return "<no child>";
     std::string result;
     char buffer[4096];
     for (;;) {
-        const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+        const ssize_t n = ::read(child.result, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
             break;
         result.append(buffer, static_cast<std::size_t>(n));
     }
-    ::close(fds[0]);
+    ::close(child.result);
     int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    while (::waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
     }
+    child = {};
     if (WIFSIGNALED(status))
         return "<child killed by signal " + std::to_string(WTERMSIG(status)) + ">";
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return "<child exited with " + std::to_string(WEXITSTATUS(status)) + ">";
     return result;
+}
+
+std::string RunInChild(const ChildLimits& limits, const std::function<std::string()>& work) {
+    Child child = StartInChild(limits, work);
+    return FinishChild(child);
+}
+
+std::vector<std::string> RunAtOnce(const std::vector<std::function<std::string()>>& works) {
+    std::vector<Child> children;
+    for (const auto& work : works)
+        children.push_back(StartInChild({}, work));
+    std::vector<std::string> results;
+    for (Child& child : children)
+        results.push_back(FinishChild(child));
+    return results;
+}
+
+ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                         const ChildLimits& limits, const std::vector<std::string>& environment) {
+    TempDir io;
+    const std::string out = io.path() + "out", err = io.path() + "err";
+    const pid_t child = ::fork();
+    if (child < 0)
+        return {};
+    if (child == 0) {
+        if (TakeOnLimits(limits))
+            ::_exit(126);
+        ::dup2(::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
+        ::dup2(::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
+        for (const std::string& variable : environment)
+            ::putenv(const_cast<char*>(variable.c_str()));
+        std::vector<char*> argv{const_cast<char*>(program.c_str())};
+        for (const std::string& arg : args)
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        ::execv(program.c_str(), argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), ReadBytes(out),
+            ReadBytes(err)};
 }
 
 FolderSnapshot Snapshot(const std::string& root) {
