@@ -91,6 +91,7 @@ HtmlSettingsForm::HtmlSettingsForm(Workspace& ws, QWidget* parent, CommandBounda
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    layout->addWidget(LayoutRow());
     frames_ = BoldTabs(this);
     frames_->addTab(Scrolled(CategoryFramePage()), "Category Frame");
     frames_->addTab(LinksFramePage(), "Links Frame");
@@ -131,6 +132,23 @@ void HtmlSettingsForm::DocumentChanged() {
     // An undo or redo may take a setting back while the dialog is open.
     if (isVisible())
         run_([this] { ShowSettings(); });
+}
+
+QWidget* HtmlSettingsForm::LayoutRow() {
+    auto* row = new QWidget;
+    Rows rows(row);
+    layout_ = new QComboBox;
+    layout_->setObjectName("cboLayout");
+    for (std::string_view text : PageLayoutTexts)
+        layout_->addItem(FromProgramText(text));
+    layout_->setToolTip("Frames: the page to bookmark with the categories and the links in two "
+                        "frames. Single Page: one page that fits a phone, follows dark mode and "
+                        "can be searched.");
+    connect(layout_, &QComboBox::activated, this, [this](int index) {
+        run_([&] { EditField(ws_, std::string(LayoutFieldKey), std::int32_t{index}); });
+    });
+    rows.Add("Page Layout:", {layout_});
+    return row;
 }
 
 QWidget* HtmlSettingsForm::CategoryFramePage() {
@@ -288,6 +306,10 @@ void HtmlSettingsForm::PickColour(QLineEdit* field, const std::string& fieldKey)
 }
 
 void HtmlSettingsForm::ShowSettings() {
+    {
+        const QSignalBlocker quiet(layout_);
+        layout_->setCurrentIndex(static_cast<int>(ws_.settings.Layout));
+    }
     ForEachField(ws_.settings, [&](const FieldInfo& info, const auto& field) {
         QWidget* control = controls_.at(FieldKey(info.section, info.key));
         const QSignalBlocker quiet(control);

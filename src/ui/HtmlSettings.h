@@ -47,6 +47,7 @@ protected:
 
 private:
     void FormCreate();
+    QWidget* LayoutRow();
     QWidget* CategoryFramePage();
     QWidget* LinksFramePage();
     QWidget* EntryPage(const QString& group);
@@ -63,6 +64,7 @@ private:
     CommandBoundary run_;
     QTabWidget* frames_ = nullptr;
     QTabWidget* entries_ = nullptr;
+    QComboBox* layout_ = nullptr; // cboLayout: the page layout
     QStringList faces_;
     std::map<std::string, QWidget*> controls_; // "Section.Key" -> its control
     QColor lastColour_ = Qt::black;
