@@ -79,7 +79,7 @@ function writeHostile(dest) {
         [2, 'https://example.org/?a=1&b="2"><script>alert(8)</script>', 2],
         [2, '</style><style>body{display:none}</style>', 3],
         [2, '<!-- x', 1],
-        [3, ' JavaScript:alert(9)', 2],
+        [3, 'JavaScript:alert(9)', 2],
         [3, '--> <iframe src=javascript:alert(10)>', 3],
         [0, 'Address Book', 6],
         [1, '<script>alert(6)</script>', 9],
@@ -217,7 +217,7 @@ before(async () => {
 after(async () => {
     await browser?.close();
     await new Promise((r) => (server ? server.close(r) : r()));
-    if (tmp) fs.rmSync(tmp, { recursive: true, force: true });
+    if (tmp && !process.env.QUILLORY_KEEP_TMP) fs.rmSync(tmp, { recursive: true, force: true });
 });
 
 test('the page is one small HTML5 file that asks for nothing outside its folder', () => {

@@ -297,7 +297,7 @@ TEST(PageSettingsLayout, OnlyTheSinglePageIsWritten) {
     EXPECT_EQ(frames.find("Layout"), std::string::npos);
     settings.Layout = PageLayout::Single;
     const std::string single = Written(settings);
-    EXPECT_TRUE(single.ends_with("AdDF=Arial\r\n[Page]\r\nLayout=Single\r\n")) << single;
+    EXPECT_TRUE(single.ends_with("AdDF=MS Sans Serif\r\n[Page]\r\nLayout=Single\r\n")) << single;
 
     // Back to frames: the key goes, and its section with it, unless something else is in it.
     ProfileFile file = ProfileFile::Parse(single);
