@@ -91,7 +91,6 @@ HtmlSettingsForm::HtmlSettingsForm(Workspace& ws, QWidget* parent, CommandBounda
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(LayoutRow());
     frames_ = BoldTabs(this);
     frames_->addTab(Scrolled(CategoryFramePage()), "Category Frame");
     frames_->addTab(LinksFramePage(), "Links Frame");
@@ -105,6 +104,9 @@ HtmlSettingsForm::HtmlSettingsForm(Workspace& ws, QWidget* parent, CommandBounda
     finish->setObjectName("BitBtn1");
     finish->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
     connect(finish, &QPushButton::clicked, this, &QDialog::accept);
+    // The layout of the whole site sits beside Finish, below the tabs of the frames' settings,
+    // which keep all their room.
+    LayoutChoice(stripLayout);
     stripLayout->addStretch();
     stripLayout->addWidget(finish);
     stripLayout->addStretch();
@@ -134,21 +136,24 @@ void HtmlSettingsForm::DocumentChanged() {
         run_([this] { ShowSettings(); });
 }
 
-QWidget* HtmlSettingsForm::LayoutRow() {
-    auto* row = new QWidget;
-    Rows rows(row);
+void HtmlSettingsForm::LayoutChoice(QHBoxLayout* strip) {
+    auto* label = new QLabel("Page &Layout:");
+    QFont bold = label->font();
+    bold.setBold(true);
+    label->setFont(bold);
     layout_ = new QComboBox;
     layout_->setObjectName("cboLayout");
     for (std::string_view text : PageLayoutTexts)
         layout_->addItem(FromProgramText(text));
-    layout_->setToolTip("Frames: the page to bookmark with the categories and the links in two "
+    layout_->setToolTip("Frames: the page to bookmark shows the categories and the links in two "
                         "frames. Single Page: one page that fits a phone, follows dark mode and "
                         "can be searched.");
+    label->setBuddy(layout_);
     connect(layout_, &QComboBox::activated, this, [this](int index) {
         run_([&] { EditField(ws_, std::string(LayoutFieldKey), std::int32_t{index}); });
     });
-    rows.Add("Page Layout:", {layout_});
-    return row;
+    strip->addWidget(label);
+    strip->addWidget(layout_);
 }
 
 QWidget* HtmlSettingsForm::CategoryFramePage() {

@@ -9,6 +9,7 @@
 #include <string>
 
 class QComboBox;
+class QHBoxLayout;
 class QLineEdit;
 class QTabWidget;
 class QWidget;
@@ -47,7 +48,8 @@ protected:
 
 private:
     void FormCreate();
-    QWidget* LayoutRow();
+    // cboLayout and its label, in the strip of the Finish button.
+    void LayoutChoice(QHBoxLayout* strip);
     QWidget* CategoryFramePage();
     QWidget* LinksFramePage();
     QWidget* EntryPage(const QString& group);
