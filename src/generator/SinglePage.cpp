@@ -1,11 +1,9 @@
 #include "generator/SinglePage.h"
 
 #include "generator/HtmlText.h"
-#include "generator/Pages.h"
 #include "model/TextRules.h"
 
 #include <algorithm>
-#include <optional>
 #include <string>
 
 namespace quillory {
@@ -226,11 +224,12 @@ private:
         out_.Line({".find input{flex:1 1 12rem;max-width:32rem;min-height:2.75rem;"
                    "padding:.25rem .5rem;font:inherit;color:var(--fg);background:var(--bg);"
                    "border:2px solid var(--fg);border-radius:.25rem}"});
-        out_.Line({"#count{margin:0;min-width:6rem}"});
+        out_.Line({"#count{margin:0;flex-basis:100%;min-height:1.5em}"});
         out_.Line({"nav{grid-area:n;padding:.5rem 1rem;background:var(--nav-bg) ", Image(cat.BGImg),
                    ";font-family:", Font(cat.LnkFont), ";font-size:", CssSize(cat.LnkSize), "}"});
-        out_.Line({"nav h2{margin:0;padding:0;border:0;font-size:1rem}nav img{max-width:100%;height:auto;"
-                   "vertical-align:middle}"});
+        out_.Line(
+            {"nav h2{margin:0;padding:0;border:0;font-size:1rem}nav img{max-width:100%;height:auto;"
+             "vertical-align:middle}"});
         out_.Line({"nav ul{list-style:none;margin:0;padding:0;display:flex;flex-wrap:wrap;"
                    "gap:0 1rem}"});
         out_.Line({"nav a{display:inline-block;min-width:24px;min-height:24px;padding:.375rem 0;"
