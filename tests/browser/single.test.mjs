@@ -5,6 +5,7 @@
 //   QUILLORY_DATA      the sample program directory
 //   CHROMIUM           the browser binary (Debian's, never a downloaded one)
 //   ARTEFACT_DIR       where the screenshots are kept
+//   QUILLORY_KEEP_TMP  when set, the generated sites stay in their temporary folder for a look
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
