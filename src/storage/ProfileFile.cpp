@@ -210,15 +210,21 @@ void ProfileFile::WriteInteger(std::string_view section, std::string_view key, s
 }
 
 void ProfileFile::EraseKey(std::string_view section, std::string_view key) {
-    Section* s = FindSection(section);
-    if (!s)
-        return;
-    const auto removed = std::erase_if(s->lines, [&](const Line& line) {
-        return line.equals != std::string::npos && SameName(line.Key(), key);
-    });
-    if (removed > 0 && std::all_of(s->lines.begin(), s->lines.end(),
-                                   [](const Line& line) { return Trim(line.text).empty(); }))
-        sections_.erase(sections_.begin() + (s - sections_.data()));
+    // From every section of that name: a key left in a later one would be read once the first
+    // is gone.
+    const auto blank = [](const Line& line) { return Trim(line.text).empty(); };
+    for (auto s = sections_.begin(); s != sections_.end();) {
+        if (SameName(s->name, section)) {
+            const auto removed = std::erase_if(s->lines, [&](const Line& line) {
+                return line.equals != std::string::npos && SameName(line.Key(), key);
+            });
+            if (removed > 0 && std::all_of(s->lines.begin(), s->lines.end(), blank)) {
+                s = sections_.erase(s);
+                continue;
+            }
+        }
+        ++s;
+    }
 }
 
 void ProfileFile::EraseSection(std::string_view section) {

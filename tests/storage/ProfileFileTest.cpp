@@ -274,6 +274,10 @@ TEST(ProfileFileWrite, EraseKeyRemovesItsSectionOnlyWhenNothingElseIsLeft) {
         {"Empty", text}, // no such key: the empty section stays
         {"C", text},
         {"Missing", text}};
+    // A second section of the name loses the key too: it would be read once the first is gone.
+    ProfileFile twice = ProfileFile::Parse("[A]\r\nk=1\r\n[a]\r\nK=2\r\nz=3\r\n");
+    twice.EraseKey("A", "k");
+    EXPECT_EQ(twice.Text(), "[a]\r\nz=3\r\n");
     for (const auto& [section, expected] : cases) {
         ProfileFile file = ProfileFile::Parse(text);
         file.EraseKey(section, "k");
