@@ -129,10 +129,23 @@ std::optional<std::string> Load(Workspace& ws, const std::optional<std::string>&
     return name;
 }
 
-int Generate(Workspace& ws, const std::optional<std::string>& requested, bool separateWindow) {
+// generate's --layout: the layout of this run; the stored setting is left as it is.
+std::optional<PageLayout> LayoutOption(const QString& value) {
+    if (value.compare("single", Qt::CaseInsensitive) == 0)
+        return PageLayout::Single;
+    if (value.compare("frames", Qt::CaseInsensitive) == 0)
+        return PageLayout::Frames;
+    return std::nullopt;
+}
+
+int Generate(Workspace& ws, const std::optional<std::string>& requested, bool separateWindow,
+             std::optional<PageLayout> layout) {
     const auto name = Load(ws, requested);
     if (!name)
         return 1;
+    // Only the pages are written: the settings in memory are never saved.
+    if (layout)
+        ws.settings.Layout = *layout;
     CliPrompts prompts;
     prompts.answering = true;
     prompts.separateWindow = separateWindow ? Prompts::Answer::Yes : Prompts::Answer::No;
@@ -284,10 +297,11 @@ int Run(int argc, char* argv[]) {
         "  show [NAME]  print links file NAME (default: the first of the list): one line per\n"
         "               node (index, level, kind, text, TAB-separated), an empty line, then\n"
         "               the page settings as Section.Key=value\n"
-        "  generate [NAME] [--separate-window]\n"
+        "  generate [NAME] [--separate-window] [--layout single|frames]\n"
         "               write the web pages of links file NAME (default: the first of the list)\n"
-        "               into \"BookMark Files\" and \"Frame Files\"; with --separate-window the\n"
-        "               links open in one separate browser window\n"
+        "               into \"BookMark Files\" and \"Frame Files\", in the layout its settings\n"
+        "               give or the one --layout names (the setting stays); with\n"
+        "               --separate-window the links open in one separate browser window\n"
         "  import NAME FILE [--overwrite]\n"
         "               make links file NAME from the browser bookmarks file FILE; with\n"
         "               --overwrite a listed links file of that name is replaced\n"
@@ -303,6 +317,12 @@ int Run(int argc, char* argv[]) {
     const QCommandLineOption separateWindowOption(
         "separate-window", "generate: links open in one separate browser window.");
     parser.addOption(separateWindowOption);
+    const QCommandLineOption layoutOption(
+        "layout",
+        "generate: write the single page (single) or the frames site (frames) this time, "
+        "whatever the links file's setting.",
+        "single|frames");
+    parser.addOption(layoutOption);
     const QCommandLineOption overwriteOption(
         "overwrite", "import: replace a listed links file of the same name.");
     parser.addOption(overwriteOption);
@@ -332,8 +352,16 @@ int Run(int argc, char* argv[]) {
             name = ToProgramText(args[1]);
         if (command == "show" && args.size() <= 2)
             return Show(ws, name);
-        if (command == "generate" && args.size() <= 2)
-            return Generate(ws, name, parser.isSet(separateWindowOption));
+        const std::optional<PageLayout> layout =
+            parser.isSet(layoutOption) ? LayoutOption(parser.value(layoutOption)) : std::nullopt;
+        if (command == "generate" && args.size() <= 2) {
+            if (parser.isSet(layoutOption) && !layout) {
+                PrintError("Unknown layout " + ToProgramText(parser.value(layoutOption)) +
+                           " - use --layout single or --layout frames");
+                return 2;
+            }
+            return Generate(ws, name, parser.isSet(separateWindowOption), layout);
+        }
         if ((command == "import" || command == "export") && args.size() == 3) {
             const std::string linksFile = ToProgramText(args[1]);
             const std::string bookmarks = raw.PathBytes(args[2]);
@@ -346,7 +374,8 @@ int Run(int argc, char* argv[]) {
         return 1;
     }
     PrintError("Usage: quillory-cli [--program-dir DIR] list | show [NAME] | "
-               "generate [NAME] [--separate-window] | import NAME FILE [--overwrite] | "
+               "generate [NAME] [--separate-window] [--layout single|frames] | "
+               "import NAME FILE [--overwrite] | "
                "export NAME FILE | where");
     return 2;
 }

@@ -75,4 +75,12 @@ chromium --headless --no-sandbox --disable-gpu --hide-scrollbars --window-size=9
     --screenshot="$docs/frames-site.png" \
     "file://$work/program/BookMark%20Files/Quillory.html" >"$work/chromium.log" 2>&1 ||
     { cat "$work/chromium.log"; exit 1; }
+# The single page of the same links file, on a phone and on a desktop.
+(cd "$work/program" && ./quillory-cli generate --layout single)
+for size in 375,812:phone 1280,800:desktop; do
+    chromium --headless --no-sandbox --disable-gpu --hide-scrollbars --window-size="${size%:*}" \
+        --screenshot="$docs/single-page-${size#*:}.png" \
+        "file://$work/program/BookMark%20Files/Quillory.html" >"$work/chromium.log" 2>&1 ||
+        { cat "$work/chromium.log"; exit 1; }
+done
 ls -l "$docs"/*.png

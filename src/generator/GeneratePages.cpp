@@ -1,6 +1,7 @@
 #include "generator/GeneratePages.h"
 
 #include "generator/Pages.h"
+#include "generator/SinglePage.h"
 #include "model/Prompts.h"
 #include "storage/Files.h"
 #include "storage/Paths.h"
@@ -46,14 +47,21 @@ std::string FinishedMessage(std::string_view name) {
 void GeneratePages(const std::string& programDir, const LinkTree& tree,
                    const PageSettings& settings, const std::string& name, Prompts& prompts) {
     CheckNameStaysInFolder(name);
-    const std::string_view target =
+    const bool separateWindow =
         prompts.confirmWithHelp(std::string(SeparateWindowQuestion), SeparateWindowHelpContext) ==
-                Prompts::Answer::Yes
-            ? SeparateWindowTarget
-            : std::string_view();
+        Prompts::Answer::Yes;
     const std::string bookmarks = programDir + "BookMark Files";
-    const std::string frames = programDir + "Frame Files";
     MakeFolderIfMissing(bookmarks);
+    if (settings.Layout == PageLayout::Single) {
+        // One page at the address the user bookmarked; frame pages of an earlier run stay.
+        WritePage(bookmarks + "/" + name + ".html", [&](PageOut& out) {
+            WriteSinglePage(out, tree, settings, name, separateWindow);
+        });
+        prompts.message(FinishedMessage(name));
+        return;
+    }
+    const std::string_view target = separateWindow ? SeparateWindowTarget : std::string_view();
+    const std::string frames = programDir + "Frame Files";
     MakeFolderIfMissing(frames);
 
     WritePage(bookmarks + "/" + name + ".html",

@@ -17,7 +17,8 @@ inline constexpr int SeparateWindowHelpContext = 180;
 // Writes the site of links file `name` from the tree and settings as they are in memory: asks
 // whether links open in a separate window, makes the "BookMark Files" and "Frame Files" folders
 // when missing, writes the frameset page, the categories frame and the links frame in that
-// order (each replaced whole), and ends with the closing message. The first failure throws
+// order (each replaced whole), and ends with the closing message. In the single-page layout the
+// one page takes the frameset page's place and no frame page is written. The first failure throws
 // Error with the system's text for it; pages written before it stay, the page being written
 // keeps its earlier content, and no closing message is shown.
 void GeneratePages(const std::string& programDir, const LinkTree& tree,

@@ -25,6 +25,13 @@ template <class F> void WithField(PageSettings& settings, std::string_view field
 }
 
 void SetField(PageSettings& settings, std::string_view fieldKey, const FieldValue& value) {
+    if (fieldKey == LayoutFieldKey) {
+        if (const auto* v = std::get_if<std::int32_t>(&value))
+            settings.Layout = *v == static_cast<std::int32_t>(PageLayout::Single)
+                                  ? PageLayout::Single
+                                  : PageLayout::Frames;
+        return;
+    }
     WithField(settings, fieldKey, [&](auto& field) {
         using Field = std::decay_t<decltype(field)>;
         if (const auto* v = std::get_if<Field>(&value))
@@ -50,6 +57,8 @@ void Redo(Workspace& ws) {
 }
 
 std::optional<FieldValue> FieldValueOf(const PageSettings& settings, std::string_view fieldKey) {
+    if (fieldKey == LayoutFieldKey)
+        return FieldValue(static_cast<std::int32_t>(settings.Layout));
     std::optional<FieldValue> found;
     ForEachField(settings, [&](const FieldInfo& info, const auto& field) {
         if (KeyOf(info) == fieldKey)

@@ -23,7 +23,8 @@ void Redo(Workspace& ws);
 // A page-setting field's value: text and font faces are text, choices and colours numbers.
 using FieldValue = std::variant<std::string, std::int32_t>;
 
-// The field "Section.Key" of the settings, or nothing for no such field.
+// The field "Section.Key" of the settings, or nothing for no such field. The layout is the field
+// LayoutFieldKey, a number (PageLayout).
 std::optional<FieldValue> FieldValueOf(const PageSettings& settings, std::string_view fieldKey);
 // Sets field "Section.Key" to value and records the edit (successive edits of one field are one
 // command). Nothing happens when the value is the one the field has.

@@ -40,6 +40,9 @@ void ReadPageSettings(const ProfileFile& file, PageSettings& settings,
             field = (value >= 0 && value < ChoiceCount(info.type)) ? value : NoChoice;
         }
     });
+    const auto layout = file.Find(LayoutSection, LayoutKey);
+    settings.Layout = layout && SameName(Trim(*layout), SingleLayoutValue) ? PageLayout::Single
+                                                                           : PageLayout::Frames;
 }
 
 void WritePageSettings(ProfileFile& file, const PageSettings& settings) {
@@ -49,6 +52,10 @@ void WritePageSettings(ProfileFile& file, const PageSettings& settings) {
         else
             file.WriteInteger(info.section, info.key, field);
     });
+    if (settings.Layout == PageLayout::Single)
+        file.WriteString(LayoutSection, LayoutKey, SingleLayoutValue);
+    else
+        file.EraseKey(LayoutSection, LayoutKey);
 }
 
 std::string SelectFontFace(std::string_view face, const std::vector<std::string>& installedFaces) {

@@ -71,11 +71,26 @@ struct LnkFrameSettings {
     std::string AdDF;
 };
 
+// How the pages of a links file are laid out: the frameset with its two frame pages, or one
+// page holding everything.
+enum class PageLayout : std::int32_t { Frames = 0, Single = 1 };
+// The layouts' texts, by position, as the settings dialog lists them.
+inline constexpr std::string_view PageLayoutTexts[] = {"Frames", "Single Page"};
+
+// The layout is kept in a section of its own, and only when it is not Frames: the settings file
+// of a frames site stays what it always was.
+inline constexpr std::string_view LayoutSection = "Page";
+inline constexpr std::string_view LayoutKey = "Layout";
+inline constexpr std::string_view SingleLayoutValue = "Single";
+// The layout as a field of the document ("Section.Key"), for undoable edits.
+inline constexpr std::string_view LayoutFieldKey = "Page.Layout";
+
 // The look of the generated pages of one links file. A default-constructed record holds the
-// initial values: empty texts and faces, no choices, the window colour.
+// initial values: empty texts and faces, no choices, the window colour, the frames layout.
 struct PageSettings {
     CatFrameSettings CatFrame;
     LnkFrameSettings LnkFrame;
+    PageLayout Layout = PageLayout::Frames;
 };
 
 // How one field is named in the settings file and what a missing key gives.
@@ -136,8 +151,10 @@ template <class Settings, class F> void ForEachField(Settings& s, F&& f) {
 
 // Reads the 36 fields: missing keys give the defaults above, a choice out of its range gives
 // NoChoice, a missing colour keeps the value held before, and a face goes through SelectFontFace.
+// The layout is Single only where the file says so (letter case aside); anything else is Frames.
 void ReadPageSettings(const ProfileFile& file, PageSettings& settings,
                       const std::vector<std::string>& installedFaces);
+// Writes the 36 fields, and the layout: Single as its key, Frames as no key at all.
 void WritePageSettings(ProfileFile& file, const PageSettings& settings);
 
 // The face a font-face field takes: `face` when it is in the list (exact match), else its family

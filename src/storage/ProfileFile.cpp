@@ -4,6 +4,7 @@
 #include "model/TextRules.h"
 #include "storage/Files.h"
 
+#include <algorithm>
 #include <limits>
 #include <utility>
 
@@ -206,6 +207,24 @@ void ProfileFile::WriteString(std::string_view section, std::string_view key,
 
 void ProfileFile::WriteInteger(std::string_view section, std::string_view key, std::int32_t value) {
     WriteString(section, key, std::to_string(value));
+}
+
+void ProfileFile::EraseKey(std::string_view section, std::string_view key) {
+    // From every section of that name: a key left in a later one would be read once the first
+    // is gone.
+    const auto blank = [](const Line& line) { return Trim(line.text).empty(); };
+    for (auto s = sections_.begin(); s != sections_.end();) {
+        if (SameName(s->name, section)) {
+            const auto removed = std::erase_if(s->lines, [&](const Line& line) {
+                return line.equals != std::string::npos && SameName(line.Key(), key);
+            });
+            if (removed > 0 && std::all_of(s->lines.begin(), s->lines.end(), blank)) {
+                s = sections_.erase(s);
+                continue;
+            }
+        }
+        ++s;
+    }
 }
 
 void ProfileFile::EraseSection(std::string_view section) {

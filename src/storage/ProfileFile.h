@@ -47,6 +47,9 @@ public:
 
     void WriteString(std::string_view section, std::string_view key, std::string_view value);
     void WriteInteger(std::string_view section, std::string_view key, std::int32_t value);
+    // Removes the key from every section of that name, and such a section too when nothing else
+    // is left in it.
+    void EraseKey(std::string_view section, std::string_view key);
     // Removes every section of that name with its entries.
     void EraseSection(std::string_view section);
     // Erases the section, then writes these entries in order as a new section.

@@ -104,6 +104,9 @@ HtmlSettingsForm::HtmlSettingsForm(Workspace& ws, QWidget* parent, CommandBounda
     finish->setObjectName("BitBtn1");
     finish->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
     connect(finish, &QPushButton::clicked, this, &QDialog::accept);
+    // The layout of the whole site sits beside Finish, below the tabs of the frames' settings,
+    // which keep all their room.
+    LayoutChoice(stripLayout);
     stripLayout->addStretch();
     stripLayout->addWidget(finish);
     stripLayout->addStretch();
@@ -131,6 +134,26 @@ void HtmlSettingsForm::DocumentChanged() {
     // An undo or redo may take a setting back while the dialog is open.
     if (isVisible())
         run_([this] { ShowSettings(); });
+}
+
+void HtmlSettingsForm::LayoutChoice(QHBoxLayout* strip) {
+    auto* label = new QLabel("Page &Layout:");
+    QFont bold = label->font();
+    bold.setBold(true);
+    label->setFont(bold);
+    layout_ = new QComboBox;
+    layout_->setObjectName("cboLayout");
+    for (std::string_view text : PageLayoutTexts)
+        layout_->addItem(FromProgramText(text));
+    layout_->setToolTip("Frames: the page to bookmark shows the categories and the links in two "
+                        "frames. Single Page: one page that fits a phone, follows dark mode and "
+                        "can be searched.");
+    label->setBuddy(layout_);
+    connect(layout_, &QComboBox::activated, this, [this](int index) {
+        run_([&] { EditField(ws_, std::string(LayoutFieldKey), std::int32_t{index}); });
+    });
+    strip->addWidget(label);
+    strip->addWidget(layout_);
 }
 
 QWidget* HtmlSettingsForm::CategoryFramePage() {
@@ -288,6 +311,10 @@ void HtmlSettingsForm::PickColour(QLineEdit* field, const std::string& fieldKey)
 }
 
 void HtmlSettingsForm::ShowSettings() {
+    {
+        const QSignalBlocker quiet(layout_);
+        layout_->setCurrentIndex(static_cast<int>(ws_.settings.Layout));
+    }
     ForEachField(ws_.settings, [&](const FieldInfo& info, const auto& field) {
         QWidget* control = controls_.at(FieldKey(info.section, info.key));
         const QSignalBlocker quiet(control);

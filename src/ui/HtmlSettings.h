@@ -9,6 +9,7 @@
 #include <string>
 
 class QComboBox;
+class QHBoxLayout;
 class QLineEdit;
 class QTabWidget;
 class QWidget;
@@ -47,6 +48,8 @@ protected:
 
 private:
     void FormCreate();
+    // cboLayout and its label, in the strip of the Finish button.
+    void LayoutChoice(QHBoxLayout* strip);
     QWidget* CategoryFramePage();
     QWidget* LinksFramePage();
     QWidget* EntryPage(const QString& group);
@@ -63,6 +66,7 @@ private:
     CommandBoundary run_;
     QTabWidget* frames_ = nullptr;
     QTabWidget* entries_ = nullptr;
+    QComboBox* layout_ = nullptr; // cboLayout: the page layout
     QStringList faces_;
     std::map<std::string, QWidget*> controls_; // "Section.Key" -> its control
     QColor lastColour_ = Qt::black;

@@ -61,6 +61,8 @@ if(DEFINED EXPECT_TARGETS)
     foreach(f IN LISTS EXPECT_NEW_FILES)
         if(NOT IS_DIRECTORY "${WORK}/prog/${f}")
             file(READ "${WORK}/prog/${f}" page)
+            # The frame pages write the attribute in capitals, the single page in small letters.
+            string(TOUPPER "${page}" page)
             string(REGEX MATCHALL " TARGET=\"QUILLORYOW\"" found "${page}")
             list(LENGTH found n)
             math(EXPR targets "${targets} + ${n}")

@@ -1,8 +1,10 @@
 // The page writers over arbitrary trees and settings. The input is a tree file, a NUL, a
 // settings file (kinds in "Images", page settings), a NUL and the links file's name (up to a
-// line end). Every page is written in full, and both frame pages carry the same anchors.
+// line end). Every page is written in full, both frame pages carry the same anchors, and the
+// single page's list of categories links to exactly its sections.
 #include "generator/PageOut.h"
 #include "generator/Pages.h"
+#include "generator/SinglePage.h"
 #include "model/Error.h"
 #include "model/LinkTree.h"
 #include "storage/PageSettings.h"
@@ -105,6 +107,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto listed = Anchors(categories.text, "<LI><A HREF=\"", true);
         if (listed != Anchors(links.text, "<A NAME=\"", false) &&
             !(listed.empty() && tree.NodeAt(0)->Kind() == NodeKind::AddressBook))
+            std::abort();
+
+        StringPageOut single;
+        WriteSinglePage(single, tree, settings, name, !target.empty());
+        if (!EndsWith(single.text, "</script>\r\n</body>\r\n</html>\r\n") ||
+            Anchors(single.text, "<li><a href=\"#c", false) !=
+                Anchors(single.text, "<section id=\"c", false))
             std::abort();
     }
     return 0;

@@ -1,6 +1,7 @@
 #include "generator/Pages.h"
 
 #include "generator/HtmlText.h"
+#include "generator/SinglePage.h"
 #include "model/Error.h"
 
 #include <gtest/gtest.h>
@@ -920,10 +921,12 @@ TEST(PagesTest, WritingTimeGrowsLinearlyWithTheTree) {
         for (int r = 0; r < runs; ++r) {
             const auto start = std::chrono::steady_clock::now();
             for (const auto& tree : trees) {
-                CountingPageOut categories, links;
+                CountingPageOut categories, links, single;
                 WriteCategoriesFrame(categories, *tree, settings, "Big");
                 WriteLinksFrame(links, *tree, settings, SeparateWindowTarget);
+                WriteSinglePage(single, *tree, settings, "Big", true);
                 EXPECT_GT(links.bytes, static_cast<std::size_t>(tree->NodeCount()) * 20);
+                EXPECT_GT(single.bytes, static_cast<std::size_t>(tree->NodeCount()) * 20);
             }
             best = std::min(
                 best,

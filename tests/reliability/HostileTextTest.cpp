@@ -1,8 +1,10 @@
 // Texts, addresses, image and font names full of markup and control bytes, written into the
-// three pages and read back by libxml2's HTML parser: the pages have exactly the elements and
-// attributes that the same tree with harmless texts gives. No text can open, close or cut
-// short an element, or add an attribute.
+// three pages of the frames site and into the single page, and read back by libxml2's HTML
+// parser: the pages have exactly the elements and attributes that the same tree with harmless
+// texts gives. No text can open, close or cut short an element, or add an attribute; in the
+// single page none can leave its string in the style sheet or reach the script.
 #include "generator/Pages.h"
+#include "generator/SinglePage.h"
 
 #include <gtest/gtest.h>
 #include <libxml/HTMLparser.h>
@@ -96,7 +98,7 @@ std::string Structure(const std::string& page) {
 }
 
 struct Site {
-    std::string frameset, categories, links;
+    std::string frameset, categories, links, single;
 };
 
 Site Generate(const TextSource& text, const std::string& name, std::string_view target) {
@@ -105,11 +107,36 @@ Site Generate(const TextSource& text, const std::string& name, std::string_view 
     PageSettings settings;
     FillSettings(settings, text);
     Site site;
-    StringPageOut frameset, categories, links;
+    StringPageOut frameset, categories, links, single;
     WriteFramesetPage(frameset, settings, name);
     WriteCategoriesFrame(categories, tree, settings, name);
     WriteLinksFrame(links, tree, settings, target);
-    return {frameset.text, categories.text, links.text};
+    WriteSinglePage(single, tree, settings, name, !target.empty());
+    return {frameset.text, categories.text, links.text, single.text};
+}
+
+// The text between the first `open` and the `close` after it.
+std::string Between(const std::string& page, const std::string& open, const std::string& close) {
+    const std::size_t start = page.find(open);
+    const std::size_t end = start == std::string::npos ? start : page.find(close, start);
+    return end == std::string::npos ? "<missing>" : page.substr(start, end - start);
+}
+
+// The single page's style sheet with the contents of its strings left out: the rules that are
+// left are the page's own.
+std::string StyleRules(const std::string& page) {
+    const std::string style = Between(page, "<style>", "</style>");
+    std::string rules;
+    bool inString = false;
+    for (std::size_t i = 0; i < style.size(); ++i) {
+        if (inString && style[i] == '\\')
+            ++i;
+        else if (style[i] == '"')
+            inString = !inString, rules += '"';
+        else if (!inString)
+            rules += style[i];
+    }
+    return rules;
 }
 
 // Markup a text might carry, closings of what the pages open, and every control byte.
@@ -199,7 +226,13 @@ TEST(HostileText, LeavesThePagesWithTheElementsOfAHarmlessTreeOfTheSameShape) {
     for (const std::string_view target : {std::string_view(), SeparateWindowTarget}) {
         const Site expected = Generate(harmless, "Links", target);
         const std::string structure[] = {Structure(expected.frameset),
-                                         Structure(expected.categories), Structure(expected.links)};
+                                         Structure(expected.categories), Structure(expected.links),
+                                         Structure(expected.single)};
+        const std::string rules = StyleRules(expected.single);
+        const std::string script = Between(expected.single, "<script>", "</script>");
+        ASSERT_NE(structure[3].find("      main id\n        section id aria-labelledby\n"),
+                  std::string::npos)
+            << structure[3];
         // The parser reads the harmless pages as the pages they are meant to be.
         ASSERT_NE(structure[0].find("  frameset cols\n    frame src name\n    frame src name\n"),
                   std::string::npos)
@@ -217,8 +250,11 @@ TEST(HostileText, LeavesThePagesWithTheElementsOfAHarmlessTreeOfTheSameShape) {
             EXPECT_EQ(Structure(site.frameset), structure[0]);
             EXPECT_EQ(Structure(site.categories), structure[1]);
             EXPECT_EQ(Structure(site.links), structure[2]);
+            EXPECT_EQ(Structure(site.single), structure[3]);
+            EXPECT_EQ(StyleRules(site.single), rules);
+            EXPECT_EQ(Between(site.single, "<script>", "</script>"), script);
             ++cases;
-            pages += 3;
+            pages += 4;
         }
     }
     std::cout << "[figure] hostile cases parsed: " << cases << " (" << pages << " pages)"

@@ -75,6 +75,29 @@ TEST_F(DocumentTest, SettingEditsAreOneCommandPerFieldAndUndoToTheFirstValue) {
     EXPECT_EQ(ws.history.Count(), count);
 }
 
+TEST_F(DocumentTest, TheLayoutIsAnUndoableSettingThatASaveKeeps) {
+    const std::string layout(LayoutFieldKey);
+    ASSERT_EQ(FieldValueOf(ws.settings, layout), FieldValue(std::int32_t{0}));
+    EditField(ws, layout, std::int32_t{1});
+    EXPECT_EQ(ws.settings.Layout, PageLayout::Single);
+    EXPECT_EQ(FieldValueOf(ws.settings, layout), FieldValue(std::int32_t{1}));
+    EXPECT_TRUE(ws.modified);
+    EXPECT_EQ(ws.history.UndoLabel(), "Page Setup");
+
+    SaveCurrentFile(ws, prompts);
+    Workspace loaded;
+    loaded.programDir = ws.programDir;
+    LoadLinksFile(loaded, prompts, "Mine");
+    EXPECT_EQ(loaded.settings.Layout, PageLayout::Single);
+
+    Undo(ws);
+    EXPECT_EQ(ws.settings.Layout, PageLayout::Frames);
+    EXPECT_TRUE(ws.modified); // the disk holds the single page
+    Redo(ws);
+    EXPECT_EQ(ws.settings.Layout, PageLayout::Single);
+    EXPECT_FALSE(ws.modified);
+}
+
 TEST_F(DocumentTest, LoadNewAndASwitchStartAHistoryOfTheirOwn) {
     const std::function<void()> commands[] = {
         [&] { LoadCurrentFile(ws, prompts); },

@@ -127,6 +127,36 @@ TEST_F(LinksFileTest, SaveRewritesImagesAndKeepsEverythingElseInTheSettingsFile)
     EXPECT_EQ(ini.find("=3"), std::string::npos);
 }
 
+// The sample's settings file, of the frames layout, is written back as it was; the single page
+// adds its one key, and taking it back gives the file of before.
+TEST_F(LinksFileTest, OnlyASinglePageLayoutChangesTheSettingsFile) {
+    const std::string sample = QUILLORY_SAMPLE_DIR "/Data Files/Quillory.";
+    const std::string ini = ReadBytes(sample + "Ini");
+    WriteBytes(Data("Mine.Ini"), ini);
+    WriteBytes(Data("Mine.Dat"), ReadBytes(sample + "Dat"));
+    ws.fontFaces = {"Default", "DejaVu Sans", "DejaVu Serif"};
+    LoadLinksFile(ws, prompts, "Mine");
+    EXPECT_EQ(ws.settings.Layout, PageLayout::Frames);
+    SaveLinksFile(ws, "Mine");
+    EXPECT_EQ(ReadBytes(Data("Mine.Ini")), ini);
+
+    ws.settings.Layout = PageLayout::Single;
+    SaveLinksFile(ws, "Mine");
+    const std::string single = ReadBytes(Data("Mine.Ini"));
+    EXPECT_NE(single.find("AdDF=DejaVu Sans\r\n[Page]\r\nLayout=Single\r\n[Images]\r\n"),
+              std::string::npos)
+        << single;
+    Workspace loaded;
+    loaded.programDir = ws.programDir;
+    loaded.fontFaces = ws.fontFaces;
+    LoadLinksFile(loaded, prompts, "Mine");
+    EXPECT_EQ(loaded.settings.Layout, PageLayout::Single);
+
+    loaded.settings.Layout = PageLayout::Frames;
+    SaveLinksFile(loaded, "Mine");
+    EXPECT_EQ(ReadBytes(Data("Mine.Ini")), ini);
+}
+
 TEST_F(LinksFileTest, KindsComeFromImagesWithCategoryForMissingOrUnreadableValues) {
     WriteBytes(Data("K.Dat"), "a\r\nb\r\nc\r\nd\r\ne\r\n");
     WriteBytes(Data("K.Ini"), "[Images]\r\nIm0=6\r\nIm1=x\r\nim2= "

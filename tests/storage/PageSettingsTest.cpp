@@ -275,6 +275,40 @@ TEST(PageSettingsRead, TextsAreReadWhole) {
     EXPECT_EQ(s.LnkFrame.MainImg, "gotomain.gif");
 }
 
+TEST(PageSettingsLayout, SingleOnlyWhereTheFileSaysSo) {
+    const std::pair<std::string, PageLayout> cases[] = {
+        {"", PageLayout::Frames},
+        {"[Page]\r\nLayout=Single\r\n", PageLayout::Single},
+        {"[page]\r\nlayout= single \r\n", PageLayout::Single},
+        {"[Page]\r\nLayout=Frames\r\n", PageLayout::Frames},
+        {"[Page]\r\nLayout=Single Page\r\n", PageLayout::Frames},
+        {"[Page]\r\nLayout=\r\n", PageLayout::Frames},
+        {"[LnkFrame]\r\nLayout=Single\r\n", PageLayout::Frames}};
+    for (const auto& [text, layout] : cases) {
+        PageSettings before;
+        before.Layout = PageLayout::Single; // a missing key is Frames, whatever came before
+        EXPECT_EQ(Read(text, before).Layout, layout) << text;
+    }
+}
+
+TEST(PageSettingsLayout, OnlyTheSinglePageIsWritten) {
+    PageSettings settings = Read("");
+    const std::string frames = Written(settings);
+    EXPECT_EQ(frames.find("Layout"), std::string::npos);
+    settings.Layout = PageLayout::Single;
+    const std::string single = Written(settings);
+    EXPECT_TRUE(single.ends_with("AdDF=MS Sans Serif\r\n[Page]\r\nLayout=Single\r\n")) << single;
+
+    // Back to frames: the key goes, and its section with it, unless something else is in it.
+    ProfileFile file = ProfileFile::Parse(single);
+    settings.Layout = PageLayout::Frames;
+    WritePageSettings(file, settings);
+    EXPECT_EQ(file.Text(), frames);
+    file = ProfileFile::Parse(single + "Mine=1\r\n");
+    WritePageSettings(file, settings);
+    EXPECT_EQ(file.Text(), frames + "[Page]\r\nMine=1\r\n");
+}
+
 TEST(PageSettingsFonts, StoredFaceResolvesAgainstTheInstalledList) {
     struct Case {
         const char* line; // the LnkFont entry, or nothing for a missing key

@@ -243,6 +243,25 @@ TEST(ProfileFileWrite, EraseSectionRemovesItWithItsEntries) {
     EXPECT_EQ(file.ReadString("Second", "c", ""), "3");
 }
 
+TEST(ProfileFileWrite, EraseKeyRemovesItsSectionOnlyWhenNothingElseIsLeft) {
+    const std::string text = "[A]\r\nk=1\r\nother=2\r\n[B]\r\nK=1\r\n\r\n[Empty]\r\n[C]\r\nc=3\r\n";
+    const std::pair<std::string, std::string> cases[] = {
+        {"A", "[A]\r\nother=2\r\n[B]\r\nK=1\r\n\r\n[Empty]\r\n[C]\r\nc=3\r\n"},
+        {"b", "[A]\r\nk=1\r\nother=2\r\n[Empty]\r\n[C]\r\nc=3\r\n"},
+        {"Empty", text}, // no such key: the empty section stays
+        {"C", text},
+        {"Missing", text}};
+    // A second section of the name loses the key too: it would be read once the first is gone.
+    ProfileFile twice = ProfileFile::Parse("[A]\r\nk=1\r\n[a]\r\nK=2\r\nz=3\r\n");
+    twice.EraseKey("A", "k");
+    EXPECT_EQ(twice.Text(), "[a]\r\nz=3\r\n");
+    for (const auto& [section, expected] : cases) {
+        ProfileFile file = ProfileFile::Parse(text);
+        file.EraseKey(section, "k");
+        EXPECT_EQ(file.Text(), expected) << section;
+    }
+}
+
 TEST(ProfileFileWrite, SaveWritesCrLfAndKeepsEverythingElse) {
     TempDir dir;
     const std::string path = dir.File("settings.Ini");

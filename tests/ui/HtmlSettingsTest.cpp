@@ -374,6 +374,7 @@ private slots:
     void textFieldsShowAndKeepLongValuesWhole();
     void switchingFilesAfterASettingsEditAsksToSave_data();
     void switchingFilesAfterASettingsEditAsksToSave();
+    void layoutIsChosenSavedAndUndone();
 };
 
 void HtmlSettingsTest::windowHoldsEveryControlOnItsTab() {
@@ -808,6 +809,54 @@ void HtmlSettingsTest::switchingFilesAfterASettingsEditAsksToSave() {
     QCOMPARE(p.Ini("Alpha").find("\r\nBGImg=edited.jpg\r\n") != std::string::npos, save);
     QCOMPARE(Fields(p.ws().settings).at("CatFrame.BGImg"), beta.at("CatFrame.BGImg"));
     QVERIFY(!p.ws().modified);
+}
+
+// The layout list above the tabs: a choice is an undoable edit, saved with the file, and the
+// next generation writes the single page alone.
+void HtmlSettingsTest::layoutIsChosenSavedAndUndone() {
+    Program p;
+    p.Start("Mine", IniText(DistinctValues(1, InstalledFontFaces())));
+    p.PageSetup([&] {
+        auto* list = p.control<QComboBox>("cboLayout");
+        QVERIFY(list);
+        QVERIFY(!list->isEditable());
+        QCOMPARE(list->count(), 2);
+        QCOMPARE(list->itemText(0), QString("Frames"));
+        QCOMPARE(list->itemText(1), QString("Single Page"));
+        QCOMPARE(list->currentIndex(), 0);
+        QCOMPARE(TabOf(list), QString()); // above the tabs, whichever is shown
+        QTest::keyClick(list, Qt::Key_End);
+        QCOMPARE(p.ws().settings.Layout, PageLayout::Single);
+        QTest::mouseClick(p.control<QPushButton>("BitBtn1"), Qt::LeftButton);
+    });
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(p.ws().modified);
+
+    QAction* undo = p.main().findChild<QAction*>("Undo1");
+    QAction* redo = p.main().findChild<QAction*>("Redo1");
+    undo->trigger();
+    QCOMPARE(p.ws().settings.Layout, PageLayout::Frames);
+    QVERIFY(!p.ws().modified);
+    redo->trigger();
+    QCOMPARE(p.ws().settings.Layout, PageLayout::Single);
+    p.PageSetup([&] { QCOMPARE(p.control<QComboBox>("cboLayout")->currentIndex(), 1); });
+
+    p.main().findChild<QAction*>("Save1")->trigger();
+    const std::string ini = p.Ini("Mine");
+    QVERIFY(ini.find("\r\n[Page]\r\nLayout=Single\r\n[Images]\r\n") != std::string::npos);
+    QVERIFY(!p.ws().modified);
+
+    p.prompts.answers = {Prompts::Answer::No};
+    p.main().findChild<QAction*>("GeneratePage1")->trigger();
+    QVERIFY(ReadBytes(p.dir.path() + "BookMark Files/Mine.html").starts_with("<!doctype html>"));
+    QVERIFY(!std::filesystem::exists(p.dir.path() + "Frame Files"));
+
+    // Undone and saved again, the file has no layout: it is a frames site again.
+    undo->trigger();
+    p.main().findChild<QAction*>("Save1")->trigger();
+    QVERIFY(p.Ini("Mine").find("Layout") == std::string::npos);
+    QVERIFY(p.Ini("Mine").find("[Page]") == std::string::npos);
 }
 
 QTEST_MAIN(HtmlSettingsTest)

@@ -1,0 +1,293 @@
+#include "generator/SinglePage.h"
+
+#include "TestSupport.h"
+#include "generator/GeneratePages.h"
+#include "model/Error.h"
+#include "storage/LinksFile.h"
+#include "storage/PageSettings.h"
+#include "storage/Paths.h"
+#include "storage/ProfileFile.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace quillory {
+namespace {
+
+using test::ListFolder;
+using test::ReadBytes;
+using test::ScriptedPrompts;
+using test::TempDir;
+using test::WriteBytes;
+
+const std::string SampleDir = QUILLORY_SAMPLE_DIR;
+const std::string GoldenDir = QUILLORY_GOLDEN_DIR;
+const std::string ActualDir = QUILLORY_ACTUAL_DIR;
+
+// The sample links file as the program loads it, with a fixed list of installed faces so that
+// the page does not depend on the machine's fonts.
+void LoadSample(Workspace& ws) {
+    static const TempDir dir;
+    std::filesystem::create_directories(DataFolder(dir.path()));
+    for (const char* file : {"Quillory.Dat", "Quillory.Ini"})
+        WriteBytes(DataFolder(dir.path()) + "/" + file,
+                   ReadBytes(SampleDir + "Data Files/" + file));
+    ws.programDir = dir.path();
+    ws.fontFaces = {"Default", "DejaVu Sans", "DejaVu Serif"};
+    ScriptedPrompts prompts;
+    LoadLinksFile(ws, prompts, "Quillory");
+}
+
+std::string Single(const LinkTree& tree, const PageSettings& settings, std::string_view name,
+                   bool separateWindow = false, const PageCharset& charset = Windows1252Page) {
+    StringPageOut out;
+    WriteSinglePage(out, tree, settings, name, separateWindow, charset);
+    return out.text;
+}
+
+int Count(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+bool Has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+// A small tree in pre-order: About, then categories, main and minor links, the address book.
+struct Node {
+    int level;
+    std::string text;
+    NodeKind kind;
+};
+
+void Build(LinkTree& tree, const std::vector<Node>& nodes) {
+    std::vector<LinkNode*> path;
+    for (const Node& n : nodes) {
+        path.resize(static_cast<std::size_t>(n.level));
+        path.push_back(tree.AddChild(path.empty() ? nullptr : path.back(), n.text, n.kind));
+    }
+}
+
+using K = NodeKind;
+
+TEST(SinglePage, SamplePageIsItsGoldenFileAndSmall) {
+    Workspace ws;
+    LoadSample(ws);
+    const LinkTree& tree = ws.tree;
+    PageSettings& settings = ws.settings;
+    const std::string page = Single(tree, settings, "Quillory");
+    const std::string golden = ReadBytes(GoldenDir + "Quillory.single.html");
+    if (page != golden)
+        WriteBytes(ActualDir + "Quillory.single.html", page);
+    EXPECT_EQ(page, golden) << "the page written is in " << ActualDir << "Quillory.single.html";
+    EXPECT_LT(page.size(), 30u * 1024);
+}
+
+TEST(SinglePage, SeparateWindowMarksEveryMainAndMinorLinkAndNoMailLink) {
+    Workspace ws;
+    LoadSample(ws);
+    const LinkTree& tree = ws.tree;
+    PageSettings& settings = ws.settings;
+    const std::string target = " target=\"QUILLORYOW\" rel=\"noopener\" aria-describedby=\"sw\"";
+    const std::string separate = Single(tree, settings, "Quillory", true);
+    // Five main links and three minor links in the sample; its two persons are mailed.
+    EXPECT_EQ(Count(separate, target), 8);
+    EXPECT_EQ(Count(separate, "<p id=\"sw\" hidden>Opens in a separate window</p>"), 1);
+    EXPECT_EQ(Count(separate, "href=\"mailto:"), 2);
+    EXPECT_FALSE(std::regex_search(separate, std::regex("mailto:[^\\n]*target")));
+
+    const std::string same = Single(tree, settings, "Quillory", false);
+    EXPECT_EQ(Count(same, "target="), 0);
+    EXPECT_EQ(Count(same, "aria-describedby=\"sw\""), 0);
+    EXPECT_FALSE(Has(same, "id=\"sw\""));
+}
+
+TEST(SinglePage, FollowsTheDarkSchemeOnlyWhileEveryColourIsTheDefault) {
+    LinkTree tree;
+    Build(tree, {{0, "About", K::Category},
+                 {0, "Web", K::Category},
+                 {1, "Site", K::LinkTitle},
+                 {2, "https://example.org/", K::LinkAddress},
+                 {2, "No Desc", K::LinkDescription},
+                 {0, "Address Book", K::AddressBook}});
+    PageSettings settings; // every colour the window colour, as a new links file has them
+    const std::string themed = Single(tree, settings, "Mine");
+    EXPECT_TRUE(Has(themed, ":root{color-scheme:light dark}"));
+    EXPECT_TRUE(Has(themed, "@media (prefers-color-scheme:dark){:root{--bg:#16181C;"));
+    EXPECT_TRUE(Has(themed, "--main-t:#0B57D0;"));
+
+    settings.LnkFrame.MainTC = 0x0000FF; // red, chosen
+    const std::string chosen = Single(tree, settings, "Mine");
+    EXPECT_FALSE(Has(chosen, "prefers-color-scheme"));
+    EXPECT_FALSE(Has(chosen, "color-scheme"));
+    EXPECT_TRUE(Has(chosen, "--main-t:#FF0000;"));
+    EXPECT_TRUE(Has(chosen, "--bg:#FFFFFF;")); // the colours left alone take the light theme's
+}
+
+TEST(SinglePage, EveryTextPassesThroughTheCharsetOfThePage) {
+    LinkTree tree;
+    Build(tree, {{0, "About \xE9", K::Category},
+                 {0, "Caf\xE9", K::Category},
+                 {1, "R\xE9sum\xE9", K::LinkTitle},
+                 {2, "https://example.org/\xE9t\xE9", K::LinkAddress},
+                 {2, "D\xE9j\xE0 vu", K::LinkDescription},
+                 {1, "Minor \xE9", K::LinkTitle},
+                 {2, "m\xE9.htm", K::LinkAddress},
+                 {2, "\xE9", K::LinkDescription},
+                 {0, "Address Book", K::AddressBook},
+                 {1, "Ren\xE9", K::Person},
+                 {2, "ren\xE9@example.org", K::EmailAddress},
+                 {2, "Caf\xE9 owner", K::PersonDescription}});
+    PageSettings settings;
+    settings.LnkFrame.MainTF = "Fa\xE7"
+                               "ade";
+    settings.LnkFrame.BGImg = "b\xE9.jpg";
+    // A stand-in for another character set: every e acute becomes its UTF-8 bytes.
+    const PageCharset utf8{"utf-8", [](std::string_view text) {
+                               std::string out;
+                               for (const char c : text)
+                                   out += c == '\xE9' ? std::string("\xC3\xA9") : std::string(1, c);
+                               return out;
+                           }};
+    const std::string page = Single(tree, settings, "Mes li\xE9ns", false, utf8);
+    EXPECT_TRUE(Has(page, "<meta charset=\"utf-8\">"));
+    EXPECT_EQ(page.find('\xE9'), std::string::npos);
+    EXPECT_TRUE(Has(page, "<title>Mes li\xC3\xA9ns</title>"));
+    EXPECT_TRUE(Has(page, "url(\"../Gfx/b\xC3\xA9.jpg\")"));
+
+    const std::string windows = Single(tree, settings, "Mes li\xE9ns");
+    EXPECT_TRUE(Has(windows, "<meta charset=\"windows-1252\">"));
+    EXPECT_TRUE(Has(windows, "<title>Mes li\xE9ns</title>"));
+}
+
+TEST(SinglePage, ScriptAddressesAreNeverLinks) {
+    struct Case {
+        std::string address;
+        bool script;
+    } cases[] = {{"javascript:alert(1)", true},
+                 {" JavaScript:alert(1)", true},
+                 {"java\tscript:alert(1)", true},
+                 {"vbscript:msgbox", true},
+                 {"DATA:text/html,<b>", true},
+                 {"https://example.org/", false},
+                 {"page.htm", false},
+                 {"java script:x", false},
+                 {"", false},
+                 {"ftp://example.org/javascript:", false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(IsScriptAddress(c.address), c.script) << c.address;
+
+    LinkTree tree;
+    Build(tree, {{0, "About", K::Category},
+                 {0, "Tricks", K::Category},
+                 {1, "Run", K::LinkTitle},
+                 {2, "javascript:alert(1)", K::LinkAddress},
+                 {2, "No Desc", K::LinkDescription},
+                 {0, "Address Book", K::AddressBook}});
+    const std::string page = Single(tree, PageSettings(), "Mine");
+    EXPECT_TRUE(Has(page, "<h3><span class=\"t\">Run</span></h3>"));
+    EXPECT_FALSE(Has(page, "href=\"javascript"));
+    EXPECT_TRUE(Has(page, "<p class=\"u\">javascript:alert(1)</p>"));
+}
+
+TEST(SinglePage, EmptyAndMalformedTreesStillGiveACompletePageWithNamedLinks) {
+    LinkTree tree;
+    Build(tree, {{0, "About", K::Category},
+                 {0, "  ", K::Category},
+                 {1, "", K::LinkTitle},
+                 {2, "https://example.org/", K::LinkAddress},
+                 {2, "NO DESC", K::LinkDescription},
+                 {1, "Bare", K::LinkTitle},
+                 {0, "Empty", K::Category},
+                 {0, "Address Book", K::AddressBook},
+                 {1, "Nobody", K::Person}});
+    const std::string page = Single(tree, PageSettings(), "Mine");
+    EXPECT_TRUE(Has(page, "<h2 id=\"c1h\">Untitled category</h2>"));
+    EXPECT_TRUE(Has(page, "<li><a href=\"#c1\">Untitled category</a></li>"));
+    // A link without a title is named by its address; "No Desc" in any case is no description.
+    EXPECT_TRUE(Has(page, "<a class=\"t\" href=\"https://example.org/\">https://example.org/</a>"));
+    EXPECT_FALSE(Has(page, "NO DESC"));
+    EXPECT_TRUE(Has(page, "<a class=\"t\" href=\"\">Bare</a>"));
+    EXPECT_TRUE(Has(page, "<p class=\"none\">No Links For This Category</p>"));
+    EXPECT_TRUE(Has(page, "<a href=\"mailto:\">No address</a>"));
+    EXPECT_TRUE(page.ends_with("</body>\r\n</html>\r\n"));
+
+    LinkTree bookOnly;
+    Build(bookOnly, {{0, "About", K::Category}, {0, "Address Book", K::AddressBook}});
+    const std::string empty = Single(bookOnly, PageSettings(), "Mine");
+    EXPECT_FALSE(Has(empty, "<section id=\"c"));
+    EXPECT_TRUE(Has(empty, "<p class=\"none\">No People to Mail</p>"));
+
+    LinkTree one;
+    Build(one, {{0, "About", K::Category}});
+    StringPageOut out;
+    EXPECT_THROW(WriteSinglePage(out, one, PageSettings(), "Mine", false), Error);
+}
+
+TEST(SinglePage, FrameWidthSetsTheWidthOfTheCategoriesBesideTheLinks) {
+    LinkTree tree;
+    Build(tree, {{0, "About", K::Category}, {0, "Address Book", K::AddressBook}});
+    struct Case {
+        std::string width;
+        std::int32_t unit;
+        std::string css;
+    } cases[] = {{"22", 0, "minmax(11rem,22%)"},       {" 200 ", 1, "minmax(11rem,200px)"},
+                 {"90", 0, "minmax(11rem,50%)"},       {"5", 1, "minmax(11rem,120px)"},
+                 {"20%;}", 0, "minmax(11rem,30%)"},    {"", NoChoice, "minmax(11rem,30%)"},
+                 {"30", NoChoice, "minmax(11rem,30%)"}};
+    for (const Case& c : cases) {
+        PageSettings settings;
+        settings.CatFrame.Width = c.width;
+        settings.CatFrame.WType = c.unit;
+        EXPECT_TRUE(Has(Single(tree, settings, "Mine"), c.css)) << c.width;
+    }
+}
+
+TEST(SinglePage, CssStringsKeepEveryTextInside) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"DejaVu Sans", "\"DejaVu Sans\""},
+        {"a\"b", "\"a\\22 b\""},
+        {"</style><script>", "\"\\3C /style\\3E \\3C script\\3E \""},
+        {"x\\", "\"x\\5C \""},
+        {"a\x01;}", "\"a\\01 ;}\""},
+        {"", "\"\""}};
+    for (const auto& [text, css] : cases)
+        EXPECT_EQ(CssString(text), css) << text;
+}
+
+TEST(SinglePage, GenerationWritesOnlyThePageToBookmark) {
+    TempDir dir;
+    Workspace ws;
+    LoadSample(ws);
+    const LinkTree& tree = ws.tree;
+    PageSettings& settings = ws.settings;
+    settings.Layout = PageLayout::Single;
+    ScriptedPrompts prompts;
+    prompts.answers = {Prompts::Answer::Yes};
+    GeneratePages(dir.path(), tree, settings, "My Links", prompts);
+    EXPECT_EQ(ListFolder(dir.path() + "BookMark Files"), std::vector<std::string>{"My Links.html"});
+    EXPECT_EQ(ListFolder(dir.path() + "Frame Files"), std::vector<std::string>{});
+    EXPECT_EQ(ReadBytes(dir.path() + "BookMark Files/My Links.html"),
+              Single(tree, settings, "My Links", true));
+    EXPECT_EQ(prompts.log,
+              (std::vector<std::string>{"confirm: " + std::string(SeparateWindowQuestion),
+                                        "message: " + FinishedMessage("My Links")}));
+
+    // Back to frames: the three pages, the frameset page in the single page's place.
+    settings.Layout = PageLayout::Frames;
+    prompts.answers = {Prompts::Answer::No};
+    GeneratePages(dir.path(), tree, settings, "My Links", prompts);
+    EXPECT_TRUE(ReadBytes(dir.path() + "BookMark Files/My Links.html").starts_with("<HTML>"));
+    EXPECT_EQ(ListFolder(dir.path() + "Frame Files"),
+              (std::vector<std::string>{"My Links [00].html", "My Links [01].html"}));
+}
+
+} // namespace
+} // namespace quillory
