@@ -62,6 +62,70 @@ bool AsciiContains(std::string_view text, std::string_view needle) {
     return false;
 }
 
+// The characters of the Basic Multilingual Plane whose full case folding is not their simple one
+// (ß folds to "ss"), found once from ICU's own tables.
+class FullFoldings {
+public:
+    FullFoldings() : bits_(0x10000 / 64, 0) {
+        for (UChar32 c = 0; c < 0x10000; ++c) {
+            if (U_IS_SURROGATE(c))
+                continue;
+            const UChar source = static_cast<UChar>(c);
+            UChar folded[8];
+            UErrorCode error = U_ZERO_ERROR;
+            const std::int32_t length =
+                u_strFoldCase(folded, 8, &source, 1, U_FOLD_CASE_DEFAULT, &error);
+            if (U_FAILURE(error) || length != 1 ||
+                folded[0] != static_cast<UChar>(u_foldCase(c, U_FOLD_CASE_DEFAULT)))
+                bits_[static_cast<std::size_t>(c) / 64] |= std::uint64_t{1} << (c % 64);
+        }
+    }
+    bool Has(UChar32 c) const { return (bits_[static_cast<std::size_t>(c) / 64] >> (c % 64)) & 1; }
+
+private:
+    std::vector<std::uint64_t> bits_;
+};
+
+const FullFoldings& Special() {
+    static const FullFoldings special;
+    return special;
+}
+
+// Decodes text and folds it character by character in one pass, as long as every character's
+// full folding is its simple one; false, with out unfinished, at the first that is not (or that
+// lies beyond the Basic Multilingual Plane).
+bool FoldSimply(std::string_view text, std::u16string& out) {
+    if (out.size() < text.size())
+        out.resize(text.size());
+    const FullFoldings& special = Special();
+    const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
+    const auto length = static_cast<std::int32_t>(text.size());
+    std::size_t used = 0;
+    for (std::int32_t i = 0; i < length;) {
+        if (s[i] < 0x80) {
+            const std::uint8_t c = s[i++];
+            out[used++] = c >= 'A' && c <= 'Z' ? static_cast<char16_t>(c + ('a' - 'A')) : c;
+            continue;
+        }
+        const std::int32_t start = i;
+        UChar32 c;
+        U8_NEXT(s, i, length, c);
+        if (c < 0) {
+            for (std::int32_t b = start; b < i; ++b)
+                out[used++] = StrayByte(s[b]);
+        } else if (U_IS_BMP(c) && !special.Has(c)) {
+            const UChar32 folded = u_foldCase(c, U_FOLD_CASE_DEFAULT);
+            if (!U_IS_BMP(folded))
+                return false;
+            out[used++] = static_cast<char16_t>(folded);
+        } else {
+            return false;
+        }
+    }
+    out.resize(used);
+    return true;
+}
+
 void Decode(std::string_view text, std::u16string& out) {
     // A UTF-8 text never needs more UTF-16 units than it has bytes.
     if (out.size() < text.size())
@@ -96,7 +160,12 @@ std::u16string_view CaseFolder::Fold(std::string_view text) {
     // Folding can make a text at most three times as long; texts beyond what ICU's lengths hold
     // are folded in their first part only.
     constexpr std::size_t MaxBytes = INT32_MAX / 4;
-    Decode(text.substr(0, MaxBytes), decoded_);
+    text = text.substr(0, MaxBytes);
+    // Nearly every text folds character by character; the few that hold a character folding to
+    // more than one are folded as a whole by ICU.
+    if (FoldSimply(text, folded_))
+        return folded_;
+    Decode(text, decoded_);
     const std::size_t capacity = decoded_.size() * 3 + 1;
     if (folded_.size() < capacity)
         folded_.resize(capacity);
