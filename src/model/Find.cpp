@@ -8,6 +8,7 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -22,73 +23,87 @@ constexpr char16_t StrayByte(unsigned char byte) {
     return static_cast<char16_t>(0xDC00 | byte);
 }
 
-bool IsAscii(std::string_view text) {
-    const char* p = text.data();
-    const std::size_t n = text.size();
-    std::uint64_t bits = 0;
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, p + i, 8);
-        bits |= word;
-    }
-    for (; i < n; ++i)
-        bits |= static_cast<unsigned char>(p[i]);
-    return (bits & 0x8080808080808080ull) == 0;
-}
-
 constexpr char AsciiLower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
 }
 
-// Whether text holds needle, a to z and A to Z alike; needle is folded already.
-bool AsciiContains(std::string_view text, std::string_view needle) {
-    if (needle.size() > text.size())
-        return false;
-    const char first = needle.front();
-    const char firstUpper =
-        first >= 'a' && first <= 'z' ? static_cast<char>(first - ('a' - 'A')) : first;
-    const std::size_t last = text.size() - needle.size();
-    for (std::size_t i = 0; i <= last; ++i) {
-        const char c = text[i];
-        if (c != first && c != firstUpper)
-            continue;
-        std::size_t k = 1;
-        while (k < needle.size() && AsciiLower(text[i + k]) == needle[k])
-            ++k;
-        if (k == needle.size())
-            return true;
-    }
-    return false;
+// Where an ASCII needle is sought in a text's bytes as they are: a to z and A to Z alike.
+enum class RawSearch { Found, NotFoundAscii, NotFoundOther };
+
+// Whether needle (folded) stands in text at pos, a to z and A to Z alike.
+bool AsciiAt(std::string_view text, std::size_t pos, std::string_view needle) {
+    for (std::size_t k = 0; k < needle.size(); ++k)
+        if (AsciiLower(text[pos + k]) != needle[k])
+            return false;
+    return true;
 }
 
-// The characters of the Basic Multilingual Plane whose full case folding is not their simple one
-// (ß folds to "ss"), found once from ICU's own tables.
-class FullFoldings {
+// One pass that also tells whether the text is ASCII throughout: when it is not, the needle may
+// still be found once the text is folded (the Kelvin sign folds to k). Eight bytes at a time: a
+// word marks the bytes that may start the needle (setting 0x20 makes A to Z small, and whatever
+// else it changes is weeded out by the check of each start marked).
+RawSearch AsciiSearch(std::string_view text, std::string_view needle) {
+    constexpr std::uint64_t Ones = 0x0101010101010101ull;
+    constexpr std::uint64_t Highs = 0x8080808080808080ull;
+    const auto first = static_cast<unsigned char>(needle.front());
+    const std::uint64_t small = first >= 'a' && first <= 'z' ? Ones * 0x20 : 0;
+    const std::uint64_t pattern = Ones * first;
+    const std::size_t size = text.size();
+    const std::size_t starts = size >= needle.size() ? size - needle.size() + 1 : 0;
+    std::uint64_t bits = 0;
+    std::size_t i = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; i + 8 <= size; i += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, text.data() + i, 8);
+            bits |= word;
+            const std::uint64_t x = (word | small) ^ pattern;
+            // A high bit for each byte of x that is zero (and maybe for some after one).
+            for (std::uint64_t zero = (x - Ones) & ~x & Highs; zero; zero &= zero - 1) {
+                const std::size_t pos = i + static_cast<std::size_t>(std::countr_zero(zero)) / 8;
+                if (pos < starts && AsciiAt(text, pos, needle))
+                    return RawSearch::Found;
+            }
+        }
+    }
+    for (; i < size; ++i) {
+        bits |= static_cast<unsigned char>(text[i]);
+        if (i < starts && AsciiAt(text, i, needle))
+            return RawSearch::Found;
+    }
+    return bits & Highs ? RawSearch::NotFoundOther : RawSearch::NotFoundAscii;
+}
+
+// The simple case folding of every character of the Basic Multilingual Plane, taken once from
+// ICU's own tables, with 0 for the few whose full folding differs (ß folds to "ss") or leaves the
+// plane: one look-up a character instead of a call.
+class SimpleFoldings {
 public:
-    FullFoldings() : bits_(0x10000 / 64, 0) {
-        for (UChar32 c = 0; c < 0x10000; ++c) {
+    SimpleFoldings() : folded_(0x10000, 0) {
+        for (UChar32 c = 0x80; c < 0x10000; ++c) {
             if (U_IS_SURROGATE(c))
                 continue;
             const UChar source = static_cast<UChar>(c);
-            UChar folded[8];
+            UChar full[8];
             UErrorCode error = U_ZERO_ERROR;
             const std::int32_t length =
-                u_strFoldCase(folded, 8, &source, 1, U_FOLD_CASE_DEFAULT, &error);
-            if (U_FAILURE(error) || length != 1 ||
-                folded[0] != static_cast<UChar>(u_foldCase(c, U_FOLD_CASE_DEFAULT)))
-                bits_[static_cast<std::size_t>(c) / 64] |= std::uint64_t{1} << (c % 64);
+                u_strFoldCase(full, 8, &source, 1, U_FOLD_CASE_DEFAULT, &error);
+            const UChar32 simple = u_foldCase(c, U_FOLD_CASE_DEFAULT);
+            if (U_SUCCESS(error) && length == 1 && U_IS_BMP(simple) &&
+                full[0] == static_cast<UChar>(simple))
+                folded_[static_cast<std::size_t>(c)] = static_cast<char16_t>(simple);
         }
     }
-    bool Has(UChar32 c) const { return (bits_[static_cast<std::size_t>(c) / 64] >> (c % 64)) & 1; }
+    // The folding of c, or 0 when it takes ICU's whole-text folding.
+    char16_t Of(UChar32 c) const { return folded_[static_cast<std::size_t>(c)]; }
 
 private:
-    std::vector<std::uint64_t> bits_;
+    std::vector<char16_t> folded_;
 };
 
-const FullFoldings& Special() {
-    static const FullFoldings special;
-    return special;
+const SimpleFoldings& Simple() {
+    static const SimpleFoldings simple;
+    return simple;
 }
 
 // Decodes text and folds it character by character in one pass, as long as every character's
@@ -97,7 +112,7 @@ const FullFoldings& Special() {
 bool FoldSimply(std::string_view text, std::u16string& out) {
     if (out.size() < text.size())
         out.resize(text.size());
-    const FullFoldings& special = Special();
+    const SimpleFoldings& simple = Simple();
     const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
     const auto length = static_cast<std::int32_t>(text.size());
     std::size_t used = 0;
@@ -113,11 +128,8 @@ bool FoldSimply(std::string_view text, std::u16string& out) {
         if (c < 0) {
             for (std::int32_t b = start; b < i; ++b)
                 out[used++] = StrayByte(s[b]);
-        } else if (U_IS_BMP(c) && !special.Has(c)) {
-            const UChar32 folded = u_foldCase(c, U_FOLD_CASE_DEFAULT);
-            if (!U_IS_BMP(folded))
-                return false;
-            out[used++] = static_cast<char16_t>(folded);
+        } else if (const char16_t folded = U_IS_BMP(c) ? simple.Of(c) : 0) {
+            out[used++] = folded;
         } else {
             return false;
         }
@@ -190,10 +202,17 @@ TextMatcher::TextMatcher(std::string_view needle) {
 bool TextMatcher::Matches(std::string_view text) {
     if (needle_.empty())
         return false;
-    // ASCII folds to ASCII: such a text can only hold an ASCII needle, and a to z is all there
-    // is to fold.
-    if (IsAscii(text))
-        return needleIsAscii_ && AsciiContains(text, asciiNeedle_);
+    // Folding keeps each ASCII character one character, a to z made small: an ASCII needle found
+    // among the bytes as they are is found in the folded text. ASCII folds to ASCII, so an ASCII
+    // text cannot hold any other needle.
+    if (needleIsAscii_) {
+        const RawSearch raw = AsciiSearch(text, asciiNeedle_);
+        if (raw != RawSearch::NotFoundOther)
+            return raw == RawSearch::Found;
+    } else if (std::all_of(text.begin(), text.end(),
+                           [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        return false;
+    }
     return folder_.Fold(text).find(needle_) != std::u16string_view::npos;
 }
 

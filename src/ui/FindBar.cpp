@@ -122,11 +122,10 @@ void FindBar::Search() {
     matcher_ = std::make_shared<TextMatcher>(Needle(txtFind_->text()));
     LinkTree& tree = view_->linkModel()->Tree();
     const bool filter = chkOnlyMatches_->isChecked() && !matcher_->Empty();
-    std::vector<ShownNode> shown;
-    FindNodes(tree, *matcher_, matches_, filter ? &shown : nullptr);
+    FindNodes(tree, *matcher_, matches_, filter ? &shown_ : nullptr);
     stale_ = false;
     if (filter)
-        view_->SetFilter(matcher_, std::move(shown));
+        view_->SetFilter(matcher_, shown_);
     else
         EndFilter();
     if (!matches_.empty())
@@ -169,9 +168,8 @@ void FindBar::ApplyFilter() {
     if (stale_)
         Refresh();
     LinkTree& tree = view_->linkModel()->Tree();
-    std::vector<ShownNode> shown;
-    FindNodes(tree, *matcher_, matches_, &shown, tree.Selected());
-    view_->SetFilter(matcher_, std::move(shown));
+    FindNodes(tree, *matcher_, matches_, &shown_, tree.Selected());
+    view_->SetFilter(matcher_, shown_);
     if (tree.Selected())
         view_->scrollTo(view_->linkModel()->IndexOf(tree.Selected()));
 }

@@ -69,6 +69,7 @@ private:
     QToolButton* btnClose_;
     std::shared_ptr<TextMatcher> matcher_;
     std::vector<LinkNode*> matches_;
+    std::vector<ShownNode> shown_; // the filter's rows, handed to the view and back
     // The tree changed since the matches were found: they may name nodes that are gone.
     bool stale_ = false;
     QTimer refresh_;

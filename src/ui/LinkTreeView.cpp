@@ -209,9 +209,9 @@ void LinkTreeView::MarkLastSiblings() const {
     }
 }
 
-void LinkTreeView::SetFilter(std::shared_ptr<TextMatcher> matcher, std::vector<ShownNode> shown) {
+void LinkTreeView::SetFilter(std::shared_ptr<TextMatcher> matcher, std::vector<ShownNode>& shown) {
     matcher_ = std::move(matcher);
-    rows_ = std::move(shown);
+    rows_.swap(shown);
     rowsDirty_ = false;
     maxLevel_ = 0;
     MarkLastSiblings();

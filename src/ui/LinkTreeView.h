@@ -46,8 +46,9 @@ public:
     // Shows only what matcher finds, each with its ancestors, and the selected node with its own:
     // the rows `shown` as FindNodes gives them, found afresh whenever the tree changes. The tree's
     // expansion states stay as they are and show again once the filter is cleared; meanwhile
-    // every row shown is open, and nodes are not dragged.
-    void SetFilter(std::shared_ptr<TextMatcher> matcher, std::vector<ShownNode> shown);
+    // every row shown is open, and nodes are not dragged. shown is given back holding the rows
+    // shown before, for the next search to fill without fresh memory.
+    void SetFilter(std::shared_ptr<TextMatcher> matcher, std::vector<ShownNode>& shown);
     void ClearFilter();
     bool Filtering() const { return matcher_ != nullptr; }
     // The number of rows shown, and whether node is one of them.

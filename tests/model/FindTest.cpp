@@ -33,6 +33,12 @@ TEST(Find, TextMatchingIgnoresLetterCaseByFullCaseFolding) {
         {"\u03a3", "\u03bb\u03cc\u03b3\u03bf\u03c2", true}, // final sigma
         {"\U0001F600", "smile \U0001F600!", true},
         {"x", "Stra\u00dfe", false},
+        // Long texts are looked through eight bytes at a time, up to their last byte.
+        {"needle", "a text longer than sixteen bytes with a NEEDLE", true},
+        {"needle", "a text longer than sixteen bytes with a NEEDL", false},
+        {"k", "many bytes before the very last one: K", true},
+        {"`", "@@@@@@@@@@@@@@@@@@@", false},
+        {"ik", "thirty-two bytes ending in \u212a\u212a\u212a xi\u212a", true},
         {"abc", "ab", false},
         {"", "anything", false},
         // Bytes that are no UTF-8 character match only themselves.
