@@ -115,6 +115,7 @@ void DuplicatesForm::Refresh() {
     lvDuplicates_->addTopLevelItems(items);
     lvDuplicates_->expandAll();
     lvDuplicates_->resizeColumnToContents(0);
+    lvDuplicates_->resizeColumnToContents(1);
     lblDuplicates_->setText(
         groups.empty()       ? QString("No duplicate addresses")
         : groups.size() == 1 ? QString("1 address is used more than once")

@@ -98,6 +98,7 @@ void FindBar::Guarded(const std::function<void()>& handler) {
 void FindBar::Open() {
     const bool wasHidden = isHidden();
     show();
+    view_->SetSelectionAlwaysShown(true);
     txtFind_->setFocus(Qt::ShortcutFocusReason);
     txtFind_->selectAll();
     if (wasHidden) {
@@ -108,6 +109,7 @@ void FindBar::Open() {
 
 void FindBar::Close() {
     hide();
+    view_->SetSelectionAlwaysShown(false);
     EndFilter();
     view_->setFocus(Qt::OtherFocusReason);
 }

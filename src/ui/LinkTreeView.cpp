@@ -245,6 +245,11 @@ void LinkTreeView::ShowNode(LinkNode* node) {
     scrollTo(model_->IndexOf(node));
 }
 
+void LinkTreeView::SetSelectionAlwaysShown(bool shown) {
+    selectionAlwaysShown_ = shown;
+    viewport()->update();
+}
+
 int LinkTreeView::ShownRowCount() const {
     EnsureRows();
     return static_cast<int>(rows_.size());
@@ -629,7 +634,9 @@ void LinkTreeView::paintEvent(QPaintEvent* event) {
 
     QStyleOptionViewItem base;
     initViewItemOption(&base);
-    if (!hasFocus())
+    if (selectionAlwaysShown_)
+        base.state |= QStyle::State_Active;
+    else if (!hasFocus())
         base.state &= ~QStyle::State_Active; // the inactive colours hide the selection
     const QModelIndex current = currentIndex();
     for (int row = first; row <= last; ++row) {

@@ -51,6 +51,9 @@ public:
     void SetFilter(std::shared_ptr<TextMatcher> matcher, std::vector<ShownNode>& shown);
     void ClearFilter();
     bool Filtering() const { return matcher_ != nullptr; }
+    // Whether the selection shows while another widget of the window has the focus (the find
+    // bar, going from match to match); otherwise it shows only while the view has it.
+    void SetSelectionAlwaysShown(bool shown);
     // The number of rows shown, and whether node is one of them.
     int ShownRowCount() const;
     bool IsShown(const LinkNode* node) const { return RowOf(node) >= 0; }
@@ -142,6 +145,7 @@ private:
     CommandBoundary boundary_;
     bool following_ = false;    // applying the tree's state: the view's signals are echoes
     bool scrollOnShow_ = false; // the selection changed while hidden
+    bool selectionAlwaysShown_ = false;
     bool armed_ = false;
     QPoint armedAt_;
     QPersistentModelIndex dropTarget_;
