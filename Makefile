@@ -7,6 +7,9 @@ CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLORY_WERROR=ON
 PACKAGES := cmake ninja-build g++ qt6-base-dev libgl-dev libgtest-dev libgmock-dev \
             fonts-dejavu-core libxml2-dev
 
+# Finding texts with letter case ignored uses ICU's Unicode case folding.
+PACKAGES += libicu-dev
+
 # A test checks that every C++ file is formatted as .clang-format says.
 PACKAGES += clang-format
 

@@ -5,6 +5,7 @@
 
 #include "generator/GeneratePages.h"
 #include "model/Error.h"
+#include "model/Find.h"
 #include "model/Prompts.h"
 #include "storage/Bookmarks.h"
 #include "storage/FileCommands.h"
@@ -26,6 +27,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 using namespace quillory;
@@ -179,18 +181,22 @@ int Export(Workspace& ws, const std::string& name, const std::string& file) {
     return 0;
 }
 
+// One node as show prints it: index, level, kind code and text, TAB-separated.
+void PutNodeLine(Output& out, int index, int level, const LinkNode* node) {
+    out.Put(std::to_string(index) + "\t" + std::to_string(level) + "\t" +
+            std::to_string(KindCode(node->Kind())) + "\t");
+    out.Put(node->Text());
+    out.Put("\n");
+}
+
 int Show(Workspace& ws, const std::optional<std::string>& requested) {
     if (!Load(ws, requested))
         return 1;
 
     Output out;
     int index = 0;
-    ws.tree.ForEachInPreOrder([&](const LinkNode* n, int depth) {
-        out.Put(std::to_string(index++) + "\t" + std::to_string(depth) + "\t" +
-                std::to_string(KindCode(n->Kind())) + "\t");
-        out.Put(n->Text());
-        out.Put("\n");
-    });
+    ws.tree.ForEachInPreOrder(
+        [&](const LinkNode* n, int depth) { PutNodeLine(out, index++, depth, n); });
     out.Put("\n");
     ForEachField(ws.settings, [&](const FieldInfo& info, const auto& field) {
         out.Put(info.section);
@@ -203,6 +209,37 @@ int Show(Workspace& ws, const std::optional<std::string>& requested) {
             out.Put(std::to_string(field));
         out.Put("\n");
     });
+    return 0;
+}
+
+// The nodes whose text holds `text`, letter case ignored, as show prints them, in tree order.
+int Find(Workspace& ws, const std::string& name, const std::string& text) {
+    if (!Load(ws, name))
+        return 1;
+    Output out;
+    TextMatcher matcher(text);
+    int index = 0;
+    ws.tree.ForEachInPreOrder([&](const LinkNode* n, int depth) {
+        if (matcher.Matches(n))
+            PutNodeLine(out, index, depth, n);
+        ++index;
+    });
+    return 0;
+}
+
+// The links whose address appears more than once, a group of the same address after another,
+// with an empty line between groups.
+int Duplicates(Workspace& ws, const std::string& name) {
+    if (!Load(ws, name))
+        return 1;
+    Output out;
+    bool first = true;
+    for (const auto& group : DuplicateAddresses(ws.tree)) {
+        if (!std::exchange(first, false))
+            out.Put("\n");
+        for (const ShownNode& link : group)
+            PutNodeLine(out, ws.tree.AbsoluteIndex(link.node), link.level, link.node);
+    }
     return 0;
 }
 
@@ -260,6 +297,10 @@ std::string_view Doing(const QString& command) {
         return "Export the Bookmarks";
     if (command == "where")
         return "Find the Folder of the Links Files";
+    if (command == "find")
+        return "Find in the Links File";
+    if (command == "duplicates")
+        return "Find Duplicate Addresses";
     return "Carry Out the Command";
 }
 
@@ -307,6 +348,12 @@ int Run(int argc, char* argv[]) {
         "               --overwrite a listed links file of that name is replaced\n"
         "  export NAME FILE\n"
         "               write links file NAME as a browser bookmarks file FILE\n"
+        "  find NAME TEXT\n"
+        "               print the nodes of links file NAME whose text holds TEXT, letter case\n"
+        "               ignored, as show prints them\n"
+        "  duplicates NAME\n"
+        "               print the links of links file NAME whose address appears more than\n"
+        "               once, as show prints them, an empty line between addresses\n"
         "  where        print the folder that holds the links files and the pages");
     parser.addHelpOption();
     parser.addVersionOption();
@@ -326,9 +373,11 @@ int Run(int argc, char* argv[]) {
     const QCommandLineOption overwriteOption(
         "overwrite", "import: replace a listed links file of the same name.");
     parser.addOption(overwriteOption);
-    parser.addPositionalArgument("command", "list, show, generate, import, export or where");
+    parser.addPositionalArgument("command",
+                                 "list, show, generate, import, export, find, duplicates or where");
     parser.addPositionalArgument("name", "The links file.", "[NAME]");
-    parser.addPositionalArgument("file", "The bookmarks file (import and export).", "[FILE]");
+    parser.addPositionalArgument("file", "The bookmarks file (import and export), the text (find).",
+                                 "[FILE|TEXT]");
     parser.process(app);
 
     const QStringList args = parser.positionalArguments();
@@ -362,6 +411,11 @@ int Run(int argc, char* argv[]) {
             }
             return Generate(ws, name, parser.isSet(separateWindowOption), layout);
         }
+        if (command == "duplicates" && args.size() == 2)
+            return Duplicates(ws, *name);
+        if (command == "find" && args.size() == 3)
+            // The text is sought as the tree holds its texts: UTF-8.
+            return Find(ws, ToProgramText(args[1]), args[2].toUtf8().toStdString());
         if ((command == "import" || command == "export") && args.size() == 3) {
             const std::string linksFile = ToProgramText(args[1]);
             const std::string bookmarks = raw.PathBytes(args[2]);
@@ -375,8 +429,8 @@ int Run(int argc, char* argv[]) {
     }
     PrintError("Usage: quillory-cli [--program-dir DIR] list | show [NAME] | "
                "generate [NAME] [--separate-window] [--layout single|frames] | "
-               "import NAME FILE [--overwrite] | "
-               "export NAME FILE | where");
+               "import NAME FILE [--overwrite] | export NAME FILE | find NAME TEXT | "
+               "duplicates NAME | where");
     return 2;
 }
 

@@ -39,6 +39,7 @@ constexpr double MaxFloorRatio = 3.0;
 constexpr double MaxGrowth = 1.5; // cost per node against the smallest size
 constexpr double MaxBytesPerNode = 200.0;
 constexpr double MaxWindowRatio = 1.5;
+constexpr double MaxKeystrokeSeconds = 0.1; // the find bar, at the window's size
 
 std::vector<std::size_t> ParseSizes(const std::string& text) {
     std::vector<std::size_t> sizes;
@@ -205,6 +206,15 @@ int Parent(const Options& options, const std::string& self) {
                   << Milliseconds(window.seconds) << " | " << Milliseconds(bare.seconds) << " | "
                   << Fixed(ratio, 2) << " | " << perNode(window) << " | " << perNode(bare)
                   << " |\n";
+
+        const CaseResult find = RunChild(self, "find", dir, repeats);
+        if (find.seconds > MaxKeystrokeSeconds)
+            met = false;
+        std::cout << "\n| Find bar, slowest keystroke | Nodes | Time | Floor | Ratio |\n"
+                  << "|---|---:|---:|---:|---:|\n"
+                  << "| \"Kitchen\" typed, show only matches | " << Thousands(info.nodes) << " | "
+                  << Milliseconds(find.seconds) << " | " << Milliseconds(find.floorSeconds) << " | "
+                  << Fixed(find.seconds / find.floorSeconds, 2) << " |\n";
     }
 
     std::cout << "\nTargets at " << Thousands(options.sizes.back())
@@ -212,7 +222,8 @@ int Parent(const Options& options, const std::string& self) {
               << ", per node <= " << Fixed(MaxGrowth, 1)
               << " x the smallest size, peak <= " << Fixed(MaxBytesPerNode, 0)
               << " B/node beyond the node texts, window <= " << Fixed(MaxWindowRatio, 1)
-              << " x the bare view: " << (met ? "met" : "NOT met") << ".\n";
+              << " x the bare view, a find keystroke <= " << Milliseconds(MaxKeystrokeSeconds)
+              << ": " << (met ? "met" : "NOT met") << ".\n";
     return 0;
 }
 

@@ -12,7 +12,8 @@ struct CaseResult {
     std::size_t peakBytes = 0; // resident high-water mark of the first run beyond an empty process
 };
 
-// The cases that run in a child process: "load", "save", "generate", "window" and "bare".
+// The cases that run in a child process: "load", "save", "generate", "undo", "history",
+// "window", "bare" and "find".
 // programDir holds a corpus written by WriteCorpus.
 CaseResult RunCase(const std::string& name, const std::string& programDir, int repeats, int argc,
                    char** argv);

@@ -6,11 +6,14 @@
 #include "storage/Files.h"
 #include "storage/Paths.h"
 #include "ui/Application.h"
+#include "ui/FindBar.h"
 #include "ui/LinkTreeView.h"
 #include "ui/MainForm.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QStandardItemModel>
 #include <QTreeView>
 
@@ -118,6 +121,59 @@ double OpenBareView(const std::string& programDir, std::size_t nodes) {
     return seconds;
 }
 
+// The find bar on the program's window, "Show only matches" on: a word typed a letter at a time,
+// each keystroke timed until the tree view has been painted with what it finds; the slowest
+// keystroke counts. The floor is looking for the same text, letter case as typed, in every node's
+// text, once per keystroke.
+CaseResult FindCase(const std::string& programDir, int repeats) {
+    test::ScriptedPrompts prompts;
+    Application app(programDir, &prompts);
+    LinkTreeView* view = app.mainForm().TreeView();
+    {
+        PaintWatch watch(view->viewport());
+        app.Show();
+        watch.Wait();
+    }
+    auto* bar = app.mainForm().findChild<FindBar*>("FindBar");
+    bar->Open();
+    bar->chkOnlyMatches()->setChecked(true);
+    const LinkTree& tree = app.workspace().tree;
+    const QString word = QStringLiteral("Kitchen");
+    CaseResult result;
+    result.seconds = result.floorSeconds = 1e30;
+    for (int r = 0; r < repeats; ++r) {
+        bar->txtFind()->clear();
+        QCoreApplication::processEvents();
+        double slowest = 0;
+        for (qsizetype typed = 1; typed <= word.size(); ++typed) {
+            PaintWatch watch(view->viewport());
+            slowest = std::max(slowest, Seconds([&] {
+                                   bar->txtFind()->setText(word.left(typed));
+                                   view->viewport()->update();
+                                   watch.Wait();
+                               }));
+        }
+        if (bar->Matches().empty())
+            throw std::runtime_error("the find bar found nothing");
+        result.seconds = std::min(result.seconds, slowest);
+
+        double floorSlowest = 0;
+        std::size_t found = 0;
+        for (qsizetype typed = 1; typed <= word.size(); ++typed) {
+            const std::string text = word.left(typed).toStdString();
+            floorSlowest = std::max(floorSlowest, Seconds([&] {
+                                        tree.ForEachInPreOrder([&](const LinkNode* n, int) {
+                                            found += n->Text().find(text) != std::string::npos;
+                                        });
+                                    }));
+        }
+        if (found == 0)
+            throw std::runtime_error("the floor found nothing");
+        result.floorSeconds = std::min(result.floorSeconds, floorSlowest);
+    }
+    return result;
+}
+
 } // namespace
 
 CaseResult RunWindowCase(const std::string& name, const std::string& programDir, int repeats,
@@ -125,6 +181,8 @@ CaseResult RunWindowCase(const std::string& name, const std::string& programDir,
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication qt(argc, argv);
     const CorpusInfo info = ReadCorpusInfo(programDir);
+    if (name == "find")
+        return FindCase(programDir, repeats);
     const auto open = name == "window" ? OpenWindow : OpenBareView;
 
     // Fonts, styles and the platform are set up on first use; no run should pay for that.

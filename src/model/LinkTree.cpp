@@ -260,6 +260,29 @@ void LinkTree::MoveTo(LinkNode* node, LinkNode* dest, MoveMode mode) {
     // The selection stays where it was, and no selection-changed notification is raised.
 }
 
+void LinkTree::ReorderChildren(LinkNode* parent, const std::vector<int>& order) {
+    auto& siblings = SiblingsOf(parent);
+    if (order.size() != siblings.size())
+        throw Error("Invalid index");
+    std::vector<char> taken(siblings.size(), 0);
+    for (const int row : order) {
+        if (row < 0 || static_cast<std::size_t>(row) >= siblings.size() ||
+            taken[static_cast<std::size_t>(row)])
+            throw Error("Invalid index");
+        taken[static_cast<std::size_t>(row)] = 1;
+    }
+    Notify([&](LinkTreeObserver& o) { o.childrenAboutToBeReordered(parent); });
+    std::vector<LinkNode*> reordered;
+    reordered.reserve(siblings.size());
+    for (const int row : order)
+        reordered.push_back(siblings[static_cast<std::size_t>(row)]);
+    siblings.swap(reordered);
+    for (std::size_t i = 0; i < siblings.size(); ++i)
+        siblings[i]->row_ = static_cast<int>(i);
+    Invalidate();
+    Notify([&](LinkTreeObserver& o) { o.childrenReordered(parent); });
+}
+
 void LinkTree::DestroySubtree(LinkNode* node) {
     Dismantle({node}, [this](LinkNode* n) { FreeNode(n); });
 }

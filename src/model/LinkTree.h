@@ -87,6 +87,10 @@ public:
     // destRow counts among newParent's children as they stand before node leaves its place.
     virtual void nodeAboutToBeMoved(LinkNode* /*node*/, LinkNode* /*newParent*/, int /*destRow*/) {}
     virtual void nodeMoved(LinkNode* /*node*/) {}
+    // The children of parent (the top level when null) are about to take another order, or
+    // have taken it; each node keeps its subtree.
+    virtual void childrenAboutToBeReordered(LinkNode* /*parent*/) {}
+    virtual void childrenReordered(LinkNode* /*parent*/) {}
     // Text or kind changed.
     virtual void nodeChanged(LinkNode* /*node*/) {}
     // The whole tree is about to be replaced, or has been (Clear, a load).
@@ -100,7 +104,8 @@ public:
 };
 
 // The in-memory content of a links file: an ordered tree of nodes, the selection and the
-// expansion states. Nothing is ever sorted; no operation recurses along the tree's depth.
+// expansion states. Siblings keep the order they were put in until the user reorders them; no
+// operation recurses along the tree's depth.
 class LinkTree {
 public:
     LinkTree() = default;
@@ -116,6 +121,10 @@ public:
                            NodeKind kind = NodeKind::Category);
     void MoveTo(LinkNode* node, LinkNode* dest, MoveMode mode);
     void DeleteNode(LinkNode* node);
+    // Gives the children of parent (the top level when null) a new order in one step: the child
+    // at row order[i] goes to row i. Each keeps its subtree and expansion states; the selection
+    // stays on its node. Throws Error when order is not a permutation of the children's rows.
+    void ReorderChildren(LinkNode* parent, const std::vector<int>& order);
     void Clear();
     void BuildDefaultTree();
     void SetText(LinkNode* node, std::string_view text);

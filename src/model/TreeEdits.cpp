@@ -243,4 +243,25 @@ Command MoveCommand(LinkTree& tree, std::string label, LinkNode* node, LinkNode*
             [&tree, before, after] { MoveBetween(tree, *before, *after, false); }, weight};
 }
 
+Command ReorderCommand(LinkTree& tree, std::string label, LinkNode* parent,
+                       std::vector<int> order) {
+    const NodePath path = PathOf(parent);
+    std::vector<int> inverse(order.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        inverse[static_cast<std::size_t>(order[i])] = static_cast<int>(i);
+    tree.ReorderChildren(parent, order);
+    auto orders = std::make_shared<const std::pair<std::vector<int>, std::vector<int>>>(
+        std::move(order), std::move(inverse));
+    const auto apply = [&tree, path, orders](bool undo) {
+        LinkNode* p = NodeAtPath(tree, path);
+        if (!path.empty() && !p)
+            return;
+        tree.ReorderChildren(p, undo ? orders->second : orders->first);
+        if (p)
+            tree.SetSelected(p);
+    };
+    return {std::move(label), [apply] { apply(true); }, [apply] { apply(false); },
+            2 * orders->first.capacity() * sizeof(int)};
+}
+
 } // namespace quillory

@@ -54,4 +54,9 @@ Command TextCommand(LinkTree& tree, std::string label, const LinkNode* node, std
 Command MoveCommand(LinkTree& tree, std::string label, LinkNode* node, LinkNode* dest,
                     MoveMode mode, const std::function<void(LinkNode*)>& afterMove = {});
 
+// Gives the children of parent (the top level when null) the order `order` as
+// LinkTree::ReorderChildren does; the command puts them back in the order they had. Undone or
+// redone, it selects parent.
+Command ReorderCommand(LinkTree& tree, std::string label, LinkNode* parent, std::vector<int> order);
+
 } // namespace quillory

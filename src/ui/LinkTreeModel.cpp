@@ -123,6 +123,30 @@ void LinkTreeModel::nodeMoved(LinkNode*) {
     endMoveRows();
 }
 
+namespace {
+
+QList<QPersistentModelIndex> ParentList(const QModelIndex& parent) {
+    // No parent stands for the whole model: the top level's order changes.
+    return parent.isValid() ? QList<QPersistentModelIndex>{parent} : QList<QPersistentModelIndex>{};
+}
+
+} // namespace
+
+void LinkTreeModel::childrenAboutToBeReordered(LinkNode* parent) {
+    emit layoutAboutToBeChanged(ParentList(IndexOf(parent)), VerticalSortHint);
+}
+
+void LinkTreeModel::childrenReordered(LinkNode* parent) {
+    // Every node kept its identity; those among the reordered children have new rows.
+    const QModelIndexList before = persistentIndexList();
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex& index : before)
+        after.append(IndexOf(NodeOf(index)));
+    changePersistentIndexList(before, after);
+    emit layoutChanged(ParentList(IndexOf(parent)), VerticalSortHint);
+}
+
 void LinkTreeModel::nodeChanged(LinkNode* node) {
     const QModelIndex index = IndexOf(node);
     emit dataChanged(index, index);

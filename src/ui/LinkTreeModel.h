@@ -52,6 +52,8 @@ private:
     void nodeRemoved(LinkNode* parent, int row) override;
     void nodeAboutToBeMoved(LinkNode* node, LinkNode* newParent, int destRow) override;
     void nodeMoved(LinkNode* node) override;
+    void childrenAboutToBeReordered(LinkNode* parent) override;
+    void childrenReordered(LinkNode* parent) override;
     void nodeChanged(LinkNode* node) override;
     void treeAboutToBeReset() override;
     void treeReset() override;

@@ -134,6 +134,11 @@ void LinkTreeView::setLinkModel(LinkTreeModel* model) {
     connect(model, &QAbstractItemModel::rowsRemoved, this, changed);
     connect(model, &QAbstractItemModel::rowsMoved, this, changed);
     connect(model, &QAbstractItemModel::layoutChanged, this, changed);
+    // A new text may be found or no longer be found by the filter.
+    connect(model, &QAbstractItemModel::dataChanged, this, [this] {
+        if (Filtering())
+            RowsChanged();
+    });
     connect(model, &LinkTreeModel::selectedNodeChanged, this, &LinkTreeView::ShowSelected);
     RowsChanged();
     ShowSelected(model_->IndexOf(model_->Tree().Selected()));
@@ -160,9 +165,15 @@ void LinkTreeView::EnsureRows() const {
     rowsDirty_ = false;
     rows_.clear();
     maxLevel_ = 0;
+    const LinkTree& tree = model_->Tree();
+    if (Filtering()) {
+        FindNodes(tree, *matcher_, matches_, &rows_, tree.Selected());
+        MarkLastSiblings();
+        const_cast<LinkTreeView*>(this)->updateGeometries();
+        return;
+    }
     // The shown nodes in pre-order: every node whose ancestors are all open. One pass, no stack:
     // from a node without shown children, climb to the nearest ancestor with a next sibling.
-    const LinkTree& tree = model_->Tree();
     LinkNode* node = tree.TopLevelCount() > 0 ? tree.TopLevel(0) : nullptr;
     int level = 0;
     while (node) {
@@ -182,6 +193,90 @@ void LinkTreeView::EnsureRows() const {
                                   : tree.TopLevel(node->Row() + 1);
     }
     const_cast<LinkTreeView*>(this)->updateGeometries();
+}
+
+void LinkTreeView::MarkLastSiblings() const {
+    // Backwards: a row has a next sibling shown when a row of its level came after it before any
+    // row of a lower level.
+    hasNext_.assign(rows_.size(), 0);
+    std::vector<char> seen; // by level, since the last row of a lower level
+    for (std::size_t i = rows_.size(); i-- > 0;) {
+        const auto level = static_cast<std::size_t>(rows_[i].level);
+        hasNext_[i] = level < seen.size() && seen[level];
+        seen.resize(level + 1);
+        seen[level] = 1;
+        maxLevel_ = std::max(maxLevel_, rows_[i].level);
+    }
+}
+
+void LinkTreeView::SetFilter(std::shared_ptr<TextMatcher> matcher, std::vector<ShownNode>& shown) {
+    matcher_ = std::move(matcher);
+    rows_.swap(shown);
+    rowsDirty_ = false;
+    maxLevel_ = 0;
+    MarkLastSiblings();
+    updateGeometries();
+    viewport()->update();
+}
+
+void LinkTreeView::ClearFilter() {
+    if (!Filtering())
+        return;
+    matcher_.reset();
+    matches_ = {};
+    hasNext_ = {};
+    RowsChanged();
+    EnsureRows();
+}
+
+void LinkTreeView::ShowNode(LinkNode* node) {
+    if (!node)
+        return;
+    LinkTree& tree = model_->Tree();
+    if (!Filtering()) {
+        std::vector<LinkNode*> closed;
+        for (LinkNode* p = node->Parent(); p; p = p->Parent())
+            if (!p->Expanded())
+                closed.push_back(p);
+        for (auto p = closed.rbegin(); p != closed.rend(); ++p)
+            tree.SetExpanded(*p, true);
+    }
+    tree.SetSelected(node);
+    scrollTo(model_->IndexOf(node));
+}
+
+void LinkTreeView::SetSelectionAlwaysShown(bool shown) {
+    selectionAlwaysShown_ = shown;
+    viewport()->update();
+}
+
+int LinkTreeView::ShownRowCount() const {
+    EnsureRows();
+    return static_cast<int>(rows_.size());
+}
+
+bool LinkTreeView::RowHasNext(int row) const {
+    return Filtering() ? hasNext_[static_cast<std::size_t>(row)] != 0
+                       : HasNextSibling(model_->Tree(), rows_[static_cast<std::size_t>(row)].node);
+}
+
+bool LinkTreeView::RowHasChildren(int row) const {
+    if (!Filtering())
+        return rows_[static_cast<std::size_t>(row)].node->ChildCount() > 0;
+    const auto next = static_cast<std::size_t>(row) + 1;
+    return next < rows_.size() && rows_[next].level > rows_[static_cast<std::size_t>(row)].level;
+}
+
+bool LinkTreeView::RowOpen(int row) const {
+    return Filtering() ? RowHasChildren(row)
+                       : rows_[static_cast<std::size_t>(row)].node->Expanded();
+}
+
+bool LinkTreeView::AncestorHasNext(const LinkNode* node) const {
+    if (!Filtering())
+        return HasNextSibling(model_->Tree(), node);
+    const int row = RowOf(node);
+    return row >= 0 && hasNext_[static_cast<std::size_t>(row)] != 0;
 }
 
 void LinkTreeView::doItemsLayout() {
@@ -393,13 +488,15 @@ QModelIndex LinkTreeView::moveCursor(CursorAction cursorAction, Qt::KeyboardModi
         break;
     case MoveLeft:
         // Left closes an open node, or goes to its parent.
-        if (node->ChildCount() > 0 && node->Expanded()) {
+        if (!Filtering() && node->ChildCount() > 0 && node->Expanded()) {
             SetExpanded(current, false);
             return current;
         }
         return node->Parent() ? model_->IndexOf(node->Parent()) : current;
     case MoveRight:
         // Right opens a closed node, or goes to its first child.
+        if (Filtering())
+            return RowHasChildren(row) ? IndexOfRow(row + 1) : current;
         if (node->ChildCount() == 0)
             return current;
         if (!node->Expanded()) {
@@ -423,7 +520,8 @@ void LinkTreeView::keyPressEvent(QKeyEvent* event) {
             SetExpanded(current, false);
             return;
         case Qt::Key_Asterisk:
-            Guarded([&] { model_->Tree().Expand(node, true); });
+            if (!Filtering())
+                Guarded([&] { model_->Tree().Expand(node, true); });
             return;
         default:
             break;
@@ -470,6 +568,9 @@ void LinkTreeView::currentChanged(const QModelIndex& current, const QModelIndex&
 }
 
 void LinkTreeView::ShowSelected(const QModelIndex& node) {
+    // The filter shows the selected node wherever it is.
+    if (Filtering() && node.isValid() && RowOf(model_->NodeOf(node)) < 0)
+        RowsChanged();
     following_ = true;
     if (node.isValid())
         selectionModel()->setCurrentIndex(node, QItemSelectionModel::ClearAndSelect);
@@ -492,6 +593,9 @@ void LinkTreeView::collapse(const QModelIndex& index) {
 }
 
 void LinkTreeView::SetExpanded(const QModelIndex& index, bool expanded) {
+    // The filter shows every row open, whatever the tree's states.
+    if (Filtering())
+        return;
     LinkNode* node = model_ ? model_->NodeOf(index) : nullptr;
     if (node && node->ChildCount() > 0 && node->Expanded() != expanded)
         Guarded([&] { model_->Tree().SetExpanded(node, expanded); });
@@ -522,16 +626,17 @@ void LinkTreeView::paintEvent(QPaintEvent* event) {
 
     // Whether each ancestor of the row has a next sibling, by level: found for the first row
     // painted, then kept in step from row to row.
-    const LinkTree& tree = model_->Tree();
     std::vector<char> hasNext(
         static_cast<std::size_t>(rows_[static_cast<std::size_t>(first)].level));
     const LinkNode* ancestor = rows_[static_cast<std::size_t>(first)].node->Parent();
     for (std::size_t level = hasNext.size(); level-- > 0; ancestor = ancestor->Parent())
-        hasNext[level] = HasNextSibling(tree, ancestor);
+        hasNext[level] = AncestorHasNext(ancestor);
 
     QStyleOptionViewItem base;
     initViewItemOption(&base);
-    if (!hasFocus())
+    if (selectionAlwaysShown_)
+        base.state |= QStyle::State_Active;
+    else if (!hasFocus())
         base.state &= ~QStyle::State_Active; // the inactive colours hide the selection
     const QModelIndex current = currentIndex();
     for (int row = first; row <= last; ++row) {
@@ -539,7 +644,7 @@ void LinkTreeView::paintEvent(QPaintEvent* event) {
         if (row > first) {
             const Row& before = rows_[static_cast<std::size_t>(row) - 1];
             if (shown.level > before.level)
-                hasNext.push_back(HasNextSibling(tree, before.node));
+                hasNext.push_back(RowHasNext(row - 1));
             else
                 hasNext.resize(static_cast<std::size_t>(shown.level));
         }
@@ -580,13 +685,12 @@ void LinkTreeView::PaintBranches(QPainter& painter, int row,
                 continue;
             option.state = state | QStyle::State_Sibling;
         } else {
-            const LinkNode* node = shown.node;
             option.state = state | QStyle::State_Item;
-            if (HasNextSibling(model_->Tree(), node))
+            if (RowHasNext(row))
                 option.state |= QStyle::State_Sibling;
-            if (node->ChildCount() > 0)
+            if (RowHasChildren(row))
                 option.state |= QStyle::State_Children;
-            if (node->Expanded())
+            if (RowOpen(row))
                 option.state |= QStyle::State_Open;
         }
         style()->drawPrimitive(QStyle::PE_IndicatorBranch, &option, &painter, this);
@@ -595,7 +699,7 @@ void LinkTreeView::PaintBranches(QPainter& painter, int row,
 
 bool LinkTreeView::OnExpandButton(QPoint at) const {
     const int row = RowAt(at.y());
-    if (row < 0)
+    if (row < 0 || Filtering())
         return false;
     const Row& shown = rows_[static_cast<std::size_t>(row)];
     if (shown.level == 0 || shown.node->ChildCount() == 0)
@@ -653,7 +757,8 @@ void LinkTreeView::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void LinkTreeView::tvLinksMouseDown(Qt::MouseButton button, QPoint at) {
-    armed_ = button == Qt::LeftButton && CanDrag(model_->Tree(), model_->Tree().Selected());
+    armed_ = button == Qt::LeftButton && !Filtering() &&
+             CanDrag(model_->Tree(), model_->Tree().Selected());
     armedAt_ = at;
 }
 
@@ -693,15 +798,16 @@ bool LinkTreeView::tvLinksDragOver(const QObject* source, QPoint at) {
     EdgeScroll(at);
     const bool inside = viewport()->rect().contains(at);
     const QModelIndex target = inside ? indexAt(at) : QModelIndex();
-    const bool accept = source == this && AcceptsDrop(model_->Tree(), model_->Tree().Selected(),
-                                                      model_->NodeOf(target));
+    const bool accept =
+        source == this && !Filtering() &&
+        AcceptsDrop(model_->Tree(), model_->Tree().Selected(), model_->NodeOf(target));
     SetDropTarget(accept ? target : QModelIndex());
     return accept;
 }
 
 void LinkTreeView::tvLinksDragDrop(const QObject* source, QPoint at) {
     SetDropTarget({});
-    if (source != this || !viewport()->rect().contains(at))
+    if (source != this || Filtering() || !viewport()->rect().contains(at))
         return;
     LinkTree& tree = model_->Tree();
     LinkNode* s = tree.Selected();

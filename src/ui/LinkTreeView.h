@@ -1,11 +1,13 @@
 #pragma once
 
+#include "model/Find.h"
 #include "ui/CommandBoundary.h"
 
 #include <QAbstractItemView>
 #include <QElapsedTimer>
 #include <QPersistentModelIndex>
 
+#include <memory>
 #include <vector>
 
 namespace quillory {
@@ -40,6 +42,23 @@ public:
     void collapse(const QModelIndex& index);
     // Scrolls a node just added into view, with what it holds, keeping the selected node shown.
     void RevealNode(const LinkNode* node);
+
+    // Shows only what matcher finds, each with its ancestors, and the selected node with its own:
+    // the rows `shown` as FindNodes gives them, found afresh whenever the tree changes. The tree's
+    // expansion states stay as they are and show again once the filter is cleared; meanwhile
+    // every row shown is open, and nodes are not dragged. shown is given back holding the rows
+    // shown before, for the next search to fill without fresh memory.
+    void SetFilter(std::shared_ptr<TextMatcher> matcher, std::vector<ShownNode>& shown);
+    void ClearFilter();
+    bool Filtering() const { return matcher_ != nullptr; }
+    // Whether the selection shows while another widget of the window has the focus (the find
+    // bar, going from match to match); otherwise it shows only while the view has it.
+    void SetSelectionAlwaysShown(bool shown);
+    // The number of rows shown, and whether node is one of them.
+    int ShownRowCount() const;
+    bool IsShown(const LinkNode* node) const { return RowOf(node) >= 0; }
+    // Selects node and scrolls it into view; unless filtering, its closed ancestors are opened.
+    void ShowNode(LinkNode* node);
 
     // Drag and drop of nodes, with points in the client area's coordinates (a point on the
     // border lies outside it). tvLinksDragOver scrolls at the top and bottom edges, then tells
@@ -83,10 +102,7 @@ protected:
 
 private:
     // A shown node and its level.
-    struct Row {
-        LinkNode* node;
-        int level;
-    };
+    using Row = ShownNode;
 
     void Guarded(const std::function<void()>& handler);
     // The rows change with the tree's shape and expansion states; they are laid out again when
@@ -103,6 +119,14 @@ private:
     static int ItemLeft(int level) { return level * Indentation; }
     int ContentWidth() const;
     QRect RowRect(int row) const;
+    // Whether a row's node has a next sibling shown, has children shown, and shows them.
+    bool RowHasNext(int row) const;
+    bool RowHasChildren(int row) const;
+    bool RowOpen(int row) const;
+    // Whether node, an ancestor of a shown row, has a next sibling shown.
+    bool AncestorHasNext(const LinkNode* node) const;
+    // Sets which filtered rows have a next sibling shown.
+    void MarkLastSiblings() const;
     void PaintBranches(QPainter& painter, int row, const std::vector<char>& hasNext) const;
     void ShowSelected(const QModelIndex& node);
     void SetExpanded(const QModelIndex& index, bool expanded);
@@ -121,12 +145,16 @@ private:
     CommandBoundary boundary_;
     bool following_ = false;    // applying the tree's state: the view's signals are echoes
     bool scrollOnShow_ = false; // the selection changed while hidden
+    bool selectionAlwaysShown_ = false;
     bool armed_ = false;
     QPoint armedAt_;
     QPersistentModelIndex dropTarget_;
     QString search_;
     QElapsedTimer searchTimer_;
 
+    std::shared_ptr<TextMatcher> matcher_; // the filter, or none
+    mutable std::vector<LinkNode*> matches_;
+    mutable std::vector<char> hasNext_; // filtering: whether each row has a next sibling shown
     mutable std::vector<Row> rows_;
     mutable bool rowsDirty_ = true;
     mutable int maxLevel_ = 0;

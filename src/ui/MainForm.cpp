@@ -4,6 +4,7 @@
 #include "model/EditCommands.h"
 #include "model/Error.h"
 #include "model/Prompts.h"
+#include "model/Sort.h"
 #include "model/TreeEdits.h"
 #include "storage/Bookmarks.h"
 #include "storage/Document.h"
@@ -15,7 +16,9 @@
 #include "ui/AddLink.h"
 #include "ui/Charset.h"
 #include "ui/CommandBoundary.h"
+#include "ui/Duplicates.h"
 #include "ui/EntryDialog.h"
+#include "ui/FindBar.h"
 #include "ui/HelpViewer.h"
 #include "ui/KindPictures.h"
 #include "ui/LinkTreeModel.h"
@@ -145,6 +148,12 @@ MainForm::MainForm(Workspace& ws, Prompts& prompts, HelpViewer& help)
     // Renames in place and moves by drag and drop go into the history, which keeps the
     // modified flag.
     model_->setRecorder([this](Command command) { Record(ws_, std::move(command)); });
+    // The find bar below the tree, and the list of duplicate addresses.
+    findBar_ = new FindBar(tvLinks_, panLinks);
+    findBar_->setCommandBoundary(boundary);
+    linksLayout->addWidget(findBar_);
+    frmDuplicates_ = new DuplicatesForm(tvLinks_, this);
+    frmDuplicates_->setCommandBoundary(boundary);
     connect(tvLinks_, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { popMenu1_->popup(tvLinks_->viewport()->mapToGlobal(at)); });
 
@@ -257,6 +266,19 @@ void MainForm::BuildMenus() {
         {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
     connect(redo_, &QAction::triggered, this, &MainForm::Redo1Click);
     ShowHistory();
+    edit->addSeparator()->setObjectName("N10");
+    QAction* find = AddAction(edit, "Find1", "&Find...");
+    find->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    connect(find, &QAction::triggered, this, &MainForm::Find1Click);
+    QAction* findNext = AddAction(edit, "FindNext1", "Find &Next");
+    findNext->setShortcut(QKeySequence(Qt::Key_F3));
+    connect(findNext, &QAction::triggered, this, [this] { FindStep(true); });
+    QAction* findPrevious = AddAction(edit, "FindPrevious1", "Find Pre&vious");
+    findPrevious->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3));
+    connect(findPrevious, &QAction::triggered, this, [this] { FindStep(false); });
+    edit->addSeparator()->setObjectName("N11");
+    connect(AddAction(edit, "FindDuplicates1", "Find &Duplicate Addresses..."), &QAction::triggered,
+            this, &MainForm::FindDuplicates1Click);
 
     QMenu* options = menuBar()->addMenu("&Options");
     options->setObjectName("Options1");
@@ -266,6 +288,11 @@ void MainForm::BuildMenus() {
     options->addSeparator()->setObjectName("N1");
     deleteItem_.options = AddAction(options, "DeleteItem2", "&Delete Item");
     deleteItem_.options->setShortcut(QKeySequence::Delete);
+    options->addSeparator()->setObjectName("N9");
+    sortLinks_ = AddAction(options, "SortLinks1", "Sort Links by &Title");
+    connect(sortLinks_, &QAction::triggered, this, &MainForm::SortLinks1Click);
+    connect(AddAction(options, "SortCategories1", "&Sort Categories"), &QAction::triggered, this,
+            &MainForm::SortCategories1Click);
     options->addSeparator()->setObjectName("N3");
     connect(AddAction(options, "GeneratePage1", "&Generate Page"), &QAction::triggered, this,
             &MainForm::GeneratePage1Click);
@@ -332,6 +359,7 @@ void MainForm::UpdateTreeCommands() {
 void MainForm::tvLinksChange() {
     Run([this] {
         UpdateTreeCommands();
+        sortLinks_->setEnabled(CategoryOfSelection(ws_.tree) != nullptr);
         tvLinks_->viewport()->update();
     });
 }
@@ -417,6 +445,41 @@ void MainForm::Undo1Click() {
 
 void MainForm::Redo1Click() {
     UndoRedo(false);
+}
+
+void MainForm::Find1Click() {
+    Run([this] { findBar_->Open(); });
+}
+
+void MainForm::FindStep(bool forward) {
+    Run([&] {
+        if (findBar_->isHidden())
+            findBar_->Open();
+        findBar_->Step(forward);
+    });
+}
+
+void MainForm::FindDuplicates1Click() {
+    Run([this] {
+        frmDuplicates_->Refresh();
+        frmDuplicates_->show();
+        frmDuplicates_->raise();
+        frmDuplicates_->activateWindow();
+    });
+}
+
+void MainForm::SortLinks1Click() {
+    Run([this] {
+        if (SortLinksByTitle(ws_.tree, model_->recorder()))
+            tvLinks_->scrollTo(model_->IndexOf(ws_.tree.Selected()));
+    });
+}
+
+void MainForm::SortCategories1Click() {
+    Run([this] {
+        if (SortCategories(ws_.tree, model_->recorder()))
+            tvLinks_->scrollTo(model_->IndexOf(ws_.tree.Selected()));
+    });
 }
 
 void MainForm::RunShowingFiles(const std::function<void()>& command) {

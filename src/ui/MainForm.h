@@ -17,7 +17,9 @@ namespace quillory {
 class AddCategoryForm;
 class AddEmailForm;
 class AddLinkForm;
+class DuplicatesForm;
 class EntryDialog;
+class FindBar;
 class LinkNode;
 class LinkTree;
 class HelpViewer;
@@ -92,6 +94,11 @@ private:
     void DeleteItem1Click();
     void Undo1Click();
     void Redo1Click();
+    void Find1Click();
+    void FindStep(bool forward);
+    void FindDuplicates1Click();
+    void SortLinks1Click();
+    void SortCategories1Click();
     void UndoRedo(bool undo);
     // Undo and Redo enabled and captioned after what they would take back or do again.
     void ShowHistory();
@@ -120,6 +127,8 @@ private:
     HelpViewer& help_;
     LinkTreeModel* model_ = nullptr;
     LinkTreeView* tvLinks_ = nullptr;
+    FindBar* findBar_ = nullptr;
+    DuplicatesForm* frmDuplicates_ = nullptr;
     QComboBox* cboFiles_ = nullptr;
     // The file list's opening asked about unsaved changes for the pick that follows it.
     bool askedOnOpening_ = false;
@@ -130,6 +139,7 @@ private:
     QMenu* popMenu1_ = nullptr;
     QAction* undo_ = nullptr;
     QAction* redo_ = nullptr;
+    QAction* sortLinks_ = nullptr;
     QDialog* pageSetup_ = nullptr;
     QDialog* about_ = nullptr;
     AddLinkForm* frmLink_ = nullptr;

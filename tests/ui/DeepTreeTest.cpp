@@ -4,12 +4,14 @@
 
 #include "storage/Paths.h"
 #include "ui/Application.h"
+#include "ui/FindBar.h"
 #include "ui/LinkTreeModel.h"
 #include "ui/LinkTreeView.h"
 #include "ui/MainForm.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QtTest>
@@ -114,6 +116,19 @@ void RunDeepWindow(int argc, char** argv) {
     QTest::keyClick(editor, Qt::Key_Return);
     QCoreApplication::processEvents(); // the view commits an edit after the key has been handled
     CHECK(deepest->Text() == "Bottom");
+
+    // Found with only the matches shown: the deepest node with every ancestor.
+    main.findChild<QAction*>("Find1")->trigger();
+    auto* bar = main.findChild<FindBar*>("FindBar");
+    bar->chkOnlyMatches()->setChecked(true);
+    bar->txtFind()->setText("BOTTOM");
+    CHECK(tree.Selected() == deepest);
+    CHECK(view->ShownRowCount() == Depth);
+    view->viewport()->repaint();
+    CHECK(Shows(view, deepest));
+    QTest::keyClick(bar->txtFind(), Qt::Key_Escape);
+    CHECK(!view->Filtering());
+    CHECK(tree.Selected() == deepest);
 
     // Saved through the menu, once the chain is short enough for a file of reasonable size
     // (its lines are indented one TAB per level).

@@ -1,0 +1,209 @@
+#include "model/Find.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace quillory {
+namespace {
+
+TEST(Find, TextMatchingIgnoresLetterCaseByFullCaseFolding) {
+    struct Case {
+        const char* needle;
+        const char* text;
+        bool found;
+    };
+    const Case cases[] = {
+        {"exa", "An Example", true},
+        {"EXAMPLE", "an example", true},
+        {"exa mple", "An Example", false},
+        {"STRASSE", "Stra\u00dfe", true},
+        {"stra\u00dfe", "STRASSE 5", true},
+        {"ss", "Stra\u00dfe", true},
+        {"\u043d\u043e\u0432\u043e\u0441\u0442\u0438", "\u041d\u043e\u0432\u043e\u0441\u0442\u0438",
+         true},
+        {"\u041d\u041e\u0412\u041e\u0421\u0422\u0418",
+         "\u0432\u0441\u0435 \u043d\u043e\u0432\u043e"
+         "\u0441\u0442\u0438",
+         true},
+        {"caf\u00e9", "CAF\u00c9", true},
+        {"cafe", "CAF\u00c9", false},
+        {"k", "20 \u212a", true},                           // the Kelvin sign folds to k
+        {"\u03a3", "\u03bb\u03cc\u03b3\u03bf\u03c2", true}, // final sigma
+        {"\U0001F600", "smile \U0001F600!", true},
+        {"x", "Stra\u00dfe", false},
+        // Long texts are looked through eight bytes at a time, up to their last byte.
+        {"needle", "a text longer than sixteen bytes with a NEEDLE", true},
+        {"needle", "a text longer than sixteen bytes with a NEEDL", false},
+        {"k", "many bytes before the very last one: K", true},
+        {"`", "@@@@@@@@@@@@@@@@@@@", false},
+        {"ik", "thirty-two bytes ending in \u212a\u212a\u212a xi\u212a", true},
+        {"abc", "ab", false},
+        {"", "anything", false},
+        // Bytes that are no UTF-8 character match only themselves.
+        {"\xe9", "caf\xe9", true},
+        {"\xc9", "caf\xe9", false},
+        {"\xe9", "cafe", false},
+        {"caf", "caf\xe9", true},
+    };
+    for (const Case& c : cases) {
+        TextMatcher matcher(c.needle);
+        EXPECT_EQ(matcher.Matches(std::string_view(c.text)), c.found)
+            << "'" << c.needle << "' in '" << c.text << "'";
+    }
+}
+
+// About; Games (Chess with a minor link Openings; Go); Music (Bach); the address book with Ann.
+struct Fixture {
+    LinkTree tree;
+    LinkNode *games, *chess, *openings, *go, *music, *bach, *book, *ann;
+
+    LinkNode* Link(LinkNode* parent, const std::string& title, const std::string& address,
+                   const std::string& description) {
+        LinkNode* link = tree.AddChild(parent, title, NodeKind::LinkTitle);
+        tree.AddChild(link, address, NodeKind::LinkAddress);
+        tree.AddChild(link, description, NodeKind::LinkDescription);
+        return link;
+    }
+
+    Fixture() {
+        tree.BuildDefaultTree();
+        book = tree.NodeAt(1);
+        games = tree.InsertBefore(book, "Games");
+        chess = Link(games, "Chess", "https://chess.example/", "Board games");
+        openings = Link(chess, "Openings", "http://chess.example", "No Desc");
+        go = Link(games, "Go", "https://go.example/", "No Desc");
+        music = tree.InsertBefore(book, "Music");
+        bach = Link(music, "Bach", " https://chess.example// ", "Fugues");
+        ann = tree.AddChild(book, "Ann", NodeKind::Person);
+        tree.AddChild(ann, "ann@mail.example", NodeKind::EmailAddress);
+        tree.AddChild(ann, "Plays chess", NodeKind::PersonDescription);
+    }
+};
+
+std::vector<std::string> Texts(const std::vector<LinkNode*>& nodes) {
+    std::vector<std::string> texts;
+    for (const LinkNode* n : nodes)
+        texts.emplace_back(n->Text());
+    return texts;
+}
+
+std::vector<std::string> Rows(const std::vector<ShownNode>& rows) {
+    std::vector<std::string> texts;
+    for (const ShownNode& row : rows)
+        texts.push_back(std::to_string(row.level) + " " + std::string(row.node->Text()));
+    return texts;
+}
+
+using Texts_ = std::vector<std::string>;
+
+TEST(Find, EveryKindOfNodeIsSearchedButAnEmptyDescription) {
+    struct Case {
+        const char* needle;
+        Texts_ found;
+    };
+    const Case cases[] = {
+        {"games", {"Games", "Board games"}}, // category, description
+        {"CHESS",
+         {"Chess", "https://chess.example/", "http://chess.example", " https://chess.example// ",
+          "Plays chess"}},                    // title, address, person's
+        {"ann", {"Ann", "ann@mail.example"}}, // person, e-mail address
+        {"book", {"Address Book"}},
+        {"desc", {}}, // "No Desc" stands for none
+        {"zzz", {}},
+    };
+    Fixture f;
+    for (const Case& c : cases) {
+        TextMatcher matcher(c.needle);
+        std::vector<LinkNode*> matches;
+        FindNodes(f.tree, matcher, matches);
+        EXPECT_EQ(Texts(matches), c.found) << c.needle;
+    }
+}
+
+TEST(Find, TheFilterShowsEachMatchWithItsAncestorsOnce) {
+    Fixture f;
+    // Collapsed states do not matter to the filter.
+    TextMatcher matcher("example");
+    std::vector<LinkNode*> matches;
+    std::vector<ShownNode> shown;
+    FindNodes(f.tree, matcher, matches, &shown);
+    EXPECT_EQ(Rows(shown), (Texts_{"0 Games", "1 Chess", "2 https://chess.example/", "2 Openings",
+                                   "3 http://chess.example", "1 Go", "2 https://go.example/",
+                                   "0 Music", "1 Bach", "2  https://chess.example// ",
+                                   "0 Address Book", "1 Ann", "2 ann@mail.example"}));
+
+    // A match deep down brings its whole path; the node also shown brings its own.
+    TextMatcher deep("openings");
+    FindNodes(f.tree, deep, matches, &shown, f.bach);
+    EXPECT_EQ(Texts(matches), (Texts_{"Openings"}));
+    EXPECT_EQ(Rows(shown), (Texts_{"0 Games", "1 Chess", "2 Openings", "0 Music", "1 Bach"}));
+
+    // Nothing found: nothing shown but the node also shown.
+    TextMatcher none("zzz");
+    FindNodes(f.tree, none, matches, &shown);
+    EXPECT_TRUE(shown.empty());
+    FindNodes(f.tree, none, matches, &shown, f.tree.NodeAt(0));
+    EXPECT_EQ(Rows(shown), (Texts_{"0 About"}));
+}
+
+TEST(Find, NextAndPreviousWrapAround) {
+    Fixture f;
+    TextMatcher matcher("chess");
+    std::vector<LinkNode*> matches;
+    FindNodes(f.tree, matcher, matches);
+    ASSERT_EQ(matches.size(), 5u); // Chess, its address, Openings' address, Bach's address, Ann's
+    const LinkNode* about = f.tree.NodeAt(0);
+    const LinkNode* last = f.ann->Child(1);
+    struct Case {
+        const LinkNode* from;
+        bool forward;
+        int expected;
+    };
+    const Case cases[] = {
+        {nullptr, true, 0}, {nullptr, false, 4}, {about, true, 0},      {about, false, 4},
+        {f.chess, true, 1}, {f.chess, false, 4}, {f.openings, true, 2}, {f.openings, false, 1},
+        {last, true, 0},    {last, false, 3},    {f.music, true, 3},    {f.music, false, 2},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(StepMatch(f.tree, matches, c.from, c.forward), c.expected)
+            << (c.from ? std::string(c.from->Text()) : "none") << (c.forward ? " next" : " back");
+    EXPECT_EQ(MatchPosition(f.tree, matches, f.chess), 0);
+    EXPECT_EQ(MatchPosition(f.tree, matches, last), 4);
+    EXPECT_EQ(MatchPosition(f.tree, matches, f.music), -1);
+    EXPECT_EQ(StepMatch(f.tree, {}, f.chess, true), -1);
+}
+
+TEST(Find, AddressesAreTheSameAfterTrimmingWithoutEndSlashesAndHttpAsHttps) {
+    struct Case {
+        const char* a;
+        const char* b;
+        bool same;
+    };
+    const Case cases[] = {
+        {"http://a.example", "https://a.example/", true},
+        {"  HTTPS://a.example//", "http://a.example", true},
+        {"http://a.example/x/", "http://a.example/x", true},
+        {"ftp://a.example/", "ftp://a.example", true},
+        {"http://a.example", "ftp://a.example", false},
+        {"http://a.example/x", "http://a.example/X", false},
+        {"http://a.example", "a.example", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(KeyOfAddress(c.a) == KeyOfAddress(c.b), c.same) << c.a << " / " << c.b;
+}
+
+TEST(Find, DuplicateAddressesAreGroupedInTreeOrder) {
+    Fixture f;
+    LinkNode* again = f.Link(f.music, "Go again", "https://go.example", "No Desc");
+    f.Link(f.music, "Empty", "", "No Desc");
+    f.Link(f.music, "Empty too", " ", "No Desc");
+    const auto groups = DuplicateAddresses(f.tree);
+    ASSERT_EQ(groups.size(), 2u);
+    EXPECT_EQ(groups[0], (std::vector<ShownNode>{{f.chess, 1}, {f.openings, 2}, {f.bach, 1}}));
+    EXPECT_EQ(groups[1], (std::vector<ShownNode>{{f.go, 1}, {again, 1}}));
+}
+
+} // namespace
+} // namespace quillory
