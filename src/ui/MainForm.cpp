@@ -1,9 +1,11 @@
 #include "ui/MainForm.h"
 
 #include "generator/GeneratePages.h"
+#include "linkcheck/LinkAddresses.h"
 #include "model/EditCommands.h"
 #include "model/Error.h"
 #include "model/Prompts.h"
+#include "model/TextRules.h"
 #include "model/TreeEdits.h"
 #include "storage/Bookmarks.h"
 #include "storage/Document.h"
@@ -18,6 +20,7 @@
 #include "ui/EntryDialog.h"
 #include "ui/HelpViewer.h"
 #include "ui/KindPictures.h"
+#include "ui/LinkCheckPanel.h"
 #include "ui/LinkTreeModel.h"
 #include "ui/LinkTreeView.h"
 #include "ui/QtPrompts.h"
@@ -25,6 +28,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDialog>
+#include <QDockWidget>
 #include <QFile>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -77,6 +81,7 @@ private:
 constexpr int ToolbarHeight = 33;
 constexpr int MinimumPaneHeight = 38;
 constexpr int HelpContents = 5;
+constexpr auto NothingToCheck = "There Are No Web Addresses to Check in This Links File";
 
 QFrame* Panel(QWidget* parent, const char* name, QFrame::Shape shape, QFrame::Shadow shadow) {
     auto* panel = new QFrame(parent);
@@ -128,6 +133,16 @@ MainForm::MainForm(Workspace& ws, Prompts& prompts, HelpViewer& help)
     });
     setCentralWidget(central);
 
+    // The link check's progress and results, below the tree once a check has run.
+    checkDock_ = new QDockWidget("Link Check", this);
+    checkDock_->setObjectName("dockLinkCheck");
+    checkDock_->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
+                            QDockWidget::DockWidgetFloatable);
+    checkPanel_ = new LinkCheckPanel(checkResults_, checkDock_);
+    checkDock_->setWidget(checkPanel_);
+    addDockWidget(Qt::BottomDockWidgetArea, checkDock_);
+    checkDock_->hide();
+
     BuildMenus();
 
     const CommandBoundary boundary = [this](const std::function<void()>& command) {
@@ -145,6 +160,13 @@ MainForm::MainForm(Workspace& ws, Prompts& prompts, HelpViewer& help)
     // Renames in place and moves by drag and drop go into the history, which keeps the
     // modified flag.
     model_->setRecorder([this](Command command) { Record(ws_, std::move(command)); });
+    model_->setCheckResults(&checkResults_);
+    connect(model_, &QAbstractItemModel::modelReset, this, &MainForm::LinksFileReplaced);
+    connect(&checker_, &LinkChecker::checked, this, &MainForm::LinkChecked);
+    connect(&checker_, &LinkChecker::finished, this, [this] { LinkCheckEnded(false); });
+    connect(checkPanel_, &LinkCheckPanel::cancelRequested, this, &MainForm::CancelLinkCheck);
+    connect(checkPanel_, &LinkCheckPanel::addressChosen, this, &MainForm::SelectLinkWithAddress);
+    connect(checkPanel_, &LinkCheckPanel::newAddressesRequested, this, &MainForm::UseNewAddresses);
     connect(tvLinks_, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { popMenu1_->popup(tvLinks_->viewport()->mapToGlobal(at)); });
 
@@ -162,7 +184,12 @@ MainForm::MainForm(Workspace& ws, Prompts& prompts, HelpViewer& help)
     FormCreate();
 }
 
-MainForm::~MainForm() = default;
+MainForm::~MainForm() {
+    // The results list and the tree's marks read the results, which go first.
+    checker_.Cancel();
+    delete checkDock_;
+    model_->setCheckResults(nullptr);
+}
 
 void MainForm::FormCreate() {
     ws_.tree.Clear();
@@ -271,6 +298,13 @@ void MainForm::BuildMenus() {
             &MainForm::GeneratePage1Click);
     connect(AddAction(options, "PageSetup1", "&Page Setup"), &QAction::triggered, this,
             &MainForm::PageSetup1Click);
+    options->addSeparator()->setObjectName("N9");
+    connect(AddAction(options, "CheckLinks1", "Check &Links"), &QAction::triggered, this,
+            &MainForm::CheckLinks1Click);
+    QAction* results = checkDock_->toggleViewAction();
+    results->setObjectName("LinkCheckResults1");
+    results->setText("Link Check &Results");
+    options->addAction(results);
 
     QMenu* helpMenu = menuBar()->addMenu("&Help");
     helpMenu->setObjectName("Help1");
@@ -298,6 +332,10 @@ void MainForm::BuildMenus() {
     addEmailAddress_.popup = AddAction(popMenu1_, "AddEmailAddress1", "Add Email Address");
     popMenu1_->addSeparator()->setObjectName("N2");
     deleteItem_.popup = AddAction(popMenu1_, "DeleteItem1", "Delete Item");
+    popMenu1_->addSeparator()->setObjectName("N10");
+    useNewAddress_ = AddAction(popMenu1_, "UseNewAddress1", "Use New Address");
+    useNewAddress_->setEnabled(false);
+    connect(useNewAddress_, &QAction::triggered, this, &MainForm::UseNewAddress1Click);
 
     // Both items of a pair run the same handler.
     const auto wire = [this](const CommandItems& items, void (MainForm::*handler)()) {
@@ -332,6 +370,8 @@ void MainForm::UpdateTreeCommands() {
 void MainForm::tvLinksChange() {
     Run([this] {
         UpdateTreeCommands();
+        const CheckResult* result = SelectedLinkResult();
+        useNewAddress_->setEnabled(result && result->outcome == CheckOutcome::Redirected);
         tvLinks_->viewport()->update();
     });
 }
@@ -464,6 +504,105 @@ void MainForm::closeEvent(QCloseEvent* event) {
 void MainForm::GeneratePage1Click() {
     Run([this] {
         GeneratePages(ws_.programDir, ws_.tree, ws_.settings, ws_.files.CurrentName(), prompts_);
+    });
+}
+
+void MainForm::CheckLinks1Click() {
+    Run(
+        [this] {
+            std::vector<std::string> addresses = CheckableAddresses(ws_.tree);
+            if (addresses.empty()) {
+                prompts_.message(NothingToCheck);
+                return;
+            }
+            QStringList texts;
+            texts.reserve(static_cast<qsizetype>(addresses.size()));
+            for (const std::string& address : addresses)
+                texts << FromProgramText(address);
+            checker_.Cancel();
+            checkResults_.Begin(std::move(addresses));
+            checkPanel_->Begun();
+            checkDock_->show();
+            tvLinks_->viewport()->update();
+            checker_.Start(texts);
+        },
+        "Check the Links");
+}
+
+void MainForm::LinkChecked(int index, const CheckResult& result) {
+    Run([&] {
+        checkResults_.Set(index, result);
+        checkPanel_->Answered(index);
+        // The marks of the links shown; the tree's rows ask for their results as they paint.
+        tvLinks_->viewport()->update();
+        if (ws_.tree.Selected())
+            tvLinksChange();
+    });
+}
+
+void MainForm::LinkCheckEnded(bool cancelled) {
+    Run([&] { checkPanel_->Ended(cancelled); });
+}
+
+void MainForm::CancelLinkCheck() {
+    Run([this] {
+        if (!checker_.IsRunning())
+            return;
+        checker_.Cancel();
+        LinkCheckEnded(true);
+    });
+}
+
+void MainForm::LinksFileReplaced() {
+    Run([this] {
+        if (checkResults_.Count() == 0)
+            return;
+        checker_.Cancel();
+        checkResults_.Clear();
+        checkPanel_->Cleared();
+        tvLinks_->viewport()->update();
+    });
+}
+
+void MainForm::SelectLinkWithAddress(const std::string& address) {
+    Run([&] {
+        LinkNode* link = FirstLinkWithAddress(ws_.tree, address);
+        if (!link)
+            return; // edited away since the check
+        for (LinkNode* parent = link->Parent(); parent; parent = parent->Parent())
+            if (!parent->Expanded())
+                ws_.tree.SetExpanded(parent, true);
+        ws_.tree.SetSelected(link);
+        tvLinks_->RevealNode(link);
+    });
+}
+
+void MainForm::UseNewAddresses(const std::vector<std::pair<std::string, std::string>>& moves) {
+    Run([&] {
+        if (auto command = quillory::UseNewAddresses(ws_.tree, moves))
+            Record(ws_, std::move(*command));
+        tvLinksChange();
+    });
+}
+
+const CheckResult* MainForm::SelectedLinkResult() const {
+    const LinkNode* node = ws_.tree.Selected();
+    if (node && node->Kind() == NodeKind::LinkAddress)
+        node = node->Parent();
+    return model_->CheckResultOf(node);
+}
+
+void MainForm::UseNewAddress1Click() {
+    Run([this] {
+        LinkNode* node = ws_.tree.Selected();
+        if (node && node->Kind() == NodeKind::LinkAddress)
+            node = node->Parent();
+        const CheckResult* result = model_->CheckResultOf(node);
+        if (!result || result->outcome != CheckOutcome::Redirected)
+            return;
+        if (auto command = UseNewAddress(ws_.tree, node, ToProgramText(result->finalAddress)))
+            Record(ws_, std::move(*command));
+        tvLinksChange();
     });
 }
 

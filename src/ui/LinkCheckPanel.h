@@ -1,0 +1,81 @@
+#pragma once
+
+#include "linkcheck/CheckResult.h"
+
+#include <QWidget>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+class QComboBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QSortFilterProxyModel;
+class QTableView;
+
+namespace quillory {
+
+class CheckResults;
+class CheckResultsModel;
+
+// The progress and the results of a link check: "Checked N of M" with Cancel while it runs, then
+// one row per address (result, status, address, detail) in the order the addresses first appear
+// in the tree, filtered by result. Choosing a row asks for its link; "Use New Address" asks to
+// give the selected redirected addresses their final ones.
+class LinkCheckPanel : public QWidget {
+    Q_OBJECT
+public:
+    // What the filter offers: every result, the ones that need attention, or one outcome.
+    enum Filter {
+        AllResults,
+        Problems,
+        OnlyOk,
+        OnlyRedirected,
+        OnlyBroken,
+        OnlyUnreachable,
+        OnlyTimeout
+    };
+
+    LinkCheckPanel(const CheckResults& results, QWidget* parent = nullptr);
+
+    // The results were begun afresh, or cleared: a new check is running, or nothing is shown.
+    void Begun();
+    void Cleared();
+    // The result at index arrived.
+    void Answered(int index);
+    // The check ended: every address answered, or the user cancelled.
+    void Ended(bool cancelled);
+
+    QProgressBar* prgCheck() const { return prgCheck_; }
+    QPushButton* cmdCancelCheck() const { return cmdCancel_; }
+    QComboBox* cboResultFilter() const { return cboFilter_; }
+    QTableView* lvResults() const { return lvResults_; }
+    QPushButton* cmdUseNewAddress() const { return cmdUseNewAddress_; }
+    QLabel* lblCheckSummary() const { return lblSummary_; }
+
+signals:
+    void cancelRequested();
+    // A row was chosen: the address whose link is to be selected.
+    void addressChosen(const std::string& address);
+    // Old address, new address: one pair per selected redirected row.
+    void newAddressesRequested(const std::vector<std::pair<std::string, std::string>>& moves);
+
+private:
+    void ShowSummary(bool cancelled);
+    void UpdateUseNewAddress();
+    std::vector<int> SelectedIndexes() const;
+
+    const CheckResults& results_;
+    CheckResultsModel* model_;
+    QSortFilterProxyModel* filter_;
+    QProgressBar* prgCheck_;
+    QPushButton* cmdCancel_;
+    QLabel* lblSummary_;
+    QComboBox* cboFilter_;
+    QTableView* lvResults_;
+    QPushButton* cmdUseNewAddress_;
+};
+
+} // namespace quillory
