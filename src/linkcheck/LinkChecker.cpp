@@ -304,7 +304,9 @@ void LinkChecker::TimedOut(int index) {
     Release(job);
     const double seconds = options_.timeoutMs / 1000.0;
     if (Finish(index, CheckOutcome::Timeout,
-               QStringLiteral("No answer within %1 seconds").arg(seconds)) &&
+               QStringLiteral("No answer within %1 second%2")
+                   .arg(seconds)
+                   .arg(seconds == 1 ? "" : "s")) &&
         generation == generation_)
         Pump();
 }

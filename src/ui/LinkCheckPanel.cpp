@@ -168,6 +168,9 @@ LinkCheckPanel::LinkCheckPanel(const CheckResults& results, QWidget* parent)
                 if (current.isValid())
                     emit addressChosen(results_.Address(filter_->mapToSource(current).row()));
             });
+    connect(lvResults_, &QAbstractItemView::activated, this, [this](const QModelIndex& index) {
+        emit addressActivated(results_.Address(filter_->mapToSource(index).row()));
+    });
     connect(lvResults_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &LinkCheckPanel::UpdateUseNewAddress);
     connect(cmdUseNewAddress_, &QPushButton::clicked, this, [this] {

@@ -59,6 +59,9 @@ signals:
     void cancelRequested();
     // A row was chosen: the address whose link is to be selected.
     void addressChosen(const std::string& address);
+    // A row was activated (double click, Enter): its link is to be selected and shown, with the
+    // focus in the tree.
+    void addressActivated(const std::string& address);
     // Old address, new address: one pair per selected redirected row.
     void newAddressesRequested(const std::vector<std::pair<std::string, std::string>>& moves);
 

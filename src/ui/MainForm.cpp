@@ -166,6 +166,12 @@ MainForm::MainForm(Workspace& ws, Prompts& prompts, HelpViewer& help)
     connect(&checker_, &LinkChecker::finished, this, [this] { LinkCheckEnded(false); });
     connect(checkPanel_, &LinkCheckPanel::cancelRequested, this, &MainForm::CancelLinkCheck);
     connect(checkPanel_, &LinkCheckPanel::addressChosen, this, &MainForm::SelectLinkWithAddress);
+    // The tree shows its selection while it has the focus.
+    connect(checkPanel_, &LinkCheckPanel::addressActivated, this,
+            [this](const std::string& address) {
+                SelectLinkWithAddress(address);
+                tvLinks_->setFocus();
+            });
     connect(checkPanel_, &LinkCheckPanel::newAddressesRequested, this, &MainForm::UseNewAddresses);
     connect(tvLinks_, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { popMenu1_->popup(tvLinks_->viewport()->mapToGlobal(at)); });

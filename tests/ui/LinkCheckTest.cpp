@@ -117,9 +117,16 @@ private slots:
         QCOMPARE(p.rowsShown(), 1);
         p.panel().cboResultFilter()->setCurrentText("All results");
 
-        // Choosing a row selects its link.
+        // Choosing a row selects its link; activating it puts the focus in the tree, which shows
+        // its selection only then.
         list->setCurrentIndex(list->model()->index(2, 0));
         QCOMPARE(p.ws().tree.Selected(), p.link("Gone"));
+        p.main().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&p.main()));
+        list->setFocus();
+        emit list->activated(list->model()->index(0, 0));
+        QCOMPARE(p.ws().tree.Selected(), p.link("Fine"));
+        QTRY_VERIFY(p.main().TreeView()->hasFocus());
         QVERIFY(!p.panel().cmdUseNewAddress()->isEnabled());
 
         // Use New Address: every link of the moved address, as one command.
