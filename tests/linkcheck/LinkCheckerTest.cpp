@@ -3,9 +3,14 @@
 #include "linkcheck/LinkChecker.h"
 #include "TestHttpServer.h"
 
+#include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSignalSpy>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
 #include <QtTest>
 
 using namespace quillory;
@@ -141,6 +146,35 @@ private slots:
         QCOMPARE(busy.maxOpen(), expected);
         for (const auto& result : run.results)
             QCOMPARE(result->outcome, CheckOutcome::Ok);
+    }
+
+    // A server whose certificate nobody vouches for: the check reports it, and never goes on
+    // to ask the server anything.
+    void untrustedCertificateIsUnreachable() {
+        QFile certificate(QUILLORY_TEST_TLS_DIR "untrusted.crt");
+        QFile key(QUILLORY_TEST_TLS_DIR "untrusted.key");
+        QVERIFY(certificate.open(QIODevice::ReadOnly) && key.open(QIODevice::ReadOnly));
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.setLocalCertificate(QSslCertificate(&certificate));
+        tls.setPrivateKey(QSslKey(&key, QSsl::Rsa));
+        QSslServer secure;
+        secure.setSslConfiguration(tls);
+        QVERIFY(secure.listen(QHostAddress::LocalHost, 0));
+        int requests = 0;
+        QObject::connect(&secure, &QSslServer::pendingConnectionAvailable, [&] {
+            while (QTcpSocket* socket = secure.nextPendingConnection())
+                QObject::connect(socket, &QTcpSocket::readyRead, [&requests] { ++requests; });
+        });
+
+        LinkChecker checker;
+        const Run run =
+            CheckAll(checker, {QStringLiteral("https://127.0.0.1:%1/ok").arg(secure.serverPort())});
+        QVERIFY(run.finished);
+        QCOMPARE(run.results[0]->outcome, CheckOutcome::Unreachable);
+        QCOMPARE(run.results[0]->status, 0);
+        QVERIFY2(run.results[0]->error.contains("self-signed", Qt::CaseInsensitive),
+                 qPrintable(run.results[0]->error));
+        QCOMPARE(requests, 0);
     }
 
     void anAddressTwiceGetsOneResultEach() {
