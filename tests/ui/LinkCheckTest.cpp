@@ -11,6 +11,7 @@
 #include "ui/LinkTreeModel.h"
 #include "ui/LinkTreeView.h"
 #include "ui/MainForm.h"
+#include "ui/Session.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -20,6 +21,7 @@
 #include <QNetworkReply>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSettings>
 #include <QTableView>
 #include <QtTest>
 
@@ -188,6 +190,21 @@ private slots:
         QCOMPARE(p.rowsShown(), 1);
         QCOMPARE(p.shown("Fine", Qt::ToolTipRole).toString(), "OK (200)");
         QVERIFY(p.shown("Slow 1", Qt::ToolTipRole).isNull());
+    }
+
+    void timeoutFromTheSettings() {
+        TempDir dir;
+        QSettings settings(QString::fromStdString(dir.path() + "quillory.conf"),
+                           QSettings::IniFormat);
+        QCOMPARE(LinkCheckTimeoutMs(settings), 10000);
+        for (const auto& [value, ms] : {std::pair<QVariant, int>{2.5, 2500},
+                                        {"soon", 10000},
+                                        {0, 10000},
+                                        {-3, 10000},
+                                        {1e9, 10000}}) {
+            settings.setValue("LinkCheck/timeoutSeconds", value);
+            QCOMPARE(LinkCheckTimeoutMs(settings), ms);
+        }
     }
 
     void nothingToCheck() {
