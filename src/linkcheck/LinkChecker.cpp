@@ -95,8 +95,10 @@ void LinkChecker::Cancel() {
     ++generation_;
     for (Job& job : jobs_) {
         DropReply(job);
-        if (job.timer)
+        if (job.timer) {
+            job.timer->stop();
             job.timer->deleteLater();
+        }
     }
     jobs_.clear();
     hosts_.clear();

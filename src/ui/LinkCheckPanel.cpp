@@ -27,8 +27,9 @@ public:
     CheckResultsModel(const CheckResults& results, QObject* parent)
         : QAbstractTableModel(parent), results_(results) {}
 
-    void Reset() {
+    void Reset(const std::function<void()>& change) {
         beginResetModel();
+        change();
         endResetModel();
     }
     void RowChanged(int row) { emit dataChanged(index(row, 0), index(row, ColumnCount - 1)); }
@@ -183,11 +184,11 @@ LinkCheckPanel::LinkCheckPanel(const CheckResults& results, QWidget* parent)
         if (!moves.empty())
             emit newAddressesRequested(moves);
     });
-    Cleared();
+    Clear([] {});
 }
 
-void LinkCheckPanel::Begun() {
-    model_->Reset();
+void LinkCheckPanel::Begin(const std::function<void()>& begin) {
+    model_->Reset(begin);
     prgCheck_->setRange(0, results_.Count());
     prgCheck_->setValue(0);
     prgCheck_->show();
@@ -196,8 +197,8 @@ void LinkCheckPanel::Begun() {
     UpdateUseNewAddress();
 }
 
-void LinkCheckPanel::Cleared() {
-    model_->Reset();
+void LinkCheckPanel::Clear(const std::function<void()>& clear) {
+    model_->Reset(clear);
     prgCheck_->hide();
     cmdCancel_->hide();
     lblSummary_->setText("No links checked yet");

@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,9 +42,10 @@ public:
 
     LinkCheckPanel(const CheckResults& results, QWidget* parent = nullptr);
 
-    // The results were begun afresh, or cleared: a new check is running, or nothing is shown.
-    void Begun();
-    void Cleared();
+    // Begins the results afresh through `begin` (a new check is running), or clears them through
+    // `clear` (nothing is shown): the list lets go of the old rows before they change.
+    void Begin(const std::function<void()>& begin);
+    void Clear(const std::function<void()>& clear);
     // The result at index arrived.
     void Answered(int index);
     // The check ended: every address answered, or the user cancelled.

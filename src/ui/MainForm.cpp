@@ -526,8 +526,7 @@ void MainForm::CheckLinks1Click() {
             for (const std::string& address : addresses)
                 texts << FromProgramText(address);
             checker_.Cancel();
-            checkResults_.Begin(std::move(addresses));
-            checkPanel_->Begun();
+            checkPanel_->Begin([&] { checkResults_.Begin(std::move(addresses)); });
             checkDock_->show();
             tvLinks_->viewport()->update();
             checker_.Start(texts);
@@ -564,8 +563,7 @@ void MainForm::LinksFileReplaced() {
         if (checkResults_.Count() == 0)
             return;
         checker_.Cancel();
-        checkResults_.Clear();
-        checkPanel_->Cleared();
+        checkPanel_->Clear([this] { checkResults_.Clear(); });
         tvLinks_->viewport()->update();
     });
 }
