@@ -133,7 +133,7 @@ private slots:
         QVERIFY(busy.Listen());
         QStringList addresses;
         for (int i = 0; i < 10; ++i) {
-            busy.SetRoute(QString::number(i), TestHttpServer::Slow(60));
+            busy.SetRoute(QString::number(i), TestHttpServer::Slow(150));
             addresses << busy.Url(QString::number(i));
         }
         LinkChecker checker;
