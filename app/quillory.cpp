@@ -32,6 +32,9 @@ int main(int argc, char* argv[]) {
     QSettings session("quillory", "quillory");
     quillory::Application quillory({installDir, dataDir, quillory::LastLinksFile(session)});
     quillory::RestoreMainWindow(quillory.mainForm(), session);
+    quillory::CheckOptions checks;
+    checks.timeoutMs = quillory::LinkCheckTimeoutMs(session);
+    quillory.mainForm().Checker().setOptions(checks);
     quillory.Show();
     const int status = app.exec();
     quillory::SaveSession(session, quillory.mainForm(), quillory.workspace());

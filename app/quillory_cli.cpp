@@ -1,12 +1,15 @@
 // quillory-cli: the companion command for scripting. It reads links files exactly as the
-// program does; list, show and where write nothing (beyond filling the folder of the user's files
-// on the first run from a read-only install, as the program does), generate writes only the web
-// pages, import a new links file and export only the bookmarks file it names.
+// program does; list, show, check and where write nothing (beyond filling the folder of the
+// user's files on the first run from a read-only install, as the program does), generate writes
+// only the web pages, import a new links file and export only the bookmarks file it names.
 
 #include "generator/GeneratePages.h"
+#include "linkcheck/LinkAddresses.h"
+#include "linkcheck/LinkChecker.h"
 #include "model/Error.h"
 #include "model/Find.h"
 #include "model/Prompts.h"
+#include "model/TextRules.h"
 #include "storage/Bookmarks.h"
 #include "storage/FileCommands.h"
 #include "storage/FileList.h"
@@ -19,9 +22,11 @@
 #include "ui/FontFaces.h"
 
 #include <QCommandLineParser>
+#include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -243,6 +248,45 @@ int Duplicates(Workspace& ws, const std::string& name) {
     return 0;
 }
 
+// Checks the web addresses of links file `requested` and prints one line per distinct address,
+// in the order they first appear, each as soon as it and those before it are known:
+// RESULT, STATUS, ADDRESS, DETAIL, TAB-separated. 0 when every address is ok or redirected, 2
+// when any is not.
+int Check(Workspace& ws, const std::optional<std::string>& requested, const CheckOptions& options) {
+    if (!Load(ws, requested))
+        return 1;
+    const std::vector<std::string> addresses = CheckableAddresses(ws.tree);
+    QStringList texts;
+    texts.reserve(static_cast<qsizetype>(addresses.size()));
+    for (const std::string& address : addresses)
+        texts << FromProgramText(address);
+
+    Output out;
+    std::vector<std::optional<CheckResult>> results(addresses.size());
+    std::size_t printed = 0;
+    bool problems = false;
+    LinkChecker checker;
+    checker.setOptions(options);
+    QEventLoop loop;
+    QObject::connect(&checker, &LinkChecker::checked, [&](int index, const CheckResult& result) {
+        results[static_cast<std::size_t>(index)] = result;
+        for (; printed < results.size() && results[printed]; ++printed) {
+            const CheckResult& r = *results[printed];
+            problems = problems || IsProblem(r.outcome);
+            out.Put(OutcomeName(r.outcome));
+            out.Put("\t" + std::to_string(r.status) + "\t");
+            out.Put(addresses[printed]);
+            out.Put("\t" + OneLine(ToProgramText(r.Detail())) + "\n");
+        }
+        out.Flush();
+    });
+    QObject::connect(&checker, &LinkChecker::finished, &loop, &QEventLoop::quit);
+    checker.Start(texts);
+    if (checker.IsRunning())
+        loop.exec();
+    return problems ? 2 : 0;
+}
+
 // Qt reads the command line as text, and a path whose bytes are not text comes out of it
 // changed. A path argument is therefore taken back in the bytes it was given in: the one raw
 // argument (or the value of a raw "--option=value") that reads as the same text.
@@ -295,6 +339,8 @@ std::string_view Doing(const QString& command) {
         return "Import the Bookmarks";
     if (command == "export")
         return "Export the Bookmarks";
+    if (command == "check")
+        return "Check the Links";
     if (command == "where")
         return "Find the Folder of the Links Files";
     if (command == "find")
@@ -354,6 +400,11 @@ int Run(int argc, char* argv[]) {
         "  duplicates NAME\n"
         "               print the links of links file NAME whose address appears more than\n"
         "               once, as show prints them, an empty line between addresses\n"
+        "  check [NAME] [--timeout SECONDS] [--jobs N]\n"
+        "               check the web addresses of links file NAME: one line per address,\n"
+        "               RESULT STATUS ADDRESS DETAIL (TAB-separated), RESULT one of ok,\n"
+        "               redirected, broken, unreachable, timeout; exit status 2 when any is\n"
+        "               broken, unreachable or timed out\n"
         "  where        print the folder that holds the links files and the pages");
     parser.addHelpOption();
     parser.addVersionOption();
@@ -373,8 +424,13 @@ int Run(int argc, char* argv[]) {
     const QCommandLineOption overwriteOption(
         "overwrite", "import: replace a listed links file of the same name.");
     parser.addOption(overwriteOption);
-    parser.addPositionalArgument("command",
-                                 "list, show, generate, import, export, find, duplicates or where");
+    const QCommandLineOption timeoutOption(
+        "timeout", "check: give each address SECONDS to answer (default 10).", "SECONDS", "10");
+    parser.addOption(timeoutOption);
+    const QCommandLineOption jobsOption(
+        "jobs", "check: at most N requests at once (default 8; at most 2 to one host).", "N", "8");
+    parser.addOption(jobsOption);
+    parser.addPositionalArgument("command", "list, show, generate, import, export, find, duplicates, check or where");
     parser.addPositionalArgument("name", "The links file.", "[NAME]");
     parser.addPositionalArgument("file", "The bookmarks file (import and export), the text (find).",
                                  "[FILE|TEXT]");
@@ -416,6 +472,24 @@ int Run(int argc, char* argv[]) {
         if (command == "find" && args.size() == 3)
             // The text is sought as the tree holds its texts: UTF-8.
             return Find(ws, ToProgramText(args[1]), args[2].toUtf8().toStdString());
+        if (command == "check" && args.size() <= 2) {
+            bool timeoutOk = false, jobsOk = false;
+            const double seconds = parser.value(timeoutOption).toDouble(&timeoutOk);
+            const int jobs = parser.value(jobsOption).toInt(&jobsOk);
+            if (!timeoutOk || !(seconds > 0) || seconds > 86400) {
+                PrintError("The timeout must be a number of seconds above 0");
+                return 1;
+            }
+            if (!jobsOk || jobs < 1 || jobs > 64) {
+                PrintError("The number of jobs must be a whole number from 1 to 64");
+                return 1;
+            }
+            CheckOptions options;
+            options.timeoutMs = std::max(1, static_cast<int>(seconds * 1000));
+            options.maxInFlight = jobs;
+            options.maxPerHost = std::min(options.maxPerHost, jobs);
+            return Check(ws, name, options);
+        }
         if ((command == "import" || command == "export") && args.size() == 3) {
             const std::string linksFile = ToProgramText(args[1]);
             const std::string bookmarks = raw.PathBytes(args[2]);
@@ -430,7 +504,7 @@ int Run(int argc, char* argv[]) {
     PrintError("Usage: quillory-cli [--program-dir DIR] list | show [NAME] | "
                "generate [NAME] [--separate-window] [--layout single|frames] | "
                "import NAME FILE [--overwrite] | export NAME FILE | find NAME TEXT | "
-               "duplicates NAME | where");
+               "duplicates NAME | check [NAME] [--timeout SECONDS] [--jobs N] | where");
     return 2;
 }
 

@@ -65,6 +65,42 @@ QIcon KindPicture(int kindCode) {
     return icon;
 }
 
+namespace {
+
+constexpr std::array<const char*, CheckOutcomeCount> MarkNames = {
+    "check-ok", "check-redirected", "check-broken", "check-unreachable", "check-timeout"};
+// The mark's size within a marked picture: the kind stays recognisable beside it.
+constexpr int MarkSize = 10;
+
+} // namespace
+
+QIcon CheckMarkPicture(CheckOutcome outcome) {
+    static std::array<QIcon, CheckOutcomeCount> cache;
+    QIcon& icon = cache[static_cast<std::size_t>(outcome)];
+    if (icon.isNull())
+        icon = QIcon(Render(QString::fromLatin1(MarkNames[static_cast<std::size_t>(outcome)]),
+                            QSize(16, 16)));
+    return icon;
+}
+
+QIcon MarkedKindPicture(int kindCode, CheckOutcome outcome) {
+    if (kindCode < 0 || kindCode >= KindPictureCount)
+        return CheckMarkPicture(outcome);
+    static std::array<std::array<QIcon, CheckOutcomeCount>, KindPictureCount> cache;
+    QIcon& icon = cache[static_cast<std::size_t>(kindCode)][static_cast<std::size_t>(outcome)];
+    if (icon.isNull()) {
+        QPixmap pixmap = KindPicture(kindCode).pixmap(16, 16);
+        QPainter p(&pixmap);
+        const QPixmap mark =
+            Render(QString::fromLatin1(MarkNames[static_cast<std::size_t>(outcome)]),
+                   QSize(MarkSize, MarkSize));
+        p.drawPixmap(16 - MarkSize, 16 - MarkSize, mark);
+        p.end();
+        icon = QIcon(pixmap);
+    }
+    return icon;
+}
+
 QIcon GeneratePicture() {
     return ToolbarIcon(QStringLiteral("generate"), QSize(32, 16));
 }

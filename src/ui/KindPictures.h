@@ -1,5 +1,7 @@
 #pragma once
 
+#include "linkcheck/CheckResult.h"
+
 #include <QIcon>
 #include <QPixmap>
 
@@ -9,6 +11,12 @@ namespace quillory {
 inline constexpr int KindPictureCount = 12;
 // The picture of a kind code; a null icon for codes outside the list.
 QIcon KindPicture(int kindCode);
+
+// The mark of a link check's result, 16 by 16, for the list of results.
+QIcon CheckMarkPicture(CheckOutcome outcome);
+// The picture of a kind code with the mark of a result in its lower right corner: how the tree
+// shows a link that has been checked.
+QIcon MarkedKindPicture(int kindCode, CheckOutcome outcome);
 
 // The toolbar's pictures, each with its own disabled look.
 QIcon GeneratePicture();

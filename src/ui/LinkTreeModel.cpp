@@ -2,6 +2,8 @@
 
 #include "model/TreeEdits.h"
 
+#include "linkcheck/CheckResults.h"
+#include "linkcheck/LinkAddresses.h"
 #include "model/EditCommands.h"
 #include "ui/Charset.h"
 #include "ui/KindPictures.h"
@@ -61,12 +63,23 @@ QVariant LinkTreeModel::data(const QModelIndex& index, int role) const {
     case Qt::EditRole:
         return FromProgramText(node->Text());
     case Qt::DecorationRole:
+        if (const CheckResult* result = CheckResultOf(node))
+            return MarkedKindPicture(KindCode(node->Kind()), result->outcome);
         return KindPicture(KindCode(node->Kind()));
+    case Qt::ToolTipRole:
+        if (const CheckResult* result = CheckResultOf(node))
+            return result->Describe();
+        return {};
     case Qt::ForegroundRole:
         return QBrush(Qt::black);
     default:
         return {};
     }
+}
+
+const CheckResult* LinkTreeModel::CheckResultOf(const LinkNode* node) const {
+    const LinkNode* address = results_ ? AddressOfLink(node) : nullptr;
+    return address ? results_->Find(address->Text()) : nullptr;
 }
 
 Qt::ItemFlags LinkTreeModel::flags(const QModelIndex& index) const {
@@ -150,6 +163,11 @@ void LinkTreeModel::childrenReordered(LinkNode* parent) {
 void LinkTreeModel::nodeChanged(LinkNode* node) {
     const QModelIndex index = IndexOf(node);
     emit dataChanged(index, index);
+    // A link shows the check result of its address.
+    if (node->Kind() == NodeKind::LinkAddress && node->Parent()) {
+        const QModelIndex link = IndexOf(node->Parent());
+        emit dataChanged(link, link, {Qt::DecorationRole, Qt::ToolTipRole});
+    }
 }
 
 void LinkTreeModel::treeAboutToBeReset() {

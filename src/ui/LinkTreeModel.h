@@ -1,5 +1,6 @@
 #pragma once
 
+#include "linkcheck/CheckResult.h"
 #include "model/History.h"
 #include "model/LinkTree.h"
 #include "ui/CommandBoundary.h"
@@ -7,6 +8,8 @@
 #include <QAbstractItemModel>
 
 namespace quillory {
+
+class CheckResults;
 
 // Shows the one LinkTree to Qt's views: one row per node, its text in the program's character
 // set and the picture of its kind. The tree stays the only copy; the model follows its change
@@ -24,6 +27,11 @@ public:
     // are made and forgotten.
     void setRecorder(Recorder recorder) { recorder_ = std::move(recorder); }
     const Recorder& recorder() const { return recorder_; }
+    // The results of a link check: a link whose address has one shows its mark, with the result
+    // as its tooltip. Without any, no marks.
+    void setCheckResults(const CheckResults* results) { results_ = results; }
+    // The result shown for node: its own when it is a link title, nullptr otherwise.
+    const CheckResult* CheckResultOf(const LinkNode* node) const;
     LinkNode* NodeOf(const QModelIndex& index) const;
     QModelIndex IndexOf(const LinkNode* node) const;
 
@@ -63,6 +71,7 @@ private:
     LinkTree& tree_;
     CommandBoundary boundary_;
     Recorder recorder_;
+    const CheckResults* results_ = nullptr;
 };
 
 } // namespace quillory

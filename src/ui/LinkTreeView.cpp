@@ -714,13 +714,19 @@ bool LinkTreeView::ShowToolTip(QHelpEvent* event) {
     initViewItemOption(&option);
     option.rect = visualRect(index);
     const auto* delegate = static_cast<const NodeTextDelegate*>(itemDelegate());
-    if (!index.isValid() || !delegate->TextCut(option, index, 0, viewport()->width() - 1)) {
+    // A text cut short shows whole; a checked link shows its result.
+    const bool cut =
+        index.isValid() && delegate->TextCut(option, index, 0, viewport()->width() - 1);
+    const QString result = index.data(Qt::ToolTipRole).toString();
+    if (!cut && result.isEmpty()) {
         QToolTip::hideText();
         event->ignore();
         return true;
     }
-    QToolTip::showText(event->globalPos(), ToolTipText(index.data().toString()), viewport(),
-                       option.rect);
+    QString tip = cut ? ToolTipText(index.data().toString()) : QString();
+    if (!result.isEmpty())
+        tip += ToolTipText(result);
+    QToolTip::showText(event->globalPos(), tip, viewport(), option.rect);
     return true;
 }
 

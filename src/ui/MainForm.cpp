@@ -1,10 +1,12 @@
 #include "ui/MainForm.h"
 
 #include "generator/GeneratePages.h"
+#include "linkcheck/LinkAddresses.h"
 #include "model/EditCommands.h"
 #include "model/Error.h"
 #include "model/Prompts.h"
 #include "model/Sort.h"
+#include "model/TextRules.h"
 #include "model/TreeEdits.h"
 #include "storage/Bookmarks.h"
 #include "storage/Document.h"
@@ -21,6 +23,7 @@
 #include "ui/FindBar.h"
 #include "ui/HelpViewer.h"
 #include "ui/KindPictures.h"
+#include "ui/LinkCheckPanel.h"
 #include "ui/LinkTreeModel.h"
 #include "ui/LinkTreeView.h"
 #include "ui/QtPrompts.h"
@@ -28,6 +31,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDialog>
+#include <QDockWidget>
 #include <QFile>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -80,6 +84,7 @@ private:
 constexpr int ToolbarHeight = 33;
 constexpr int MinimumPaneHeight = 38;
 constexpr int HelpContents = 5;
+constexpr auto NothingToCheck = "There Are No Web Addresses to Check in This Links File";
 
 QFrame* Panel(QWidget* parent, const char* name, QFrame::Shape shape, QFrame::Shadow shadow) {
     auto* panel = new QFrame(parent);
@@ -131,6 +136,16 @@ MainForm::MainForm(Workspace& ws, Prompts& prompts, HelpViewer& help)
     });
     setCentralWidget(central);
 
+    // The link check's progress and results, below the tree once a check has run.
+    checkDock_ = new QDockWidget("Link Check", this);
+    checkDock_->setObjectName("dockLinkCheck");
+    checkDock_->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
+                            QDockWidget::DockWidgetFloatable);
+    checkPanel_ = new LinkCheckPanel(checkResults_, checkDock_);
+    checkDock_->setWidget(checkPanel_);
+    addDockWidget(Qt::BottomDockWidgetArea, checkDock_);
+    checkDock_->hide();
+
     BuildMenus();
 
     const CommandBoundary boundary = [this](const std::function<void()>& command) {
@@ -154,6 +169,19 @@ MainForm::MainForm(Workspace& ws, Prompts& prompts, HelpViewer& help)
     linksLayout->addWidget(findBar_);
     frmDuplicates_ = new DuplicatesForm(tvLinks_, this);
     frmDuplicates_->setCommandBoundary(boundary);
+    model_->setCheckResults(&checkResults_);
+    connect(model_, &QAbstractItemModel::modelReset, this, &MainForm::LinksFileReplaced);
+    connect(&checker_, &LinkChecker::checked, this, &MainForm::LinkChecked);
+    connect(&checker_, &LinkChecker::finished, this, [this] { LinkCheckEnded(false); });
+    connect(checkPanel_, &LinkCheckPanel::cancelRequested, this, &MainForm::CancelLinkCheck);
+    connect(checkPanel_, &LinkCheckPanel::addressChosen, this, &MainForm::SelectLinkWithAddress);
+    // The tree shows its selection while it has the focus.
+    connect(checkPanel_, &LinkCheckPanel::addressActivated, this,
+            [this](const std::string& address) {
+                SelectLinkWithAddress(address);
+                tvLinks_->setFocus();
+            });
+    connect(checkPanel_, &LinkCheckPanel::newAddressesRequested, this, &MainForm::UseNewAddresses);
     connect(tvLinks_, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { popMenu1_->popup(tvLinks_->viewport()->mapToGlobal(at)); });
 
@@ -171,7 +199,12 @@ MainForm::MainForm(Workspace& ws, Prompts& prompts, HelpViewer& help)
     FormCreate();
 }
 
-MainForm::~MainForm() = default;
+MainForm::~MainForm() {
+    // The results list and the tree's marks read the results, which go first.
+    checker_.Cancel();
+    delete checkDock_;
+    model_->setCheckResults(nullptr);
+}
 
 void MainForm::FormCreate() {
     ws_.tree.Clear();
@@ -298,6 +331,13 @@ void MainForm::BuildMenus() {
             &MainForm::GeneratePage1Click);
     connect(AddAction(options, "PageSetup1", "&Page Setup"), &QAction::triggered, this,
             &MainForm::PageSetup1Click);
+    options->addSeparator()->setObjectName("N9");
+    connect(AddAction(options, "CheckLinks1", "Check &Links"), &QAction::triggered, this,
+            &MainForm::CheckLinks1Click);
+    QAction* results = checkDock_->toggleViewAction();
+    results->setObjectName("LinkCheckResults1");
+    results->setText("Link Check &Results");
+    options->addAction(results);
 
     QMenu* helpMenu = menuBar()->addMenu("&Help");
     helpMenu->setObjectName("Help1");
@@ -325,6 +365,10 @@ void MainForm::BuildMenus() {
     addEmailAddress_.popup = AddAction(popMenu1_, "AddEmailAddress1", "Add Email Address");
     popMenu1_->addSeparator()->setObjectName("N2");
     deleteItem_.popup = AddAction(popMenu1_, "DeleteItem1", "Delete Item");
+    popMenu1_->addSeparator()->setObjectName("N10");
+    useNewAddress_ = AddAction(popMenu1_, "UseNewAddress1", "Use New Address");
+    useNewAddress_->setEnabled(false);
+    connect(useNewAddress_, &QAction::triggered, this, &MainForm::UseNewAddress1Click);
 
     // Both items of a pair run the same handler.
     const auto wire = [this](const CommandItems& items, void (MainForm::*handler)()) {
@@ -360,6 +404,8 @@ void MainForm::tvLinksChange() {
     Run([this] {
         UpdateTreeCommands();
         sortLinks_->setEnabled(CategoryOfSelection(ws_.tree) != nullptr);
+        const CheckResult* result = SelectedLinkResult();
+        useNewAddress_->setEnabled(result && result->outcome == CheckOutcome::Redirected);
         tvLinks_->viewport()->update();
     });
 }
@@ -527,6 +573,103 @@ void MainForm::closeEvent(QCloseEvent* event) {
 void MainForm::GeneratePage1Click() {
     Run([this] {
         GeneratePages(ws_.programDir, ws_.tree, ws_.settings, ws_.files.CurrentName(), prompts_);
+    });
+}
+
+void MainForm::CheckLinks1Click() {
+    Run(
+        [this] {
+            std::vector<std::string> addresses = CheckableAddresses(ws_.tree);
+            if (addresses.empty()) {
+                prompts_.message(NothingToCheck);
+                return;
+            }
+            QStringList texts;
+            texts.reserve(static_cast<qsizetype>(addresses.size()));
+            for (const std::string& address : addresses)
+                texts << FromProgramText(address);
+            checker_.Cancel();
+            checkPanel_->Begin([&] { checkResults_.Begin(std::move(addresses)); });
+            checkDock_->show();
+            tvLinks_->viewport()->update();
+            checker_.Start(texts);
+        },
+        "Check the Links");
+}
+
+void MainForm::LinkChecked(int index, const CheckResult& result) {
+    Run([&] {
+        checkResults_.Set(index, result);
+        checkPanel_->Answered(index);
+        // The marks of the links shown; the tree's rows ask for their results as they paint.
+        tvLinks_->viewport()->update();
+        if (ws_.tree.Selected())
+            tvLinksChange();
+    });
+}
+
+void MainForm::LinkCheckEnded(bool cancelled) {
+    Run([&] { checkPanel_->Ended(cancelled); });
+}
+
+void MainForm::CancelLinkCheck() {
+    Run([this] {
+        if (!checker_.IsRunning())
+            return;
+        checker_.Cancel();
+        LinkCheckEnded(true);
+    });
+}
+
+void MainForm::LinksFileReplaced() {
+    Run([this] {
+        if (checkResults_.Count() == 0)
+            return;
+        checker_.Cancel();
+        checkPanel_->Clear([this] { checkResults_.Clear(); });
+        tvLinks_->viewport()->update();
+    });
+}
+
+void MainForm::SelectLinkWithAddress(const std::string& address) {
+    Run([&] {
+        LinkNode* link = FirstLinkWithAddress(ws_.tree, address);
+        if (!link)
+            return; // edited away since the check
+        for (LinkNode* parent = link->Parent(); parent; parent = parent->Parent())
+            if (!parent->Expanded())
+                ws_.tree.SetExpanded(parent, true);
+        ws_.tree.SetSelected(link);
+        tvLinks_->RevealNode(link);
+    });
+}
+
+void MainForm::UseNewAddresses(const std::vector<std::pair<std::string, std::string>>& moves) {
+    Run([&] {
+        if (auto command = quillory::UseNewAddresses(ws_.tree, moves))
+            Record(ws_, std::move(*command));
+        tvLinksChange();
+    });
+}
+
+const CheckResult* MainForm::SelectedLinkResult() const {
+    const LinkNode* node = ws_.tree.Selected();
+    if (node && node->Kind() == NodeKind::LinkAddress)
+        node = node->Parent();
+    return model_->CheckResultOf(node);
+}
+
+void MainForm::UseNewAddress1Click() {
+    Run([this] {
+        LinkNode* node = ws_.tree.Selected();
+        if (node && node->Kind() == NodeKind::LinkAddress)
+            node = node->Parent();
+        const CheckResult* result = model_->CheckResultOf(node);
+        if (!result || result->outcome != CheckOutcome::Redirected)
+            return;
+        if (auto command = UseNewAddress(ws_.tree, node, ToProgramText(result->finalAddress)))
+            Record(ws_, std::move(*command));
+        tvLinksChange();
     });
 }
 

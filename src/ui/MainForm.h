@@ -1,11 +1,18 @@
 #pragma once
 
+#include "linkcheck/CheckResults.h"
+#include "linkcheck/LinkChecker.h"
+
 #include <QMainWindow>
 #include <functional>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 class QAction;
 class QComboBox;
+class QDockWidget;
 class QFrame;
 class QLabel;
 class QMenu;
@@ -25,6 +32,7 @@ class LinkTree;
 class HelpViewer;
 class LinkTreeModel;
 class LinkTreeView;
+class LinkCheckPanel;
 class Prompts;
 struct Workspace;
 
@@ -51,6 +59,9 @@ public:
     void ShowFileList();
 
     LinkTreeView* TreeView() const { return tvLinks_; }
+    LinkCheckPanel* CheckPanel() const { return checkPanel_; }
+    LinkChecker& Checker() { return checker_; }
+    const CheckResults& LinkCheckResults() const { return checkResults_; }
 
     // How the user names a file to read (Import Bookmarks) or to write (Export Bookmarks): the
     // caption, a suggested name and the filter in; the path chosen, or nothing, out. The
@@ -117,6 +128,21 @@ private:
     void cboFilesChange(int index);
 
     void GeneratePage1Click();
+    // Check Links: every web address of the links file, in the background; the results list
+    // shows them as they come and the tree marks the links.
+    void CheckLinks1Click();
+    void LinkChecked(int index, const CheckResult& result);
+    void LinkCheckEnded(bool cancelled);
+    void CancelLinkCheck();
+    // A tree read afresh (another links file, New, Load): the results no longer apply.
+    void LinksFileReplaced();
+    // Selects the first link with address and shows it.
+    void SelectLinkWithAddress(const std::string& address);
+    // Use New Address: one command for every link of the addresses given.
+    void UseNewAddresses(const std::vector<std::pair<std::string, std::string>>& moves);
+    void UseNewAddress1Click();
+    // The check result of the selected link (or of the link of a selected address).
+    const CheckResult* SelectedLinkResult() const;
     void Save1Click();
     void HelpTopics1Click();
     void PageSetup1Click();
@@ -153,6 +179,12 @@ private:
         void setEnabled(bool enabled) const;
     };
     CommandItems addCategory_, addLink_, addEmailAddress_, deleteItem_;
+    QAction* useNewAddress_ = nullptr;
+
+    LinkChecker checker_;
+    CheckResults checkResults_;
+    QDockWidget* checkDock_ = nullptr;
+    LinkCheckPanel* checkPanel_ = nullptr;
 };
 
 } // namespace quillory

@@ -6,6 +6,8 @@
 #include <QSettings>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace quillory {
 
 namespace {
@@ -13,6 +15,9 @@ namespace {
 constexpr auto GeometryKey = "MainWindow/geometry";
 // Kept as bytes: a name is the links file's own bytes, in whichever character set it has.
 constexpr auto LastFileKey = "LinksFiles/current";
+constexpr auto CheckTimeoutKey = "LinkCheck/timeoutSeconds";
+constexpr double DefaultCheckTimeout = 10;
+constexpr double LongestCheckTimeout = 3600;
 
 } // namespace
 
@@ -23,6 +28,14 @@ std::string LastLinksFile(const QSettings& settings) {
 bool RestoreMainWindow(QWidget& window, const QSettings& settings) {
     const QByteArray geometry = settings.value(GeometryKey).toByteArray();
     return !geometry.isEmpty() && window.restoreGeometry(geometry);
+}
+
+int LinkCheckTimeoutMs(const QSettings& settings) {
+    bool number = false;
+    double seconds = settings.value(CheckTimeoutKey).toDouble(&number);
+    if (!number || !(seconds > 0) || seconds > LongestCheckTimeout)
+        seconds = DefaultCheckTimeout;
+    return std::max(1, static_cast<int>(seconds * 1000));
 }
 
 void SaveSession(QSettings& settings, const QWidget& window, const Workspace& ws) {

@@ -21,4 +21,8 @@ bool RestoreMainWindow(QWidget& window, const QSettings& settings);
 
 void SaveSession(QSettings& settings, const QWidget& window, const Workspace& ws);
 
+// How long Check Links gives each address, in milliseconds: "LinkCheck/timeoutSeconds" of the
+// settings (fractions allowed), 10 seconds when it is missing or not a number above 0.
+int LinkCheckTimeoutMs(const QSettings& settings);
+
 } // namespace quillory

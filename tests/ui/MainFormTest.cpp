@@ -237,7 +237,10 @@ void MainFormTest::menusHoldEveryItemWithItsCaptionAndName() {
           {"SortCategories1", "&Sort Categories", ""},
           {"N3", "-", ""},
           {"GeneratePage1", "&Generate Page", ""},
-          {"PageSetup1", "&Page Setup", ""}}},
+          {"PageSetup1", "&Page Setup", ""},
+          {"N9", "-", ""},
+          {"CheckLinks1", "Check &Links", ""},
+          {"LinkCheckResults1", "Link Check &Results", ""}}},
         {"&Help",
          {{"HelpTopics1", "&Help Topics", "F1"}, {"N6", "-", ""}, {"About1", "&About", ""}}},
     };
@@ -262,9 +265,9 @@ void MainFormTest::menusHoldEveryItemWithItsCaptionAndName() {
     }
     const QList<QAction*> popup = p.find<QMenu>("popMenu1")->actions();
     const QStringList popupNames = {"AddCategory1", "AddLink1", "AddEmailAddress1", "N2",
-                                    "DeleteItem1"};
+                                    "DeleteItem1",  "N10",      "UseNewAddress1"};
     const QStringList popupCaptions = {"Add Category", "Add Link", "Add Email Address", "",
-                                       "Delete Item"};
+                                       "Delete Item",  "",         "Use New Address"};
     QCOMPARE(popup.size(), popupNames.size());
     for (qsizetype i = 0; i < popup.size(); ++i) {
         QCOMPARE(popup[i]->objectName(), popupNames[i]);

@@ -1,0 +1,111 @@
+#include "linkcheck/LinkAddresses.h"
+
+#include "model/TextRules.h"
+#include "model/TreeEdits.h"
+
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace quillory {
+
+namespace {
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() && UpperCase(text.substr(0, prefix.size())) == prefix;
+}
+
+bool IsLinkAddress(const LinkNode* node) {
+    return node->Kind() == NodeKind::LinkAddress && node->Row() == 0 && node->Parent() &&
+           node->Parent()->Kind() == NodeKind::LinkTitle;
+}
+
+// Several text commands undone and redone as one: undone last first.
+Command Group(std::vector<Command> parts) {
+    auto shared = std::make_shared<const std::vector<Command>>(std::move(parts));
+    std::size_t weight = 0;
+    for (const Command& part : *shared)
+        weight += part.weight;
+    return {"Use New Address",
+            [shared] {
+                for (auto it = shared->rbegin(); it != shared->rend(); ++it)
+                    it->undo();
+            },
+            [shared] {
+                for (const Command& part : *shared)
+                    part.redo();
+            },
+            weight};
+}
+
+} // namespace
+
+bool IsWebAddress(std::string_view address) {
+    return StartsWithNoCase(address, "HTTP://") || StartsWithNoCase(address, "HTTPS://");
+}
+
+std::vector<std::string> CheckableAddresses(const LinkTree& tree) {
+    std::vector<std::string> addresses;
+    std::unordered_set<std::string_view> seen;
+    tree.ForEachInPreOrder([&](const LinkNode* node, int) {
+        if (!IsLinkAddress(node) || !IsWebAddress(Trim(node->Text())))
+            return;
+        if (seen.insert(node->Text()).second)
+            addresses.emplace_back(node->Text());
+    });
+    return addresses;
+}
+
+const LinkNode* AddressOfLink(const LinkNode* node) {
+    if (!node || node->Kind() != NodeKind::LinkTitle || node->ChildCount() == 0)
+        return nullptr;
+    const LinkNode* first = node->Child(0);
+    return first->Kind() == NodeKind::LinkAddress ? first : nullptr;
+}
+
+LinkNode* FirstLinkWithAddress(const LinkTree& tree, std::string_view address) {
+    LinkNode* found = nullptr;
+    tree.ForEachInPreOrder([&](const LinkNode* node, int) {
+        if (!found && IsLinkAddress(node) && node->Text() == address)
+            found = node->Parent();
+    });
+    return found;
+}
+
+std::optional<Command>
+UseNewAddresses(LinkTree& tree, const std::vector<std::pair<std::string, std::string>>& moves) {
+    std::unordered_map<std::string_view, std::string> newText;
+    for (const auto& [from, to] : moves)
+        newText.emplace(from, OneLine(to));
+    // Found first, changed after: a text changed on the way must not be looked up again.
+    std::vector<LinkNode*> nodes;
+    tree.ForEachInPreOrder([&](const LinkNode* node, int) {
+        if (IsLinkAddress(node)) {
+            const auto found = newText.find(node->Text());
+            if (found != newText.end() && found->second != node->Text())
+                nodes.push_back(const_cast<LinkNode*>(node));
+        }
+    });
+    if (nodes.empty())
+        return std::nullopt;
+    std::vector<Command> parts;
+    parts.reserve(nodes.size());
+    for (LinkNode* node : nodes) {
+        std::string old(node->Text());
+        tree.SetText(node, newText.at(old));
+        parts.push_back(TextCommand(tree, "Use New Address", node, std::move(old)));
+    }
+    return Group(std::move(parts));
+}
+
+std::optional<Command> UseNewAddress(LinkTree& tree, LinkNode* link, const std::string& address) {
+    auto* node = const_cast<LinkNode*>(AddressOfLink(link));
+    const std::string text = OneLine(address);
+    if (!node || node->Text() == text)
+        return std::nullopt;
+    std::string old(node->Text());
+    tree.SetText(node, text);
+    return TextCommand(tree, "Use New Address", node, std::move(old));
+}
+
+} // namespace quillory

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "model/History.h"
+#include "model/LinkTree.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace quillory {
+
+// Whether an address is one the link check asks for: http or https, in any letter case.
+bool IsWebAddress(std::string_view address);
+
+// The distinct web addresses of the tree's main and minor links, in the order they first appear
+// in pre-order. E-mail addresses and other schemes are left out. Linear in the tree's size.
+std::vector<std::string> CheckableAddresses(const LinkTree& tree);
+
+// The address node of a link (a link title's first child), or nullptr.
+const LinkNode* AddressOfLink(const LinkNode* node);
+
+// The first link title whose address is exactly `address`, or nullptr.
+LinkNode* FirstLinkWithAddress(const LinkTree& tree, std::string_view address);
+
+// Gives every link whose address is one of the old texts the matching new text, as one command
+// labelled "Use New Address" (undone as one). Nothing, and no change, when no link has any of
+// the old addresses. New texts are made one line as every text of the tree is.
+std::optional<Command>
+UseNewAddresses(LinkTree& tree, const std::vector<std::pair<std::string, std::string>>& moves);
+// The same for one link's address node only.
+std::optional<Command> UseNewAddress(LinkTree& tree, LinkNode* link, const std::string& address);
+
+} // namespace quillory

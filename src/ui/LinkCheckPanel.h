@@ -1,0 +1,87 @@
+#pragma once
+
+#include "linkcheck/CheckResult.h"
+
+#include <QWidget>
+
+#include <functional>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+class QComboBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QSortFilterProxyModel;
+class QTableView;
+
+namespace quillory {
+
+class CheckResults;
+class CheckResultsModel;
+
+// The progress and the results of a link check: "Checked N of M" with Cancel while it runs, then
+// one row per address (result, status, address, detail) in the order the addresses first appear
+// in the tree, filtered by result. Choosing a row asks for its link; "Use New Address" asks to
+// give the selected redirected addresses their final ones.
+class LinkCheckPanel : public QWidget {
+    Q_OBJECT
+public:
+    // What the filter offers: every result, the ones that need attention, or one outcome.
+    enum Filter {
+        AllResults,
+        Problems,
+        OnlyOk,
+        OnlyRedirected,
+        OnlyBroken,
+        OnlyUnreachable,
+        OnlyTimeout
+    };
+
+    LinkCheckPanel(const CheckResults& results, QWidget* parent = nullptr);
+
+    // Begins the results afresh through `begin` (a new check is running), or clears them through
+    // `clear` (nothing is shown): the list lets go of the old rows before they change.
+    void Begin(const std::function<void()>& begin);
+    void Clear(const std::function<void()>& clear);
+    // The result at index arrived.
+    void Answered(int index);
+    // The check ended: every address answered, or the user cancelled.
+    void Ended(bool cancelled);
+
+    QProgressBar* prgCheck() const { return prgCheck_; }
+    QPushButton* cmdCancelCheck() const { return cmdCancel_; }
+    QComboBox* cboResultFilter() const { return cboFilter_; }
+    QTableView* lvResults() const { return lvResults_; }
+    QPushButton* cmdUseNewAddress() const { return cmdUseNewAddress_; }
+    QLabel* lblCheckSummary() const { return lblSummary_; }
+
+signals:
+    void cancelRequested();
+    // A row was chosen: the address whose link is to be selected.
+    void addressChosen(const std::string& address);
+    // A row was activated (double click, Enter): its link is to be selected and shown, with the
+    // focus in the tree.
+    void addressActivated(const std::string& address);
+    // Old address, new address: one pair per selected redirected row.
+    void newAddressesRequested(const std::vector<std::pair<std::string, std::string>>& moves);
+
+private:
+    void ShowSummary(bool cancelled);
+    void UpdateUseNewAddress();
+    std::vector<int> SelectedIndexes() const;
+
+    const CheckResults& results_;
+    CheckResultsModel* model_;
+    QSortFilterProxyModel* filter_;
+    QProgressBar* prgCheck_;
+    QPushButton* cmdCancel_;
+    QLabel* lblSummary_;
+    QComboBox* cboFilter_;
+    QTableView* lvResults_;
+    QPushButton* cmdUseNewAddress_;
+};
+
+} // namespace quillory

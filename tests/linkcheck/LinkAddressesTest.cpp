@@ -1,0 +1,83 @@
+#include "linkcheck/LinkAddresses.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace quillory {
+namespace {
+
+// About, a category of links with every kind of address, and an address book whose e-mail
+// address looks like a web address.
+struct LinkAddresses : ::testing::Test {
+    LinkTree tree;
+    LinkNode *a, *b, *d;
+
+    LinkNode* Link(LinkNode* parent, const char* title, const char* address) {
+        LinkNode* link = tree.AddChild(parent, title, NodeKind::LinkTitle);
+        tree.AddChild(link, address, NodeKind::LinkAddress);
+        tree.AddChild(link, "No Desc", NodeKind::LinkDescription);
+        return link;
+    }
+
+    LinkAddresses() {
+        tree.AddChild(nullptr, "About");
+        LinkNode* category = tree.AddChild(nullptr, "Links");
+        a = Link(category, "A", "http://a.example/");
+        b = Link(a, "B", "HTTPS://b.example/x");
+        Link(category, "Mail", "mailto:someone@example.org");
+        d = Link(category, "D", "http://a.example/");
+        Link(category, "Files", "ftp://files.example/");
+        Link(category, "Bare", "www.example.org");
+        LinkNode* book = tree.AddChild(nullptr, "Address Book", NodeKind::AddressBook);
+        LinkNode* person = tree.AddChild(book, "P", NodeKind::Person);
+        tree.AddChild(person, "http://p.example/", NodeKind::EmailAddress);
+    }
+
+    std::string AddressOf(const LinkNode* link) { return std::string(link->Child(0)->Text()); }
+};
+
+TEST_F(LinkAddresses, CheckableAddressesAreTheDistinctWebAddressesOfLinksInTreeOrder) {
+    EXPECT_EQ(CheckableAddresses(tree),
+              (std::vector<std::string>{"http://a.example/", "HTTPS://b.example/x"}));
+    EXPECT_EQ(FirstLinkWithAddress(tree, "http://a.example/"), a);
+    EXPECT_EQ(FirstLinkWithAddress(tree, "http://p.example/"), nullptr);
+    EXPECT_EQ(AddressOfLink(b), b->Child(0));
+    EXPECT_EQ(AddressOfLink(b->Child(0)), nullptr);
+}
+
+TEST_F(LinkAddresses, UseNewAddressesChangesEveryLinkOfAnAddressAsOneCommand) {
+    auto command = UseNewAddresses(tree, {{"http://a.example/", "https://a.example/\tnew"},
+                                          {"HTTPS://b.example/x", "https://b.example/y"}});
+    ASSERT_TRUE(command);
+    EXPECT_EQ(command->label, "Use New Address");
+    EXPECT_EQ(AddressOf(a), "https://a.example/ new"); // one line, as every text
+    EXPECT_EQ(AddressOf(d), "https://a.example/ new");
+    EXPECT_EQ(AddressOf(b), "https://b.example/y");
+
+    command->undo();
+    EXPECT_EQ(AddressOf(a), "http://a.example/");
+    EXPECT_EQ(AddressOf(d), "http://a.example/");
+    EXPECT_EQ(AddressOf(b), "HTTPS://b.example/x");
+    command->redo();
+    EXPECT_EQ(AddressOf(d), "https://a.example/ new");
+    EXPECT_EQ(AddressOf(b), "https://b.example/y");
+
+    // Nothing to change: no command.
+    EXPECT_FALSE(UseNewAddresses(tree, {{"http://gone.example/", "https://x/"}}));
+}
+
+TEST_F(LinkAddresses, UseNewAddressChangesOneLinkOnly) {
+    auto command = UseNewAddress(tree, d, "https://a.example/");
+    ASSERT_TRUE(command);
+    EXPECT_EQ(AddressOf(d), "https://a.example/");
+    EXPECT_EQ(AddressOf(a), "http://a.example/");
+    command->undo();
+    EXPECT_EQ(AddressOf(d), "http://a.example/");
+    EXPECT_FALSE(UseNewAddress(tree, d, "http://a.example/"));
+    EXPECT_FALSE(UseNewAddress(tree, d->Child(0), "https://x/"));
+}
+
+} // namespace
+} // namespace quillory

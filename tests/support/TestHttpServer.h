@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class QTcpServer;
+class QTcpSocket;
+
+namespace quillory::test {
+
+// A small HTTP/1.1 server on 127.0.0.1 for tests: each path answers as its route says, one
+// request per connection. It counts what it was asked and how many requests it held open at
+// once, so that tests see what a client did from the server's side.
+class TestHttpServer : public QObject {
+public:
+    struct Route {
+        int status = 200;
+        QByteArray location;   // the Location header, for redirects
+        int delayMs = 0;       // the answer waits this long
+        int headStatus = 0;    // a HEAD request gets this status instead, when not 0
+        bool dropHead = false; // a HEAD request gets the connection closed, no answer
+    };
+    static Route Status(int status, QByteArray location = {}) {
+        Route route;
+        route.status = status;
+        route.location = std::move(location);
+        return route;
+    }
+    static Route Slow(int delayMs) {
+        Route route;
+        route.delayMs = delayMs;
+        return route;
+    }
+
+    explicit TestHttpServer(QObject* parent = nullptr);
+    ~TestHttpServer() override;
+
+    // Listens on a free port of 127.0.0.1.
+    bool Listen();
+    quint16 port() const;
+    // http://127.0.0.1:PORT/PATH
+    QString Url(const QString& path) const;
+    void SetRoute(const QString& path, const Route& route) { routes_[path] = route; }
+    // The routes the link-check tests share: /ok, /head-refused, /head-dropped, /moved-301 (301
+    // to /moved-302, 302 to /ok), /loop-a and /loop-b, /chain-0 (12 redirects), /missing (404),
+    // /error (500), /slow (answers after slowMs).
+    void AddStandardRoutes(int slowMs);
+
+    // Requests received, as "METHOD PATH".
+    const QStringList& requests() const { return requests_; }
+    QByteArray lastUserAgent() const { return userAgent_; }
+    // The most requests held open at once so far, and now.
+    int maxOpen() const { return maxOpen_; }
+    int open() const { return open_; }
+    int connections() const { return static_cast<int>(sockets_.size()); }
+
+    // A port of 127.0.0.1 on which nothing listens.
+    static quint16 ClosedPort();
+
+private:
+    void Read(QTcpSocket* socket);
+    void Answer(QTcpSocket* socket, const QByteArray& method, const Route& route);
+
+    QTcpServer* server_;
+    QHash<QString, Route> routes_;
+    QHash<QTcpSocket*, QByteArray> sockets_; // connection -> what it sent so far
+    QHash<QTcpSocket*, bool> waiting_;       // connection -> a request awaits its answer
+    QStringList requests_;
+    QByteArray userAgent_;
+    int open_ = 0;
+    int maxOpen_ = 0;
+};
+
+} // namespace quillory::test
