@@ -430,7 +430,8 @@ int Run(int argc, char* argv[]) {
     const QCommandLineOption jobsOption(
         "jobs", "check: at most N requests at once (default 8; at most 2 to one host).", "N", "8");
     parser.addOption(jobsOption);
-    parser.addPositionalArgument("command", "list, show, generate, import, export, find, duplicates, check or where");
+    parser.addPositionalArgument(
+        "command", "list, show, generate, import, export, find, duplicates, check or where");
     parser.addPositionalArgument("name", "The links file.", "[NAME]");
     parser.addPositionalArgument("file", "The bookmarks file (import and export), the text (find).",
                                  "[FILE|TEXT]");
