@@ -14,6 +14,7 @@
 #include "storage/Paths.h"
 #include "storage/ProfileFile.h"
 #include "storage/UserData.h"
+#include "storage/Windows1252.h"
 #include "ui/Charset.h"
 #include "ui/FontFaces.h"
 
@@ -32,6 +33,11 @@ using namespace quillory;
 
 namespace {
 
+void PrintError(std::string_view message) {
+    std::fwrite(message.data(), 1, message.size(), stderr);
+    std::fputc('\n', stderr);
+}
+
 // The command line answers the questions the program would ask: generate's separate-window
 // question and import's overwrite question come from flags; notices are kept for the command to
 // print. Loading never needs to ask anything: a question there means the command would have
@@ -44,9 +50,12 @@ public:
     std::vector<std::string> notices;
 
     void message(const std::string& text) override {
-        if (!answering)
+        if (answering)
+            notices.push_back(text);
+        else if (text == MissingDataFilesMessage)
             throw Error(text);
-        notices.push_back(text);
+        else
+            PrintError(text); // a notice about what was read; the command goes on
     }
     Answer confirm(const std::string& question) override {
         if (answering && question == NameUsedQuestion)
@@ -88,11 +97,6 @@ public:
 private:
     std::string buffer_;
 };
-
-void PrintError(std::string_view message) {
-    std::fwrite(message.data(), 1, message.size(), stderr);
-    std::fputc('\n', stderr);
-}
 
 int List(const std::string& programDir) {
     Output out;
@@ -136,7 +140,7 @@ int Generate(Workspace& ws, const std::optional<std::string>& requested, bool se
     CliPrompts prompts;
     prompts.answering = true;
     prompts.separateWindow = separateWindow ? Prompts::Answer::Yes : Prompts::Answer::No;
-    GeneratePages(ws.programDir, ws.tree, ws.settings, *name, prompts);
+    GeneratePages(ws.programDir, ws.tree, ws.settings, *name, prompts, CharsetForTexts(ws));
     PrintLines(prompts.notices);
     return 0;
 }
@@ -170,12 +174,23 @@ int Show(Workspace& ws, const std::optional<std::string>& requested) {
     if (!Load(ws, requested))
         return 1;
 
+    // Texts in the links file's own bytes.
+    std::string encoded;
+    const auto put = [&](Output& out, std::string_view text) {
+        if (ws.charset == TextCharset::Windows1252 && HasHighByte(text)) {
+            encoded.clear();
+            AppendWindows1252(encoded, text, true);
+            out.Put(encoded);
+        } else {
+            out.Put(text);
+        }
+    };
     Output out;
     int index = 0;
     ws.tree.ForEachInPreOrder([&](const LinkNode* n, int depth) {
         out.Put(std::to_string(index++) + "\t" + std::to_string(depth) + "\t" +
                 std::to_string(KindCode(n->Kind())) + "\t");
-        out.Put(n->Text());
+        put(out, n->Text());
         out.Put("\n");
     });
     out.Put("\n");
@@ -185,7 +200,7 @@ int Show(Workspace& ws, const std::optional<std::string>& requested) {
         out.Put(info.key);
         out.Put("=");
         if constexpr (std::is_same_v<std::decay_t<decltype(field)>, std::string>)
-            out.Put(field);
+            put(out, field);
         else
             out.Put(std::to_string(field));
         out.Put("\n");
@@ -329,13 +344,13 @@ int Run(int argc, char* argv[]) {
             return List(ws.programDir);
         std::optional<std::string> name;
         if (args.size() == 2)
-            name = ToProgramText(args[1]);
+            name = ToWindows1252(args[1]); // names are listed in Windows-1252
         if (command == "show" && args.size() <= 2)
             return Show(ws, name);
         if (command == "generate" && args.size() <= 2)
             return Generate(ws, name, parser.isSet(separateWindowOption));
         if ((command == "import" || command == "export") && args.size() == 3) {
-            const std::string linksFile = ToProgramText(args[1]);
+            const std::string linksFile = ToWindows1252(args[1]);
             const std::string bookmarks = raw.PathBytes(args[2]);
             if (command == "import")
                 return Import(ws, linksFile, bookmarks, parser.isSet(overwriteOption));

@@ -14,7 +14,9 @@ namespace {
 // A page written straight into its file, which replaces the earlier page only when complete.
 class FilePageOut : public PageOut {
 public:
-    explicit FilePageOut(const std::string& path) : file_(path, {}) {}
+    FilePageOut(const std::string& path, TextCharset charset) : file_(path, {}) {
+        SetCharset(charset);
+    }
     void Commit() { file_.Commit(); }
 
 protected:
@@ -30,8 +32,9 @@ void MakeFolderIfMissing(const std::string& path) {
         ::mkdir(path.c_str(), 0777); // a failure shows when the page inside cannot be made
 }
 
-template <class Write> void WritePage(const std::string& path, Write&& write) {
-    FilePageOut out(path);
+template <class Write>
+void WritePage(const std::string& path, TextCharset charset, Write&& write) {
+    FilePageOut out(path, charset);
     write(out);
     out.Commit();
 }
@@ -44,7 +47,8 @@ std::string FinishedMessage(std::string_view name) {
 }
 
 void GeneratePages(const std::string& programDir, const LinkTree& tree,
-                   const PageSettings& settings, const std::string& name, Prompts& prompts) {
+                   const PageSettings& settings, const std::string& name, Prompts& prompts,
+                   TextCharset charset) {
     CheckNameStaysInFolder(name);
     const std::string_view target =
         prompts.confirmWithHelp(std::string(SeparateWindowQuestion), SeparateWindowHelpContext) ==
@@ -56,11 +60,11 @@ void GeneratePages(const std::string& programDir, const LinkTree& tree,
     MakeFolderIfMissing(bookmarks);
     MakeFolderIfMissing(frames);
 
-    WritePage(bookmarks + "/" + name + ".html",
+    WritePage(bookmarks + "/" + name + ".html", charset,
               [&](PageOut& out) { WriteFramesetPage(out, settings, name); });
-    WritePage(frames + "/" + name + " [00].html",
+    WritePage(frames + "/" + name + " [00].html", charset,
               [&](PageOut& out) { WriteCategoriesFrame(out, tree, settings, name); });
-    WritePage(frames + "/" + name + " [01].html",
+    WritePage(frames + "/" + name + " [01].html", charset,
               [&](PageOut& out) { WriteLinksFrame(out, tree, settings, target); });
     prompts.message(FinishedMessage(name));
 }

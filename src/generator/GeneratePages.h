@@ -2,6 +2,7 @@
 
 #include "model/LinkTree.h"
 #include "storage/PageSettings.h"
+#include "storage/Windows1252.h"
 
 #include <string>
 #include <string_view>
@@ -19,9 +20,11 @@ inline constexpr int SeparateWindowHelpContext = 180;
 // when missing, writes the frameset page, the categories frame and the links frame in that
 // order (each replaced whole), and ends with the closing message. The first failure throws
 // Error with the system's text for it; pages written before it stay, the page being written
-// keeps its earlier content, and no closing message is shown.
+// keeps its earlier content, and no closing message is shown. The pages are written in
+// `charset` (that of the links file's texts, CharsetForTexts).
 void GeneratePages(const std::string& programDir, const LinkTree& tree,
-                   const PageSettings& settings, const std::string& name, Prompts& prompts);
+                   const PageSettings& settings, const std::string& name, Prompts& prompts,
+                   TextCharset charset = TextCharset::Windows1252);
 
 // The closing message of a run for links file `name`.
 std::string FinishedMessage(std::string_view name);

@@ -8,8 +8,11 @@
 #include "storage/Paths.h"
 #include "storage/ProfileFile.h"
 #include "storage/TreeFile.h"
+#include "storage/Windows1252.h"
 
 #include <algorithm>
+#include <optional>
+#include <type_traits>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -19,6 +22,55 @@ namespace quillory {
 namespace {
 
 constexpr std::string_view ImagesSection = "Images";
+// The settings file of a UTF-8 links file says so; one without the mark is Windows-1252.
+constexpr std::string_view TextSection = "Text";
+constexpr std::string_view CharsetKey = "Charset";
+constexpr std::string_view Utf8Mark = "UTF-8";
+constexpr std::string_view Windows1252Mark = "Windows-1252";
+
+// The character set a settings file's mark names; nothing for a name the program does not know.
+std::optional<TextCharset> MarkedCharset(const ProfileFile& settings) {
+    const auto mark = settings.Find(TextSection, CharsetKey);
+    if (!mark)
+        return TextCharset::Windows1252;
+    const std::string name = UpperCase(Trim(*mark));
+    if (name == "UTF-8" || name == "UTF8")
+        return TextCharset::Utf8;
+    if (name == "WINDOWS-1252" || name == "CP1252")
+        return TextCharset::Windows1252;
+    return std::nullopt;
+}
+
+// Every text of the tree and the settings, from Windows-1252 to UTF-8. Texts without a byte of
+// 0x80 or more are the same in both and stay where they lie.
+void DecodeTexts(LinkTree& tree) {
+    std::vector<LinkNode*> recoded;
+    tree.ForEachInPreOrder([&](const LinkNode* n, int) {
+        if (HasHighByte(n->Text()))
+            recoded.push_back(const_cast<LinkNode*>(n));
+    });
+    for (LinkNode* n : recoded)
+        tree.SetText(n, Windows1252ToUtf8(n->Text()));
+}
+
+template <class Settings, class Change> void ForEachText(Settings& settings, Change&& change) {
+    ForEachField(settings, [&](const FieldInfo&, auto& field) {
+        if constexpr (std::is_same_v<std::decay_t<decltype(field)>, std::string>)
+            change(field);
+    });
+}
+
+bool TextsFitWindows1252(const LinkTree& tree, const PageSettings& settings) {
+    bool fits = true;
+    ForEachText(settings, [&](const std::string& text) { fits = fits && FitsWindows1252(text); });
+    if (!fits)
+        return false;
+    tree.ForEachInPreOrder([&](const LinkNode* n, int) {
+        if (fits && HasHighByte(n->Text()))
+            fits = FitsWindows1252(n->Text());
+    });
+    return fits;
+}
 
 // The node number of an "Im" key, or -1 for any other key.
 long long ImageKeyIndex(std::string_view key) {
@@ -143,6 +195,17 @@ void CheckLoadable(const LinksFilePaths& readable, const std::string& name) {
 
 } // namespace
 
+TextCharset CharsetForTexts(const Workspace& ws) {
+    return ws.charset == TextCharset::Utf8 || !TextsFitWindows1252(ws.tree, ws.settings)
+               ? TextCharset::Utf8
+               : TextCharset::Windows1252;
+}
+
+std::string UnknownCharsetMessage(const std::string& name, std::string_view charset) {
+    return "Links File " + QuoteInMessage(name) + " Names the Unknown Character Set \"" +
+           QuoteInMessage(charset) + "\" - Its Texts are Read as Windows-1252";
+}
+
 std::string LinksFileBusyMessage(const std::string& name) {
     return "Links File " + QuoteInMessage(name) + " is being saved by another Quillory - Try Again";
 }
@@ -167,7 +230,9 @@ void LoadLinksFile(Workspace& ws, Prompts& prompts, const std::string& name) {
     // The tree is about to be replaced, even by a load that fails part-way: nothing recorded
     // about the old one may be undone on the new.
     ws.history.Clear();
+    ws.charset = TextCharset::Windows1252;
     bool missing = false;
+    std::optional<std::string> unknownCharset;
     {
         const FolderLock lock = LockPairs(ws.programDir, name, FolderLock::Mode::Shared);
         const LinksFilePaths paths = PathsOf(ws.programDir, name);
@@ -191,7 +256,16 @@ void LoadLinksFile(Workspace& ws, Prompts& prompts, const std::string& name) {
             ReadTreeFile(ws.tree, readable.treeFile);
 
             const auto settingsText = ReadWholeFile(readable.settingsFile);
-            const ProfileFile settings = ReadSettingsText(ws.tree, settingsText.value_or(""));
+            ProfileFile settings = ReadSettingsText(ws.tree, settingsText.value_or(""));
+            const auto charset = MarkedCharset(settings);
+            if (!charset)
+                unknownCharset = std::string(*settings.Find(TextSection, CharsetKey));
+            ws.charset = charset.value_or(TextCharset::Windows1252);
+            if (ws.charset == TextCharset::Windows1252) {
+                DecodeTexts(ws.tree);
+                if (const std::string rest = settings.Text(); HasHighByte(rest))
+                    settings = ProfileFile::Parse(Windows1252ToUtf8(rest));
+            }
             ReadPageSettings(settings, ws.settings, ws.fontFaces);
             if (settingsText) {
                 ws.unreadFiles.erase(paths.treeFile);
@@ -200,6 +274,8 @@ void LoadLinksFile(Workspace& ws, Prompts& prompts, const std::string& name) {
             ws.tree.ExpandAll();
         }
     }
+    if (unknownCharset)
+        prompts.message(UnknownCharsetMessage(name, *unknownCharset));
     if (missing) {
         prompts.message(std::string(MissingDataFilesMessage));
         ws.tree.BuildDefaultTree();
@@ -226,7 +302,24 @@ bool SaveLinksFile(Workspace& ws, const std::string& name, const Workspace::Pair
 
     // Other keys and sections of the settings file stay; section "Images" is written anew.
     ProfileFile settings = ProfileFile::Load(paths.settingsFile, ImagesSection);
-    WritePageSettings(settings, ws.settings);
+    const std::optional<TextCharset> onDisk = MarkedCharset(settings);
+    TextCharset charset = CharsetForTexts(ws);
+    if (onDisk == TextCharset::Utf8)
+        charset = TextCharset::Utf8;
+    if (charset == TextCharset::Utf8) {
+        // What the file held beside the page settings moves to UTF-8 with the texts.
+        if (onDisk != TextCharset::Utf8)
+            if (const std::string rest = settings.Text(); HasHighByte(rest))
+                settings = ProfileFile::Parse(Windows1252ToUtf8(rest));
+        WritePageSettings(settings, ws.settings);
+        settings.WriteString(TextSection, CharsetKey, Utf8Mark);
+    } else {
+        PageSettings stored = ws.settings;
+        ForEachText(stored, [](std::string& text) { text = InCharset(text, TextCharset::Windows1252); });
+        WritePageSettings(settings, stored);
+        if (!onDisk)
+            settings.WriteString(TextSection, CharsetKey, Windows1252Mark);
+    }
     AtomicFile settingsOut(paths.settingsFile, settingsFailure);
     settingsOut.Write(settings.Text());
     settingsOut.Write("[Images]\r\n");
@@ -239,7 +332,7 @@ bool SaveLinksFile(Workspace& ws, const std::string& name, const Workspace::Pair
     settingsOut.Finish();
 
     AtomicFile treeOut(paths.treeFile, treeFailure);
-    WriteTreeFile(ws.tree, treeOut);
+    WriteTreeFile(ws.tree, treeOut, charset);
     treeOut.Finish();
 
     // Both new files are complete: keep a copy of what was never read, then replace the pair.
@@ -257,6 +350,7 @@ bool SaveLinksFile(Workspace& ws, const std::string& name, const Workspace::Pair
     ws.unreadFiles.erase(paths.settingsFile);
     ws.unreadFiles.erase(paths.treeFile);
     ws.onDisk = StampPaths(paths, name);
+    ws.charset = charset;
     ws.history.MarkClean();
     ws.modified = false;
     return true;

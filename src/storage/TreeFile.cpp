@@ -11,12 +11,18 @@
 
 namespace quillory {
 
-void WriteTreeFile(const LinkTree& tree, AtomicFile& out) {
-    std::string tabs;
+void WriteTreeFile(const LinkTree& tree, AtomicFile& out, TextCharset charset) {
+    std::string tabs, encoded;
     tree.ForEachInPreOrder([&](const LinkNode* n, int depth) {
         tabs.resize(static_cast<std::size_t>(depth), '\t');
         out.Write(tabs);
-        out.Write(n->Text());
+        if (charset == TextCharset::Windows1252 && HasHighByte(n->Text())) {
+            encoded.clear();
+            AppendWindows1252(encoded, n->Text(), true);
+            out.Write(encoded);
+        } else {
+            out.Write(n->Text());
+        }
         out.Write("\r\n");
     });
 }
