@@ -32,8 +32,7 @@ void MakeFolderIfMissing(const std::string& path) {
         ::mkdir(path.c_str(), 0777); // a failure shows when the page inside cannot be made
 }
 
-template <class Write>
-void WritePage(const std::string& path, TextCharset charset, Write&& write) {
+template <class Write> void WritePage(const std::string& path, TextCharset charset, Write&& write) {
     FilePageOut out(path, charset);
     write(out);
     out.Commit();

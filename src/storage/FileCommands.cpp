@@ -60,7 +60,7 @@ bool SaveUnderNewName(Workspace& ws, Prompts& prompts, std::string_view answer,
     }
     if (replaceTree) {
         replaceTree(ws.tree);
-        ws.history.Clear(); // the commands were about the tree just replaced
+        ws.history.Clear();                    // the commands were about the tree just replaced
         ws.charset = TextCharset::Windows1252; // a new links file, Windows-1252 while its texts fit
     }
     SaveLinksFile(ws, *name);

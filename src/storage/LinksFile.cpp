@@ -12,8 +12,8 @@
 
 #include <algorithm>
 #include <optional>
-#include <type_traits>
 #include <sys/stat.h>
+#include <type_traits>
 #include <unistd.h>
 #include <utility>
 
@@ -315,7 +315,8 @@ bool SaveLinksFile(Workspace& ws, const std::string& name, const Workspace::Pair
         settings.WriteString(TextSection, CharsetKey, Utf8Mark);
     } else {
         PageSettings stored = ws.settings;
-        ForEachText(stored, [](std::string& text) { text = InCharset(text, TextCharset::Windows1252); });
+        ForEachText(stored,
+                    [](std::string& text) { text = InCharset(text, TextCharset::Windows1252); });
         WritePageSettings(settings, stored);
         if (!onDisk)
             settings.WriteString(TextSection, CharsetKey, Windows1252Mark);

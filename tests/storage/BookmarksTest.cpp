@@ -332,9 +332,9 @@ struct SampleFixture : ::testing::Test {
 
 TEST_F(SampleFixture, ExportThenImportGivesBackTheSameLinksFile) {
     // Hostile texts too: they must come back byte for byte.
-    LinkNode* odd = ws.tree.InsertBefore(ws.tree.TopLevel(ws.tree.TopLevelCount() - 1),
-                                         "Odd \"<b>\" & </DL> caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80",
-                                         NodeKind::Category);
+    LinkNode* odd = ws.tree.InsertBefore(
+        ws.tree.TopLevel(ws.tree.TopLevelCount() - 1),
+        "Odd \"<b>\" & </DL> caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", NodeKind::Category);
     LinkNode* link = ws.tree.AddChild(odd, "<A HREF=x>", NodeKind::LinkTitle);
     ws.tree.AddChild(link, "https://x.example/?a=1&b=\"2\"", NodeKind::LinkAddress);
     ws.tree.AddChild(link, "&amp; stays", NodeKind::LinkDescription);

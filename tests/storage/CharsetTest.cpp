@@ -24,7 +24,7 @@ using test::WriteBytes;
 // characters of four UTF-8 bytes.
 const std::vector<std::string> World = {
     "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 \xD0\xBC\xD0\xB8\xD1\x80", // Привет мир
-    "\xCE\x9A\xCE\xB1\xCE\xBB\xCE\xB7\xCE\xBC\xCE\xAD\xCF\x81\xCE\xB1",         // Καλημέρα
+    "\xCE\x9A\xCE\xB1\xCE\xBB\xCE\xB7\xCE\xBC\xCE\xAD\xCF\x81\xCE\xB1",          // Καλημέρα
     "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE3\x83\x9A\xE3\x83\xBC\xE3\x82\xB8",
     "\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7 \xD8\xA8\xD8\xA7\xD9\x84\xD8\xB9\xD8\xA7\xD9\x84\xD9"
     "\x85",
@@ -56,9 +56,7 @@ protected:
         ws.programDir = dir.path();
         ws.fontFaces = {"Default"};
     }
-    std::string Data(const std::string& file) const {
-        return DataFolder(dir.path()) + "/" + file;
-    }
+    std::string Data(const std::string& file) const { return DataFolder(dir.path()) + "/" + file; }
     std::unique_ptr<Workspace> Loaded(const std::string& name) {
         auto loaded = std::make_unique<Workspace>();
         loaded->programDir = dir.path();
@@ -143,8 +141,9 @@ TEST_F(Charsets, AWindows1252FileKeepsEveryByteInItsFilesAndPages) {
     const std::string tree = "About\r\nAll " + bytes + "\r\n\tLink " + bytes +
                              "\r\n\t\thttp://x.example/\r\n\t\tNo Desc\r\nAddress Book\r\n";
     WriteBytes(Data("Old.Dat"), tree);
-    WriteBytes(Data("Old.Ini"), "[Keep]\r\nnote=caf\xE9\r\n[CatFrame]\r\nBGImg=caf\xE9.jpg\r\n"
-                                "[Images]\r\nIm0=0\r\nIm1=0\r\nIm2=1\r\nIm3=2\r\nIm4=3\r\nIm5=6\r\n");
+    WriteBytes(Data("Old.Ini"),
+               "[Keep]\r\nnote=caf\xE9\r\n[CatFrame]\r\nBGImg=caf\xE9.jpg\r\n"
+               "[Images]\r\nIm0=0\r\nIm1=0\r\nIm2=1\r\nIm3=2\r\nIm4=3\r\nIm5=6\r\n");
     LoadLinksFile(ws, prompts, "Old");
     EXPECT_TRUE(prompts.log.empty());
     EXPECT_EQ(ws.charset, TextCharset::Windows1252);
@@ -213,7 +212,8 @@ TEST_F(Charsets, TheFirstTextThatDoesNotFitMakesTheFileUtf8FromItsNextSaveOn) {
 }
 
 TEST_F(Charsets, BytesThatAreNotUtf8InAUtf8FileAreKeptAsTheyAre) {
-    const std::string tree = "About\r\nBad \xFF\xC3( \xE2\x82 end\r\nGood \xD0\x96\r\nAddress Book\r\n";
+    const std::string tree =
+        "About\r\nBad \xFF\xC3( \xE2\x82 end\r\nGood \xD0\x96\r\nAddress Book\r\n";
     WriteBytes(Data("Bad.Dat"), tree);
     WriteBytes(Data("Bad.Ini"), "[Text]\r\nCharset=utf-8\r\n[CatFrame]\r\nBGImg=\xFF.jpg\r\n"
                                 "[Images]\r\nIm0=0\r\nIm1=0\r\nIm2=0\r\nIm3=6\r\n");
@@ -231,8 +231,8 @@ TEST_F(Charsets, AnUnknownCharacterSetIsReadAsWindows1252AndSaidOnce) {
     WriteBytes(Data("Odd.Dat"), "About\r\nCaf\xE9\r\nCr\xE8me\r\nAddress Book\r\n");
     WriteBytes(Data("Odd.Ini"), "[Text]\r\nCharset=KOI8-R\r\n[Images]\r\nIm3=6\r\n");
     LoadLinksFile(ws, prompts, "Odd");
-    EXPECT_EQ(prompts.log, std::vector<std::string>{"message: " +
-                                                    UnknownCharsetMessage("Odd", "KOI8-R")});
+    EXPECT_EQ(prompts.log,
+              std::vector<std::string>{"message: " + UnknownCharsetMessage("Odd", "KOI8-R")});
     EXPECT_EQ(ws.charset, TextCharset::Windows1252);
     EXPECT_EQ(ws.tree.NodeAt(1)->Text(), "Caf\xC3\xA9");
 
