@@ -28,31 +28,6 @@ constexpr std::string_view CharsetKey = "Charset";
 constexpr std::string_view Utf8Mark = "UTF-8";
 constexpr std::string_view Windows1252Mark = "Windows-1252";
 
-// The character set a settings file's mark names; nothing for a name the program does not know.
-std::optional<TextCharset> MarkedCharset(const ProfileFile& settings) {
-    const auto mark = settings.Find(TextSection, CharsetKey);
-    if (!mark)
-        return TextCharset::Windows1252;
-    const std::string name = UpperCase(Trim(*mark));
-    if (name == "UTF-8" || name == "UTF8")
-        return TextCharset::Utf8;
-    if (name == "WINDOWS-1252" || name == "CP1252")
-        return TextCharset::Windows1252;
-    return std::nullopt;
-}
-
-// Every text of the tree and the settings, from Windows-1252 to UTF-8. Texts without a byte of
-// 0x80 or more are the same in both and stay where they lie.
-void DecodeTexts(LinkTree& tree) {
-    std::vector<LinkNode*> recoded;
-    tree.ForEachInPreOrder([&](const LinkNode* n, int) {
-        if (HasHighByte(n->Text()))
-            recoded.push_back(const_cast<LinkNode*>(n));
-    });
-    for (LinkNode* n : recoded)
-        tree.SetText(n, Windows1252ToUtf8(n->Text()));
-}
-
 template <class Settings, class Change> void ForEachText(Settings& settings, Change&& change) {
     ForEachField(settings, [&](const FieldInfo&, auto& field) {
         if constexpr (std::is_same_v<std::decay_t<decltype(field)>, std::string>)
@@ -195,6 +170,28 @@ void CheckLoadable(const LinksFilePaths& readable, const std::string& name) {
 
 } // namespace
 
+std::optional<TextCharset> MarkedCharset(const ProfileFile& settings) {
+    const auto mark = settings.Find(TextSection, CharsetKey);
+    if (!mark)
+        return TextCharset::Windows1252;
+    const std::string name = UpperCase(Trim(*mark));
+    if (name == "UTF-8" || name == "UTF8")
+        return TextCharset::Utf8;
+    if (name == "WINDOWS-1252" || name == "CP1252")
+        return TextCharset::Windows1252;
+    return std::nullopt;
+}
+
+void DecodeWindows1252Texts(LinkTree& tree) {
+    std::vector<LinkNode*> recoded;
+    tree.ForEachInPreOrder([&](const LinkNode* n, int) {
+        if (HasHighByte(n->Text()))
+            recoded.push_back(const_cast<LinkNode*>(n));
+    });
+    for (LinkNode* n : recoded)
+        tree.SetText(n, Windows1252ToUtf8(n->Text()));
+}
+
 TextCharset CharsetForTexts(const Workspace& ws) {
     return ws.charset == TextCharset::Utf8 || !TextsFitWindows1252(ws.tree, ws.settings)
                ? TextCharset::Utf8
@@ -262,7 +259,7 @@ void LoadLinksFile(Workspace& ws, Prompts& prompts, const std::string& name) {
                 unknownCharset = std::string(*settings.Find(TextSection, CharsetKey));
             ws.charset = charset.value_or(TextCharset::Windows1252);
             if (ws.charset == TextCharset::Windows1252) {
-                DecodeTexts(ws.tree);
+                DecodeWindows1252Texts(ws.tree);
                 if (const std::string rest = settings.Text(); HasHighByte(rest))
                     settings = ProfileFile::Parse(Windows1252ToUtf8(rest));
             }

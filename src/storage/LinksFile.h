@@ -2,12 +2,14 @@
 
 #include "storage/Workspace.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace quillory {
 
 class Prompts;
+class ProfileFile;
 
 inline constexpr std::string_view MissingDataFilesMessage =
     "Data Files Do Not Exist - Using Default";
@@ -38,6 +40,14 @@ bool SaveLinksFile(Workspace& ws, const std::string& name,
 
 // The stamp of links file `name`'s files as they are on disk now.
 Workspace::PairStamp StampLinksFile(const std::string& programDir, const std::string& name);
+
+// The character set a settings file's mark names: Windows-1252 where there is none, nothing for
+// a set the program does not know.
+std::optional<TextCharset> MarkedCharset(const ProfileFile& settings);
+
+// Every node text read from a Windows-1252 file, in UTF-8. Texts without a byte of 0x80 or more
+// are the same in both and stay where they lie, uncopied.
+void DecodeWindows1252Texts(LinkTree& tree);
 
 // The character set the current texts are saved in: the links file's own, or UTF-8 once some
 // text or page setting no longer fits Windows-1252. The pages are written in it too.
