@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -243,6 +244,38 @@ TEST_F(Charsets, AnUnknownCharacterSetIsReadAsWindows1252AndSaidOnce) {
     prompts.log.clear();
     EXPECT_EQ(Texts(Loaded("Odd")->tree), Texts(ws.tree));
     EXPECT_TRUE(prompts.log.empty());
+}
+
+// quillory-cli show prints texts in the links file's own bytes; a notice about the character set
+// goes to stderr and the command goes on.
+TEST_F(Charsets, ShowPrintsTextsInTheFilesOwnBytes) {
+    WriteBytes(dir.path() + "Quillory.Cfg", "[LnkFiles]\r\nn1=Old\r\n");
+    WriteBytes(Data("Old.Dat"), "About\r\nCaf\xE9 \x80\r\nAddress Book\r\n");
+    WriteBytes(Data("Old.Ini"), "[CatFrame]\r\nBGImg=caf\xE9.jpg\r\n[Images]\r\nIm2=6\r\n");
+    WriteBytes(Data("New.Dat"), "About\r\n" + World[0] + " \xFF\r\nAddress Book\r\n");
+    WriteBytes(Data("New.Ini"), "[Text]\r\nCharset=UTF-8\r\n[CatFrame]\r\nBGImg=" + World[2] +
+                                    ".jpg\r\n[Images]\r\nIm2=6\r\n");
+    WriteBytes(Data("Odd.Dat"), "About\r\nCaf\xE9\r\nAddress Book\r\n");
+    WriteBytes(Data("Odd.Ini"), "[Text]\r\nCharset=KOI8-R\r\n[Images]\r\nIm2=6\r\n");
+    const auto show = [&](const std::string& name) {
+        const std::string out = dir.path() + "out", err = dir.path() + "err";
+        const std::string command = std::string("'") + QUILLORY_CLI + "' --program-dir '" +
+                                    dir.path() + "' show " + name + " >'" + out + "' 2>'" + err +
+                                    "'";
+        EXPECT_EQ(std::system(command.c_str()), 0) << ReadBytes(err);
+        return std::pair{ReadBytes(out), ReadBytes(err)};
+    };
+    const auto [old, oldErr] = show("Old");
+    EXPECT_TRUE(Contains(old, "1\t0\t0\tCaf\xE9 \x80\n")) << old;
+    EXPECT_TRUE(Contains(old, "\nCatFrame.BGImg=caf\xE9.jpg\n"));
+    EXPECT_EQ(oldErr, "");
+    const auto [utf8, utf8Err] = show("New");
+    EXPECT_TRUE(Contains(utf8, "1\t0\t0\t" + World[0] + " \xFF\n")) << utf8;
+    EXPECT_TRUE(Contains(utf8, "\nCatFrame.BGImg=" + World[2] + ".jpg\n"));
+    EXPECT_EQ(utf8Err, "");
+    const auto [odd, oddErr] = show("Odd");
+    EXPECT_TRUE(Contains(odd, "1\t0\t0\tCaf\xE9\n")) << odd;
+    EXPECT_EQ(oddErr, UnknownCharsetMessage("Odd", "KOI8-R") + "\n");
 }
 
 } // namespace
