@@ -183,13 +183,32 @@ std::optional<TextCharset> MarkedCharset(const ProfileFile& settings) {
 }
 
 void DecodeWindows1252Texts(LinkTree& tree) {
+    // The new texts go into one buffer, which the tree adopts as it does a file's: one
+    // allocation, and the texts kept exactly as read.
     std::vector<LinkNode*> recoded;
+    std::size_t size = 0;
     tree.ForEachInPreOrder([&](const LinkNode* n, int) {
-        if (HasHighByte(n->Text()))
+        if (HasHighByte(n->Text())) {
             recoded.push_back(const_cast<LinkNode*>(n));
+            size += n->Text().size() * 3;
+        }
     });
-    for (LinkNode* n : recoded)
-        tree.SetText(n, Windows1252ToUtf8(n->Text()));
+    if (recoded.empty())
+        return;
+    std::string buffer;
+    buffer.reserve(size);
+    std::vector<std::size_t> ends;
+    ends.reserve(recoded.size());
+    for (const LinkNode* n : recoded) {
+        AppendWindows1252AsUtf8(buffer, n->Text());
+        ends.push_back(buffer.size());
+    }
+    const std::string_view adopted = tree.AdoptText(std::move(buffer));
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < recoded.size(); ++i) {
+        tree.SetTextShared(recoded[i], adopted.substr(start, ends[i] - start));
+        start = ends[i];
+    }
 }
 
 TextCharset CharsetForTexts(const Workspace& ws) {

@@ -100,9 +100,7 @@ bool CodePointToWindows1252(char32_t c, char& byte) {
     return false;
 }
 
-std::string Windows1252ToUtf8(std::string_view text) {
-    std::string out;
-    out.reserve(text.size() + text.size() / 4);
+void AppendWindows1252AsUtf8(std::string& out, std::string_view text) {
     for (char c : text) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte < 0x80)
@@ -110,6 +108,12 @@ std::string Windows1252ToUtf8(std::string_view text) {
         else
             AppendUtf8(out, ToCodePoint(byte));
     }
+}
+
+std::string Windows1252ToUtf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 4);
+    AppendWindows1252AsUtf8(out, text);
     return out;
 }
 

@@ -16,6 +16,7 @@ bool HasHighByte(std::string_view text);
 // unused included (they become the control characters of their codes), so every byte comes back
 // from Utf8ToWindows1252.
 std::string Windows1252ToUtf8(std::string_view text);
+void AppendWindows1252AsUtf8(std::string& out, std::string_view text);
 
 // Appends the Windows-1252 form of UTF-8 text to out. Gives false when the text holds a character
 // the set lacks or bytes that are not UTF-8: `lenient` writes such bytes as they are and such

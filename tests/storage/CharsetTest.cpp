@@ -134,12 +134,13 @@ TEST_F(Charsets, EveryScriptComesBackByteForByteFromImportToExportAndPages) {
 }
 
 TEST_F(Charsets, AWindows1252FileKeepsEveryByteInItsFilesAndPages) {
-    // Every byte from 0x20 up, DEL excepted: a control byte becomes a blank in any text.
+    // Every byte from 0x20 up, DEL excepted: a control byte becomes a blank in any text but a TAB
+    // inside a line of the tree file, which is kept.
     std::string bytes;
     for (int c = 0x20; c <= 0xFF; ++c)
         if (c != 0x7F)
             bytes += static_cast<char>(c);
-    const std::string tree = "About\r\nAll " + bytes + "\r\n\tLink " + bytes +
+    const std::string tree = "About\r\nAll " + bytes + "\r\n\tLink\t" + bytes +
                              "\r\n\t\thttp://x.example/\r\n\t\tNo Desc\r\nAddress Book\r\n";
     WriteBytes(Data("Old.Dat"), tree);
     WriteBytes(Data("Old.Ini"),
@@ -162,7 +163,7 @@ TEST_F(Charsets, AWindows1252FileKeepsEveryByteInItsFilesAndPages) {
     GeneratePages(dir.path(), ws.tree, ws.settings, "Old", prompts, CharsetForTexts(ws));
     const std::string links = ReadBytes(dir.path() + "Frame Files/Old [01].html");
     EXPECT_FALSE(Contains(links, "charset"));
-    EXPECT_TRUE(Contains(links, "<B>Link  !&quot;#$%&amp;'()*+,-./0123456789:;&lt;=&gt;?@"));
+    EXPECT_TRUE(Contains(links, "<B>Link\t !&quot;#$%&amp;'()*+,-./0123456789:;&lt;=&gt;?@"));
     EXPECT_TRUE(Contains(links, std::string(bytes.substr(0x7F - 0x20)) + "</B>"));
     EXPECT_TRUE(Contains(ReadBytes(dir.path() + "Frame Files/Old [00].html"),
                          "BACKGROUND=\"../Gfx/caf\xE9.jpg\""));
