@@ -35,11 +35,16 @@ template <class Settings, class Change> void ForEachText(Settings& settings, Cha
     });
 }
 
-bool TextsFitWindows1252(const LinkTree& tree, const PageSettings& settings) {
+bool PageSettingsFitWindows1252(const PageSettings& settings) {
     bool fits = true;
     ForEachText(settings, [&](const std::string& text) { fits = fits && FitsWindows1252(text); });
-    if (!fits)
+    return fits;
+}
+
+bool TextsFitWindows1252(const LinkTree& tree, const PageSettings& settings) {
+    if (!PageSettingsFitWindows1252(settings))
         return false;
+    bool fits = true;
     tree.ForEachInPreOrder([&](const LinkNode* n, int) {
         if (fits && HasHighByte(n->Text()))
             fits = FitsWindows1252(n->Text());
@@ -317,40 +322,58 @@ bool SaveLinksFile(Workspace& ws, const std::string& name, const Workspace::Pair
     SettlePair(pair, settingsFailure);
 
     // Other keys and sections of the settings file stay; section "Images" is written anew.
-    ProfileFile settings = ProfileFile::Load(paths.settingsFile, ImagesSection);
-    const std::optional<TextCharset> onDisk = MarkedCharset(settings);
-    TextCharset charset = CharsetForTexts(ws);
-    if (onDisk == TextCharset::Utf8)
-        charset = TextCharset::Utf8;
-    if (charset == TextCharset::Utf8) {
-        // What the file held beside the page settings moves to UTF-8 with the texts.
-        if (onDisk != TextCharset::Utf8)
-            if (const std::string rest = settings.Text(); HasHighByte(rest))
-                settings = ProfileFile::Parse(Windows1252ToUtf8(rest));
-        WritePageSettings(settings, ws.settings);
-        settings.WriteString(TextSection, CharsetKey, Utf8Mark);
-    } else {
-        PageSettings stored = ws.settings;
-        ForEachText(stored,
-                    [](std::string& text) { text = InCharset(text, TextCharset::Windows1252); });
-        WritePageSettings(settings, stored);
-        if (!onDisk)
-            settings.WriteString(TextSection, CharsetKey, Windows1252Mark);
-    }
-    AtomicFile settingsOut(paths.settingsFile, settingsFailure);
-    settingsOut.Write(settings.Text());
-    settingsOut.Write("[Images]\r\n");
-    std::string line;
-    for (int k = 0; k < ws.tree.NodeCount(); ++k) {
-        line.assign("Im").append(std::to_string(k)).append("=");
-        line.append(std::to_string(KindCode(ws.tree.NodeAt(k)->Kind()))).append("\r\n");
-        settingsOut.Write(line);
-    }
-    settingsOut.Finish();
+    const ProfileFile onDiskSettings = ProfileFile::Load(paths.settingsFile, ImagesSection);
+    const std::optional<TextCharset> onDisk = MarkedCharset(onDiskSettings);
+    std::optional<AtomicFile> settingsOut, treeOut;
+    // Writes both files in `charset`; false when a node text turns out not to fit Windows-1252,
+    // which the tree file finds as it goes (a pass of its own would cost as much again).
+    const auto writeFiles = [&](TextCharset charset) {
+        ProfileFile settings = onDiskSettings;
+        if (charset == TextCharset::Utf8) {
+            // What the file held beside the page settings moves to UTF-8 with the texts.
+            if (onDisk != TextCharset::Utf8)
+                if (const std::string rest = settings.Text(); HasHighByte(rest))
+                    settings = ProfileFile::Parse(Windows1252ToUtf8(rest));
+            WritePageSettings(settings, ws.settings);
+            settings.WriteString(TextSection, CharsetKey, Utf8Mark);
+        } else {
+            PageSettings stored = ws.settings;
+            ForEachText(stored, [](std::string& text) {
+                text = InCharset(text, TextCharset::Windows1252);
+            });
+            WritePageSettings(settings, stored);
+            if (!onDisk)
+                settings.WriteString(TextSection, CharsetKey, Windows1252Mark);
+        }
+        settingsOut.emplace(paths.settingsFile, settingsFailure);
+        settingsOut->Write(settings.Text());
+        settingsOut->Write("[Images]\r\n");
+        std::string line;
+        for (int k = 0; k < ws.tree.NodeCount(); ++k) {
+            line.assign("Im").append(std::to_string(k)).append("=");
+            line.append(std::to_string(KindCode(ws.tree.NodeAt(k)->Kind()))).append("\r\n");
+            settingsOut->Write(line);
+        }
+        settingsOut->Finish();
 
-    AtomicFile treeOut(paths.treeFile, treeFailure);
-    WriteTreeFile(ws.tree, treeOut, charset);
-    treeOut.Finish();
+        treeOut.emplace(paths.treeFile, treeFailure);
+        if (!WriteTreeFile(ws.tree, *treeOut, charset))
+            return false;
+        treeOut->Finish();
+        return true;
+    };
+    // A UTF-8 file stays UTF-8; a Windows-1252 one becomes UTF-8 at its first text that does not
+    // fit. The files of an attempt that found one are removed before the next is made.
+    TextCharset charset = ws.charset == TextCharset::Utf8 || onDisk == TextCharset::Utf8 ||
+                                  !PageSettingsFitWindows1252(ws.settings)
+                              ? TextCharset::Utf8
+                              : TextCharset::Windows1252;
+    if (!writeFiles(charset)) {
+        treeOut.reset();
+        settingsOut.reset();
+        charset = TextCharset::Utf8;
+        writeFiles(charset);
+    }
 
     // Both new files are complete: keep a copy of what was never read, then replace the pair.
     for (const std::string* target : {&paths.settingsFile, &paths.treeFile})
@@ -361,8 +384,8 @@ bool SaveLinksFile(Workspace& ws, const std::string& name, const Workspace::Pair
         AtomicFile mark(pair.mark, settingsFailure);
         mark.Commit();
     }
-    settingsOut.Disown();
-    treeOut.Disown();
+    settingsOut->Disown();
+    treeOut->Disown();
     FinishPair(pair, settingsFailure);
     ws.unreadFiles.erase(paths.settingsFile);
     ws.unreadFiles.erase(paths.treeFile);
