@@ -1,7 +1,5 @@
 #include "storage/Windows1252.h"
 
-#include <cstring>
-
 namespace quillory {
 
 namespace {
@@ -53,21 +51,6 @@ std::size_t ReadUtf8(std::string_view text, std::size_t i, char32_t& c) {
 }
 
 } // namespace
-
-bool HasHighByte(std::string_view text) {
-    // Eight bytes at a time: most texts are ASCII throughout.
-    std::size_t i = 0;
-    for (; i + 8 <= text.size(); i += 8) {
-        unsigned long long block;
-        std::memcpy(&block, text.data() + i, 8);
-        if (block & 0x8080808080808080ULL)
-            return true;
-    }
-    for (; i < text.size(); ++i)
-        if (static_cast<unsigned char>(text[i]) >= 0x80)
-            return true;
-    return false;
-}
 
 void AppendUtf8(std::string& out, char32_t c) {
     if (c < 0x80) {

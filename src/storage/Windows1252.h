@@ -9,8 +9,15 @@ namespace quillory {
 // all fit that set, and in UTF-8 from then on; these convert between the two.
 enum class TextCharset { Windows1252, Utf8 };
 
-// Whether text holds a byte of 0x80 or more: a text without one is the same in both sets.
-bool HasHighByte(std::string_view text);
+// Whether text holds a byte of 0x80 or more: a text without one is the same in both sets. Asked
+// of every text a load, a save or a page writes, so it is inline and without an early exit,
+// which compilers turn into vector code.
+inline bool HasHighByte(std::string_view text) {
+    unsigned char bits = 0;
+    for (const char c : text)
+        bits |= static_cast<unsigned char>(c);
+    return (bits & 0x80) != 0;
+}
 
 // The UTF-8 form of Windows-1252 text. Every byte has a character, the five the set leaves
 // unused included (they become the control characters of their codes), so every byte comes back
