@@ -18,6 +18,7 @@
 #include "storage/Paths.h"
 #include "storage/ProfileFile.h"
 #include "storage/UserData.h"
+#include "storage/Windows1252.h"
 #include "ui/Charset.h"
 #include "ui/FontFaces.h"
 
@@ -39,6 +40,11 @@ using namespace quillory;
 
 namespace {
 
+void PrintError(std::string_view message) {
+    std::fwrite(message.data(), 1, message.size(), stderr);
+    std::fputc('\n', stderr);
+}
+
 // The command line answers the questions the program would ask: generate's separate-window
 // question and import's overwrite question come from flags; notices are kept for the command to
 // print. Loading never needs to ask anything: a question there means the command would have
@@ -51,9 +57,12 @@ public:
     std::vector<std::string> notices;
 
     void message(const std::string& text) override {
-        if (!answering)
+        if (answering)
+            notices.push_back(text);
+        else if (text == MissingDataFilesMessage)
             throw Error(text);
-        notices.push_back(text);
+        else
+            PrintError(text); // a notice about what was read; the command goes on
     }
     Answer confirm(const std::string& question) override {
         if (answering && question == NameUsedQuestion)
@@ -81,11 +90,23 @@ void PrintLines(const std::vector<std::string>& lines) {
 
 class Output {
 public:
+    // The texts of a links file are written in its own character set.
+    explicit Output(TextCharset charset = TextCharset::Utf8) : charset_(charset) {}
     ~Output() { Flush(); }
     void Put(std::string_view bytes) {
         buffer_.append(bytes);
         if (buffer_.size() > (1u << 16))
             Flush();
+    }
+    // A text of the links file, held in memory as UTF-8, in the file's own bytes.
+    void PutText(std::string_view text) {
+        if (charset_ == TextCharset::Windows1252 && HasHighByte(text)) {
+            encoded_.clear();
+            AppendWindows1252(encoded_, text, true);
+            Put(encoded_);
+        } else {
+            Put(text);
+        }
     }
     void Flush() {
         std::fwrite(buffer_.data(), 1, buffer_.size(), stdout);
@@ -93,13 +114,9 @@ public:
     }
 
 private:
-    std::string buffer_;
+    TextCharset charset_;
+    std::string buffer_, encoded_;
 };
-
-void PrintError(std::string_view message) {
-    std::fwrite(message.data(), 1, message.size(), stderr);
-    std::fputc('\n', stderr);
-}
 
 int List(const std::string& programDir) {
     Output out;
@@ -156,7 +173,7 @@ int Generate(Workspace& ws, const std::optional<std::string>& requested, bool se
     CliPrompts prompts;
     prompts.answering = true;
     prompts.separateWindow = separateWindow ? Prompts::Answer::Yes : Prompts::Answer::No;
-    GeneratePages(ws.programDir, ws.tree, ws.settings, *name, prompts);
+    GeneratePages(ws.programDir, ws.tree, ws.settings, *name, prompts, CharsetForTexts(ws));
     PrintLines(prompts.notices);
     return 0;
 }
@@ -190,7 +207,7 @@ int Export(Workspace& ws, const std::string& name, const std::string& file) {
 void PutNodeLine(Output& out, int index, int level, const LinkNode* node) {
     out.Put(std::to_string(index) + "\t" + std::to_string(level) + "\t" +
             std::to_string(KindCode(node->Kind())) + "\t");
-    out.Put(node->Text());
+    out.PutText(node->Text());
     out.Put("\n");
 }
 
@@ -198,7 +215,8 @@ int Show(Workspace& ws, const std::optional<std::string>& requested) {
     if (!Load(ws, requested))
         return 1;
 
-    Output out;
+    // Texts in the links file's own bytes.
+    Output out(ws.charset);
     int index = 0;
     ws.tree.ForEachInPreOrder(
         [&](const LinkNode* n, int depth) { PutNodeLine(out, index++, depth, n); });
@@ -209,7 +227,7 @@ int Show(Workspace& ws, const std::optional<std::string>& requested) {
         out.Put(info.key);
         out.Put("=");
         if constexpr (std::is_same_v<std::decay_t<decltype(field)>, std::string>)
-            out.Put(field);
+            out.PutText(field);
         else
             out.Put(std::to_string(field));
         out.Put("\n");
@@ -221,7 +239,7 @@ int Show(Workspace& ws, const std::optional<std::string>& requested) {
 int Find(Workspace& ws, const std::string& name, const std::string& text) {
     if (!Load(ws, name))
         return 1;
-    Output out;
+    Output out(ws.charset);
     TextMatcher matcher(text);
     int index = 0;
     ws.tree.ForEachInPreOrder([&](const LinkNode* n, int depth) {
@@ -237,7 +255,7 @@ int Find(Workspace& ws, const std::string& name, const std::string& text) {
 int Duplicates(Workspace& ws, const std::string& name) {
     if (!Load(ws, name))
         return 1;
-    Output out;
+    Output out(ws.charset);
     bool first = true;
     for (const auto& group : DuplicateAddresses(ws.tree)) {
         if (!std::exchange(first, false))
@@ -261,7 +279,7 @@ int Check(Workspace& ws, const std::optional<std::string>& requested, const Chec
     for (const std::string& address : addresses)
         texts << FromProgramText(address);
 
-    Output out;
+    Output out(ws.charset);
     std::vector<std::optional<CheckResult>> results(addresses.size());
     std::size_t printed = 0;
     bool problems = false;
@@ -275,8 +293,10 @@ int Check(Workspace& ws, const std::optional<std::string>& requested, const Chec
             problems = problems || IsProblem(r.outcome);
             out.Put(OutcomeName(r.outcome));
             out.Put("\t" + std::to_string(r.status) + "\t");
-            out.Put(addresses[printed]);
-            out.Put("\t" + OneLine(ToProgramText(r.Detail())) + "\n");
+            out.PutText(addresses[printed]);
+            out.Put("\t");
+            out.PutText(OneLine(ToProgramText(r.Detail())));
+            out.Put("\n");
         }
         out.Flush();
     });
@@ -455,7 +475,7 @@ int Run(int argc, char* argv[]) {
             return List(ws.programDir);
         std::optional<std::string> name;
         if (args.size() == 2)
-            name = ToProgramText(args[1]);
+            name = ToWindows1252(args[1]); // names are listed in Windows-1252
         if (command == "show" && args.size() <= 2)
             return Show(ws, name);
         const std::optional<PageLayout> layout =
@@ -472,7 +492,7 @@ int Run(int argc, char* argv[]) {
             return Duplicates(ws, *name);
         if (command == "find" && args.size() == 3)
             // The text is sought as the tree holds its texts: UTF-8.
-            return Find(ws, ToProgramText(args[1]), args[2].toUtf8().toStdString());
+            return Find(ws, *name, args[2].toUtf8().toStdString());
         if (command == "check" && args.size() <= 2) {
             bool timeoutOk = false, jobsOk = false;
             const double seconds = parser.value(timeoutOption).toDouble(&timeoutOk);
@@ -492,7 +512,7 @@ int Run(int argc, char* argv[]) {
             return Check(ws, name, options);
         }
         if ((command == "import" || command == "export") && args.size() == 3) {
-            const std::string linksFile = ToProgramText(args[1]);
+            const std::string linksFile = ToWindows1252(args[1]);
             const std::string bookmarks = raw.PathBytes(args[2]);
             if (command == "import")
                 return Import(ws, linksFile, bookmarks, parser.isSet(overwriteOption));

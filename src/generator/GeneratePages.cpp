@@ -15,7 +15,9 @@ namespace {
 // A page written straight into its file, which replaces the earlier page only when complete.
 class FilePageOut : public PageOut {
 public:
-    explicit FilePageOut(const std::string& path) : file_(path, {}) {}
+    FilePageOut(const std::string& path, TextCharset charset) : file_(path, {}) {
+        SetCharset(charset);
+    }
     void Commit() { file_.Commit(); }
 
 protected:
@@ -31,8 +33,8 @@ void MakeFolderIfMissing(const std::string& path) {
         ::mkdir(path.c_str(), 0777); // a failure shows when the page inside cannot be made
 }
 
-template <class Write> void WritePage(const std::string& path, Write&& write) {
-    FilePageOut out(path);
+template <class Write> void WritePage(const std::string& path, TextCharset charset, Write&& write) {
+    FilePageOut out(path, charset);
     write(out);
     out.Commit();
 }
@@ -45,7 +47,8 @@ std::string FinishedMessage(std::string_view name) {
 }
 
 void GeneratePages(const std::string& programDir, const LinkTree& tree,
-                   const PageSettings& settings, const std::string& name, Prompts& prompts) {
+                   const PageSettings& settings, const std::string& name, Prompts& prompts,
+                   TextCharset charset) {
     CheckNameStaysInFolder(name);
     const bool separateWindow =
         prompts.confirmWithHelp(std::string(SeparateWindowQuestion), SeparateWindowHelpContext) ==
@@ -54,7 +57,7 @@ void GeneratePages(const std::string& programDir, const LinkTree& tree,
     MakeFolderIfMissing(bookmarks);
     if (settings.Layout == PageLayout::Single) {
         // One page at the address the user bookmarked; frame pages of an earlier run stay.
-        WritePage(bookmarks + "/" + name + ".html", [&](PageOut& out) {
+        WritePage(bookmarks + "/" + name + ".html", charset, [&](PageOut& out) {
             WriteSinglePage(out, tree, settings, name, separateWindow);
         });
         prompts.message(FinishedMessage(name));
@@ -64,11 +67,11 @@ void GeneratePages(const std::string& programDir, const LinkTree& tree,
     const std::string frames = programDir + "Frame Files";
     MakeFolderIfMissing(frames);
 
-    WritePage(bookmarks + "/" + name + ".html",
+    WritePage(bookmarks + "/" + name + ".html", charset,
               [&](PageOut& out) { WriteFramesetPage(out, settings, name); });
-    WritePage(frames + "/" + name + " [00].html",
+    WritePage(frames + "/" + name + " [00].html", charset,
               [&](PageOut& out) { WriteCategoriesFrame(out, tree, settings, name); });
-    WritePage(frames + "/" + name + " [01].html",
+    WritePage(frames + "/" + name + " [01].html", charset,
               [&](PageOut& out) { WriteLinksFrame(out, tree, settings, target); });
     prompts.message(FinishedMessage(name));
 }

@@ -2,6 +2,7 @@
 
 #include "model/LinkTree.h"
 #include "storage/PageSettings.h"
+#include "storage/Windows1252.h"
 
 #include <string>
 #include <string_view>
@@ -20,9 +21,11 @@ inline constexpr int SeparateWindowHelpContext = 180;
 // order (each replaced whole), and ends with the closing message. In the single-page layout the
 // one page takes the frameset page's place and no frame page is written. The first failure throws
 // Error with the system's text for it; pages written before it stay, the page being written
-// keeps its earlier content, and no closing message is shown.
+// keeps its earlier content, and no closing message is shown. The pages are written in
+// `charset` (that of the links file's texts, CharsetForTexts).
 void GeneratePages(const std::string& programDir, const LinkTree& tree,
-                   const PageSettings& settings, const std::string& name, Prompts& prompts);
+                   const PageSettings& settings, const std::string& name, Prompts& prompts,
+                   TextCharset charset = TextCharset::Windows1252);
 
 // The closing message of a run for links file `name`.
 std::string FinishedMessage(std::string_view name);

@@ -77,6 +77,7 @@ void WriteFramesetPage(PageOut& out, const PageSettings& settings, std::string_v
     const auto& cat = settings.CatFrame;
     const std::string file = AttributeValue(name);
     out.Line({"<HTML><HEAD><TITLE>Quillory - ", EditionLabel, ": ", HtmlEscape(name), "</TITLE>"});
+    out.CharsetDeclaration();
     CreditBlock(out);
     out.Line({"</HEAD>"});
     out.Line({"<FRAMESET COLS=\"", Attribute(cat.Width),
@@ -94,6 +95,7 @@ void WriteCategoriesFrame(PageOut& out, const LinkTree& tree, const PageSettings
     const std::string alink = HtmlColour(cat.ALnkCol);
 
     out.Line({"<HTML><HEAD>"});
+    out.CharsetDeclaration();
     CreditBlock(out);
     out.Line({"<BASE TARGET=\"Links\">"});
     out.Line({"</HEAD><BODY BACKGROUND=\"../Gfx/", Attribute(cat.BGImg), "\" BGCOLOR=\"",
@@ -183,6 +185,7 @@ public:
 
     void Write() {
         out_.Line({"<HTML><HEAD>"});
+        out_.CharsetDeclaration();
         CreditBlock(out_);
         out_.Line({"</HEAD><BODY BACKGROUND=\"../Gfx/", Attribute(lnk_.BGImg), "\" BGCOLOR=\"",
                    HtmlColour(lnk_.BGCol),

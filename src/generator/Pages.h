@@ -18,7 +18,8 @@ inline constexpr std::string_view SeparateWindowTarget = " TARGET=\"QUILLORYOW\"
 
 // The three pages of a links file's site. `name` is the links file's current name; the frame
 // pages need a tree of at least two nodes (else Error("Invalid index")). linkTarget is empty or
-// SeparateWindowTarget.
+// SeparateWindowTarget. Texts are UTF-8; each page is written in the character set of `out`,
+// which a UTF-8 page declares in its HEAD.
 void WriteFramesetPage(PageOut& out, const PageSettings& settings, std::string_view name);
 void WriteCategoriesFrame(PageOut& out, const LinkTree& tree, const PageSettings& settings,
                           std::string_view name);

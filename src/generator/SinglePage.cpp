@@ -8,10 +8,6 @@
 
 namespace quillory {
 
-std::string SameBytes(std::string_view text) {
-    return std::string(text);
-}
-
 std::string CssString(std::string_view text) {
     static constexpr char Digits[] = "0123456789ABCDEF";
     std::string css = "\"";
@@ -112,8 +108,8 @@ std::string NavWidth(const CatFrameSettings& cat) {
 class SinglePageWriter {
 public:
     SinglePageWriter(PageOut& out, const LinkTree& tree, const PageSettings& settings,
-                     std::string_view name, bool separateWindow, const PageCharset& charset)
-        : out_(out), tree_(tree), settings_(settings), name_(name), charset_(charset),
+                     std::string_view name, bool separateWindow)
+        : out_(out), tree_(tree), settings_(settings), name_(name),
           target_(separateWindow ? " target=\"QUILLORYOW\" rel=\"noopener\" aria-describedby=\"sw\""
                                  : "") {}
 
@@ -121,7 +117,8 @@ public:
         out_.Line({"<!doctype html>"});
         out_.Line({"<html lang=\"en\">"});
         out_.Line({"<head>"});
-        out_.Line({"<meta charset=\"", charset_.name, "\">"});
+        out_.Line({"<meta charset=\"",
+                   out_.Charset() == TextCharset::Utf8 ? "utf-8" : "windows-1252", "\">"});
         out_.Line({"<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"});
         out_.Line({"<meta name=\"generator\" content=\"Quillory\">"});
         out_.Line({"<title>", Text(name_), "</title>"});
@@ -166,10 +163,8 @@ public:
 
 private:
     // A stored text as HTML text, escaped: also every attribute value, always in double quotes.
-    std::string Text(std::string_view text) const {
-        return HtmlEscape(charset_.encode(Trim(text)));
-    }
-    std::string Css(std::string_view text) const { return CssString(charset_.encode(Trim(text))); }
+    std::string Text(std::string_view text) const { return HtmlEscape(Trim(text)); }
+    std::string Css(std::string_view text) const { return CssString(Trim(text)); }
 
     // A font face as a CSS font family; the list's "Default" face and an empty one leave the
     // browser's own.
@@ -434,15 +429,14 @@ private:
     const LinkTree& tree_;
     const PageSettings& settings_;
     std::string_view name_;
-    const PageCharset& charset_;
     std::string_view target_;
 };
 
 } // namespace
 
 void WriteSinglePage(PageOut& out, const LinkTree& tree, const PageSettings& settings,
-                     std::string_view name, bool separateWindow, const PageCharset& charset) {
-    SinglePageWriter(out, tree, settings, name, separateWindow, charset).Write();
+                     std::string_view name, bool separateWindow) {
+    SinglePageWriter(out, tree, settings, name, separateWindow).Write();
 }
 
 } // namespace quillory

@@ -82,6 +82,11 @@ LinkNode* LinkTree::AddChildShared(LinkNode* parent, std::string_view adoptedTex
                   NodeKind::Category);
 }
 
+void LinkTree::SetTextShared(LinkNode* node, std::string_view adoptedText) {
+    node->SetText(adoptedText, true);
+    Notify([&](LinkTreeObserver& o) { o.nodeChanged(node); });
+}
+
 LinkNode* LinkTree::NewNode(std::string_view text, bool shared, NodeKind kind) {
     Slot* slot;
     if (!freeSlots_.empty()) {

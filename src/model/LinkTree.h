@@ -138,6 +138,8 @@ public:
     // Whether text lies in the last buffer adopted.
     bool OwnsText(std::string_view text) const;
     LinkNode* AddChildShared(LinkNode* parent, std::string_view adoptedText);
+    // For loads: gives node a text lying in an adopted buffer, uncopied and as it is.
+    void SetTextShared(LinkNode* node, std::string_view adoptedText);
 
     // Queries; nullptr stands for no node.
     static LinkNode* Parent(const LinkNode* node) { return node->parent_; }

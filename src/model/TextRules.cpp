@@ -20,10 +20,20 @@ std::string OneLine(std::string_view text) {
     return line;
 }
 
+std::string_view CutBeforeCharacter(std::string_view text, std::size_t size) {
+    if (text.size() <= size)
+        return text;
+    // Back over the continuation bytes (10xxxxxx) of a character the cut would split.
+    std::size_t cut = size;
+    while (cut > 0 && size - cut < 3 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut;
+    return text.substr(0, cut);
+}
+
 std::string QuoteInMessage(std::string_view text) {
     if (text.size() <= MessageQuoteLength)
         return std::string(text);
-    return std::string(text.substr(0, MessageQuoteLength)) + "...";
+    return std::string(CutBeforeCharacter(text, MessageQuoteLength)) + "...";
 }
 
 std::string HtmlEscape(std::string_view text) {

@@ -5,7 +5,8 @@
 
 namespace quillory {
 
-// Text is held as bytes of the program's 8-bit character set and treated byte by byte.
+// Text is held as bytes (UTF-8) and treated byte by byte: the rules touch only bytes below 0x80,
+// which are never part of a longer UTF-8 character, so they never split one.
 
 // A blank is any byte whose code is 32 or below.
 constexpr bool IsBlank(char c) {
@@ -22,9 +23,11 @@ constexpr bool IsControlByte(char c) {
 std::string OneLine(std::string_view text);
 void BlankControlBytes(char* text, std::size_t size);
 
-// The part of a text quoted in a message: at most MessageQuoteLength characters, "..." marking
-// the cut, so that a huge text never makes a huge message.
+// The part of a text quoted in a message: at most MessageQuoteLength bytes, cut before a UTF-8
+// character, "..." marking the cut, so that a huge text never makes a huge message.
 inline constexpr std::size_t MessageQuoteLength = 200;
+// The first bytes of text, at most `size`, ending before a UTF-8 character rather than inside it.
+std::string_view CutBeforeCharacter(std::string_view text, std::size_t size);
 std::string QuoteInMessage(std::string_view text);
 
 // Text inside HTML, for the pages and the bookmarks files alike: '"', '&', '<' and '>' become

@@ -36,8 +36,9 @@ std::string CategoryPath(std::string_view parent, std::string_view folder) {
         if (path.size() - rest <= MaxCategoryName)
             return Trim(std::string_view(path).substr(rest));
     }
-    return Trim(std::string_view(path).substr(path.size() - std::min(path.size(), folder.size()),
-                                              MaxCategoryName));
+    return Trim(CutBeforeCharacter(
+        std::string_view(path).substr(path.size() - std::min(path.size(), folder.size())),
+        MaxCategoryName));
 }
 constexpr std::string_view Mailto = "mailto:";
 
@@ -368,9 +369,10 @@ private:
         bool addressBook = false;
     };
 
-    // Texts leave the file in UTF-8 with references; nodes hold single lines of the program's set.
+    // Texts leave the file in UTF-8 with references; nodes hold them as single lines, every
+    // character kept.
     std::string Text(std::string_view raw) {
-        std::string text = Utf8ToWindows1252(DecodeEntities(raw), read_.replaced);
+        std::string text = DecodeEntities(raw);
         for (char& c : text)
             if (IsBlank(c))
                 c = ' ';
@@ -456,9 +458,9 @@ private:
     std::unordered_map<std::string, LinkNode*> categories_;
 };
 
-// Text for the file: the four special characters escaped, in UTF-8.
+// Text for the file: the four special characters escaped; texts are UTF-8 already.
 std::string FileText(std::string_view text) {
-    return Windows1252ToUtf8(HtmlEscape(text));
+    return HtmlEscape(text);
 }
 
 bool HasDescription(std::string_view text) {
@@ -548,10 +550,6 @@ std::string ImportReport(const BookmarksRead& read) {
                          (read.bookmarks == 1 ? "" : "s") + " into " +
                          std::to_string(read.categories) + " categor" +
                          (read.categories == 1 ? "y" : "ies") + ".";
-    if (read.replaced > 0)
-        report += " " + std::to_string(read.replaced) + " character" +
-                  (read.replaced == 1 ? " was" : "s were") +
-                  " not in the program's character set and became \"?\".";
     if (read.incomplete)
         report += " The file is not a complete bookmarks file: what could be read was imported.";
     return report;

@@ -16,7 +16,6 @@ class Prompts;
 struct BookmarksRead {
     int bookmarks = 0;       // main links, minor links and persons added
     int categories = 0;      // categories added
-    int replaced = 0;        // characters the program's set lacks, written as '?'
     bool incomplete = false; // the file was not a well-formed bookmarks file throughout
 };
 

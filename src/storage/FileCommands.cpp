@@ -60,7 +60,8 @@ bool SaveUnderNewName(Workspace& ws, Prompts& prompts, std::string_view answer,
     }
     if (replaceTree) {
         replaceTree(ws.tree);
-        ws.history.Clear(); // the commands were about the tree just replaced
+        ws.history.Clear();                    // the commands were about the tree just replaced
+        ws.charset = TextCharset::Windows1252; // a new links file, Windows-1252 while its texts fit
     }
     SaveLinksFile(ws, *name);
     // The entry shows at once, even if the list cannot be written: the files are there.

@@ -8,9 +8,12 @@
 #include "storage/Paths.h"
 #include "storage/ProfileFile.h"
 #include "storage/TreeFile.h"
+#include "storage/Windows1252.h"
 
 #include <algorithm>
+#include <optional>
 #include <sys/stat.h>
+#include <type_traits>
 #include <unistd.h>
 #include <utility>
 
@@ -19,6 +22,35 @@ namespace quillory {
 namespace {
 
 constexpr std::string_view ImagesSection = "Images";
+// The settings file of a UTF-8 links file says so; one without the mark is Windows-1252.
+constexpr std::string_view TextSection = "Text";
+constexpr std::string_view CharsetKey = "Charset";
+constexpr std::string_view Utf8Mark = "UTF-8";
+constexpr std::string_view Windows1252Mark = "Windows-1252";
+
+template <class Settings, class Change> void ForEachText(Settings& settings, Change&& change) {
+    ForEachField(settings, [&](const FieldInfo&, auto& field) {
+        if constexpr (std::is_same_v<std::decay_t<decltype(field)>, std::string>)
+            change(field);
+    });
+}
+
+bool PageSettingsFitWindows1252(const PageSettings& settings) {
+    bool fits = true;
+    ForEachText(settings, [&](const std::string& text) { fits = fits && FitsWindows1252(text); });
+    return fits;
+}
+
+bool TextsFitWindows1252(const LinkTree& tree, const PageSettings& settings) {
+    if (!PageSettingsFitWindows1252(settings))
+        return false;
+    bool fits = true;
+    tree.ForEachInPreOrder([&](const LinkNode* n, int) {
+        if (fits && HasHighByte(n->Text()))
+            fits = FitsWindows1252(n->Text());
+    });
+    return fits;
+}
 
 // The node number of an "Im" key, or -1 for any other key.
 long long ImageKeyIndex(std::string_view key) {
@@ -143,6 +175,58 @@ void CheckLoadable(const LinksFilePaths& readable, const std::string& name) {
 
 } // namespace
 
+std::optional<TextCharset> MarkedCharset(const ProfileFile& settings) {
+    const auto mark = settings.Find(TextSection, CharsetKey);
+    if (!mark)
+        return TextCharset::Windows1252;
+    const std::string name = UpperCase(Trim(*mark));
+    if (name == "UTF-8" || name == "UTF8")
+        return TextCharset::Utf8;
+    if (name == "WINDOWS-1252" || name == "CP1252")
+        return TextCharset::Windows1252;
+    return std::nullopt;
+}
+
+void DecodeWindows1252Texts(LinkTree& tree) {
+    // The new texts go into one buffer, which the tree adopts as it does a file's: one
+    // allocation, and the texts kept exactly as read.
+    std::vector<LinkNode*> recoded;
+    std::size_t size = 0;
+    tree.ForEachInPreOrder([&](const LinkNode* n, int) {
+        if (HasHighByte(n->Text())) {
+            recoded.push_back(const_cast<LinkNode*>(n));
+            size += n->Text().size() * 3;
+        }
+    });
+    if (recoded.empty())
+        return;
+    std::string buffer;
+    buffer.reserve(size);
+    std::vector<std::size_t> ends;
+    ends.reserve(recoded.size());
+    for (const LinkNode* n : recoded) {
+        AppendWindows1252AsUtf8(buffer, n->Text());
+        ends.push_back(buffer.size());
+    }
+    const std::string_view adopted = tree.AdoptText(std::move(buffer));
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < recoded.size(); ++i) {
+        tree.SetTextShared(recoded[i], adopted.substr(start, ends[i] - start));
+        start = ends[i];
+    }
+}
+
+TextCharset CharsetForTexts(const Workspace& ws) {
+    return ws.charset == TextCharset::Utf8 || !TextsFitWindows1252(ws.tree, ws.settings)
+               ? TextCharset::Utf8
+               : TextCharset::Windows1252;
+}
+
+std::string UnknownCharsetMessage(const std::string& name, std::string_view charset) {
+    return "Links File " + QuoteInMessage(name) + " Names the Unknown Character Set \"" +
+           QuoteInMessage(charset) + "\" - Its Texts are Read as Windows-1252";
+}
+
 std::string LinksFileBusyMessage(const std::string& name) {
     return "Links File " + QuoteInMessage(name) + " is being saved by another Quillory - Try Again";
 }
@@ -167,7 +251,9 @@ void LoadLinksFile(Workspace& ws, Prompts& prompts, const std::string& name) {
     // The tree is about to be replaced, even by a load that fails part-way: nothing recorded
     // about the old one may be undone on the new.
     ws.history.Clear();
+    ws.charset = TextCharset::Windows1252;
     bool missing = false;
+    std::optional<std::string> unknownCharset;
     {
         const FolderLock lock = LockPairs(ws.programDir, name, FolderLock::Mode::Shared);
         const LinksFilePaths paths = PathsOf(ws.programDir, name);
@@ -191,7 +277,16 @@ void LoadLinksFile(Workspace& ws, Prompts& prompts, const std::string& name) {
             ReadTreeFile(ws.tree, readable.treeFile);
 
             const auto settingsText = ReadWholeFile(readable.settingsFile);
-            const ProfileFile settings = ReadSettingsText(ws.tree, settingsText.value_or(""));
+            ProfileFile settings = ReadSettingsText(ws.tree, settingsText.value_or(""));
+            const auto charset = MarkedCharset(settings);
+            if (!charset)
+                unknownCharset = std::string(*settings.Find(TextSection, CharsetKey));
+            ws.charset = charset.value_or(TextCharset::Windows1252);
+            if (ws.charset == TextCharset::Windows1252) {
+                DecodeWindows1252Texts(ws.tree);
+                if (const std::string rest = settings.Text(); HasHighByte(rest))
+                    settings = ProfileFile::Parse(Windows1252ToUtf8(rest));
+            }
             ReadPageSettings(settings, ws.settings, ws.fontFaces);
             if (settingsText) {
                 ws.unreadFiles.erase(paths.treeFile);
@@ -200,6 +295,8 @@ void LoadLinksFile(Workspace& ws, Prompts& prompts, const std::string& name) {
             ws.tree.ExpandAll();
         }
     }
+    if (unknownCharset)
+        prompts.message(UnknownCharsetMessage(name, *unknownCharset));
     if (missing) {
         prompts.message(std::string(MissingDataFilesMessage));
         ws.tree.BuildDefaultTree();
@@ -225,22 +322,58 @@ bool SaveLinksFile(Workspace& ws, const std::string& name, const Workspace::Pair
     SettlePair(pair, settingsFailure);
 
     // Other keys and sections of the settings file stay; section "Images" is written anew.
-    ProfileFile settings = ProfileFile::Load(paths.settingsFile, ImagesSection);
-    WritePageSettings(settings, ws.settings);
-    AtomicFile settingsOut(paths.settingsFile, settingsFailure);
-    settingsOut.Write(settings.Text());
-    settingsOut.Write("[Images]\r\n");
-    std::string line;
-    for (int k = 0; k < ws.tree.NodeCount(); ++k) {
-        line.assign("Im").append(std::to_string(k)).append("=");
-        line.append(std::to_string(KindCode(ws.tree.NodeAt(k)->Kind()))).append("\r\n");
-        settingsOut.Write(line);
-    }
-    settingsOut.Finish();
+    const ProfileFile onDiskSettings = ProfileFile::Load(paths.settingsFile, ImagesSection);
+    const std::optional<TextCharset> onDisk = MarkedCharset(onDiskSettings);
+    std::optional<AtomicFile> settingsOut, treeOut;
+    // Writes both files in `charset`; false when a node text turns out not to fit Windows-1252,
+    // which the tree file finds as it goes (a pass of its own would cost as much again).
+    const auto writeFiles = [&](TextCharset charset) {
+        ProfileFile settings = onDiskSettings;
+        if (charset == TextCharset::Utf8) {
+            // What the file held beside the page settings moves to UTF-8 with the texts.
+            if (onDisk != TextCharset::Utf8)
+                if (const std::string rest = settings.Text(); HasHighByte(rest))
+                    settings = ProfileFile::Parse(Windows1252ToUtf8(rest));
+            WritePageSettings(settings, ws.settings);
+            settings.WriteString(TextSection, CharsetKey, Utf8Mark);
+        } else {
+            PageSettings stored = ws.settings;
+            ForEachText(stored, [](std::string& text) {
+                text = InCharset(text, TextCharset::Windows1252);
+            });
+            WritePageSettings(settings, stored);
+            if (!onDisk)
+                settings.WriteString(TextSection, CharsetKey, Windows1252Mark);
+        }
+        settingsOut.emplace(paths.settingsFile, settingsFailure);
+        settingsOut->Write(settings.Text());
+        settingsOut->Write("[Images]\r\n");
+        std::string line;
+        for (int k = 0; k < ws.tree.NodeCount(); ++k) {
+            line.assign("Im").append(std::to_string(k)).append("=");
+            line.append(std::to_string(KindCode(ws.tree.NodeAt(k)->Kind()))).append("\r\n");
+            settingsOut->Write(line);
+        }
+        settingsOut->Finish();
 
-    AtomicFile treeOut(paths.treeFile, treeFailure);
-    WriteTreeFile(ws.tree, treeOut);
-    treeOut.Finish();
+        treeOut.emplace(paths.treeFile, treeFailure);
+        if (!WriteTreeFile(ws.tree, *treeOut, charset))
+            return false;
+        treeOut->Finish();
+        return true;
+    };
+    // A UTF-8 file stays UTF-8; a Windows-1252 one becomes UTF-8 at its first text that does not
+    // fit. The files of an attempt that found one are removed before the next is made.
+    TextCharset charset = ws.charset == TextCharset::Utf8 || onDisk == TextCharset::Utf8 ||
+                                  !PageSettingsFitWindows1252(ws.settings)
+                              ? TextCharset::Utf8
+                              : TextCharset::Windows1252;
+    if (!writeFiles(charset)) {
+        treeOut.reset();
+        settingsOut.reset();
+        charset = TextCharset::Utf8;
+        writeFiles(charset);
+    }
 
     // Both new files are complete: keep a copy of what was never read, then replace the pair.
     for (const std::string* target : {&paths.settingsFile, &paths.treeFile})
@@ -251,12 +384,13 @@ bool SaveLinksFile(Workspace& ws, const std::string& name, const Workspace::Pair
         AtomicFile mark(pair.mark, settingsFailure);
         mark.Commit();
     }
-    settingsOut.Disown();
-    treeOut.Disown();
+    settingsOut->Disown();
+    treeOut->Disown();
     FinishPair(pair, settingsFailure);
     ws.unreadFiles.erase(paths.settingsFile);
     ws.unreadFiles.erase(paths.treeFile);
     ws.onDisk = StampPaths(paths, name);
+    ws.charset = charset;
     ws.history.MarkClean();
     ws.modified = false;
     return true;

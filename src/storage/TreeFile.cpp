@@ -11,14 +11,24 @@
 
 namespace quillory {
 
-void WriteTreeFile(const LinkTree& tree, AtomicFile& out) {
-    std::string tabs;
+bool WriteTreeFile(const LinkTree& tree, AtomicFile& out, TextCharset charset) {
+    std::string tabs, encoded;
+    bool fits = true;
     tree.ForEachInPreOrder([&](const LinkNode* n, int depth) {
+        if (!fits)
+            return;
         tabs.resize(static_cast<std::size_t>(depth), '\t');
         out.Write(tabs);
-        out.Write(n->Text());
+        if (charset == TextCharset::Windows1252 && HasHighByte(n->Text())) {
+            encoded.clear();
+            fits = AppendWindows1252(encoded, n->Text());
+            out.Write(encoded);
+        } else {
+            out.Write(n->Text());
+        }
         out.Write("\r\n");
     });
+    return fits;
 }
 
 void ReadTreeFile(LinkTree& tree, const std::string& path) {

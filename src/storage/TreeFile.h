@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/LinkTree.h"
+#include "storage/Windows1252.h"
 
 #include <string>
 #include <string_view>
@@ -10,8 +11,10 @@ namespace quillory {
 class AtomicFile;
 
 // The tree file: one line per node in pre-order, Level TABs, the text, CR LF. No kinds, no
-// header; the bytes of the texts are written unchanged.
-void WriteTreeFile(const LinkTree& tree, AtomicFile& out);
+// header; the bytes of the texts are written unchanged in a UTF-8 file, and in their
+// Windows-1252 form in a Windows-1252 one. Gives false, the file unfinished, at the first text
+// that does not fit Windows-1252.
+bool WriteTreeFile(const LinkTree& tree, AtomicFile& out, TextCharset charset = TextCharset::Utf8);
 
 // Empties the tree, reads the whole file and builds the tree from it. Throws
 // Error("Cannot open file <path>") when the file cannot be read and Error("Invalid level ...")

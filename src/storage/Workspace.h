@@ -4,6 +4,7 @@
 #include "model/LinkTree.h"
 #include "storage/FileList.h"
 #include "storage/PageSettings.h"
+#include "storage/Windows1252.h"
 
 #include <optional>
 #include <set>
@@ -25,6 +26,8 @@ struct Workspace {
     std::string reopenName;
     // The tree has changes that are not saved yet.
     bool modified = false;
+    // The character set the links file is stored in. Texts in memory are UTF-8 whatever it is.
+    TextCharset charset = TextCharset::Windows1252;
     // The changes made since the links file was loaded, for Undo and Redo.
     History history;
     // The installed font faces the settings offer, filled before the first load.

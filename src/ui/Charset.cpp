@@ -1,72 +1,86 @@
 #include "ui/Charset.h"
 
 #include "model/Error.h"
+#include "storage/Windows1252.h"
 
 #include <QFile>
 #include <QStringDecoder>
-#include <QStringEncoder>
+#include <QTextBoundaryFinder>
 #include <QValidator>
-#include <optional>
 
 namespace quillory {
 
 namespace {
-constexpr const char* ProgramCharset = "windows-1252";
 
-// Encodes text; nothing when some character is missing from the set.
-std::optional<QByteArray> Encode(QStringView text) {
-    QStringEncoder encoder(ProgramCharset);
-    QByteArray bytes = encoder.encode(text);
-    if (encoder.hasError())
-        return std::nullopt;
-    return bytes;
+QByteArrayView View(std::string_view bytes) {
+    return QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
+
+bool IsUtf8(std::string_view bytes) {
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    (void)decoder.decode(View(bytes));
+    return !decoder.hasError();
+}
+
+class VisibleLengthValidator : public QValidator {
+public:
+    VisibleLengthValidator(int limit, QObject* parent) : QValidator(parent), limit_(limit) {}
+    State validate(QString& input, int&) const override {
+        return VisibleLength(input) <= limit_ ? Acceptable : Invalid;
+    }
+
+private:
+    int limit_;
+};
+
 } // namespace
 
 QString FromProgramText(std::string_view bytes) {
-    QStringDecoder decoder(ProgramCharset);
-    return decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    return QString::fromUtf8(View(bytes));
 }
 
 std::string ToProgramText(const QString& text) {
-    if (const auto bytes = Encode(text))
-        return bytes->toStdString();
-    // Some character is missing: go one character (or surrogate pair) at a time.
-    std::string result;
-    for (qsizetype i = 0; i < text.size();) {
-        const qsizetype length =
-            (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) ? 2
-                                                                                               : 1;
-        const auto bytes = Encode(QStringView(text).mid(i, length));
-        result += bytes ? bytes->toStdString() : std::string("?");
-        i += length;
-    }
-    return result;
+    return text.toStdString();
 }
 
-bool FitsProgramText(const QString& text) {
-    return Encode(text).has_value();
+std::string EditedProgramText(const QString& edited, std::string_view stored) {
+    if (edited == FromProgramText(stored))
+        return std::string(stored);
+    return ToProgramText(edited);
 }
 
-namespace {
-class ProgramTextValidator : public QValidator {
-public:
-    using QValidator::QValidator;
-    State validate(QString& input, int&) const override {
-        return FitsProgramText(input) ? Acceptable : Invalid;
-    }
-};
-} // namespace
+QString FromMessageText(std::string_view bytes) {
+    return IsUtf8(bytes) ? FromProgramText(bytes) : FromWindows1252(bytes);
+}
+
+QString FromWindows1252(std::string_view bytes) {
+    return FromProgramText(Windows1252ToUtf8(bytes));
+}
+
+std::string ToWindows1252(const QString& text) {
+    // A character the set lacks becomes '?'.
+    std::string bytes;
+    AppendWindows1252(bytes, ToProgramText(text), true);
+    return bytes;
+}
+
+int VisibleLength(const QString& text) {
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    int count = 0;
+    while (finder.toNextBoundary() > 0)
+        ++count;
+    return count;
+}
+
+QValidator* NewVisibleLengthValidator(int limit, QObject* parent) {
+    return new VisibleLengthValidator(limit, parent);
+}
 
 std::string ToSystemPath(const QString& path) {
     const QByteArray bytes = QFile::encodeName(path);
     if (path.contains(QChar::ReplacementCharacter) || QFile::decodeName(bytes) != path)
         throw Error("Cannot use the file " + bytes.toStdString() + " - Its Name is Not Valid Text");
     return bytes.toStdString();
-}
-
-QValidator* NewProgramTextValidator(QObject* parent) {
-    return new ProgramTextValidator(parent);
 }
 
 } // namespace quillory

@@ -16,15 +16,17 @@
 #include <QScreen>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QTextBoundaryFinder>
 #include <QVBoxLayout>
+#include <limits>
 
 namespace quillory {
 
 namespace {
 
-// A memo's length as stored: every character, a line break as two (CR LF).
+// A memo's length as stored: every character as the user sees it, a line break as two (CR LF).
 int MemoLength(const QString& text) {
-    return static_cast<int>(text.size() + text.count('\n'));
+    return VisibleLength(text) + static_cast<int>(text.count('\n'));
 }
 
 // A font that sets only the weight: family and size come from the dialog, so that they follow
@@ -80,14 +82,15 @@ protected:
         QString selected = textCursor().selectedText();
         selected.replace(QChar::ParagraphSeparator, '\n');
         int room = EntryFieldLimit - (MemoLength(toPlainText()) - MemoLength(selected));
+        // Characters as the user sees them are taken whole or not at all.
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
         qsizetype kept = 0;
-        for (; kept < text.size(); ++kept) {
+        for (qsizetype next = finder.toNextBoundary(); next > 0; next = finder.toNextBoundary()) {
             room -= text[kept] == '\n' ? 2 : 1;
             if (room < 0)
                 break;
+            kept = next;
         }
-        if (kept > 0 && kept < text.size() && text[kept - 1].isHighSurrogate())
-            --kept; // a character is taken whole or not at all
         QMimeData fitting;
         fitting.setText(text.left(kept));
         QPlainTextEdit::insertFromMimeData(&fitting);
@@ -161,8 +164,9 @@ QLineEdit* EntryDialog::AddField(const char* name, const QString& label, bool re
     auto* edit = new QLineEdit(group_);
     edit->setObjectName(name);
     edit->setFont(WeightOnly(false)); // what is typed is not bold like the group's caption
-    edit->setMaxLength(EntryFieldLimit);
-    edit->setValidator(NewProgramTextValidator(edit));
+    // The limit counts characters as the user sees them, not the UTF-16 units of maxLength.
+    edit->setMaxLength(std::numeric_limits<int>::max());
+    edit->setValidator(NewVisibleLengthValidator(EntryFieldLimit, edit));
     const int row = fields_->rowCount();
     if (label.isEmpty()) {
         fields_->addWidget(edit, row, 0, 1, 2);
@@ -195,11 +199,11 @@ QPlainTextEdit* EntryDialog::AddMemo(const char* name, const QString& label) {
     fields_->addWidget(memo, row, 1);
     fields_->setRowStretch(row, 1);
     memos_.push_back(memo);
-    // An edit that would pass the limit, or bring in a character the set lacks, is taken back.
+    // An edit that would pass the limit is taken back.
     auto accepted = std::make_shared<QString>();
     connect(memo, &QPlainTextEdit::textChanged, this, [memo, accepted] {
         const QString text = memo->toPlainText();
-        if (MemoLength(text) <= EntryFieldLimit && FitsProgramText(text)) {
+        if (MemoLength(text) <= EntryFieldLimit) {
             *accepted = text;
             return;
         }

@@ -121,7 +121,7 @@ void HelpViewer::ShowTopic(int context) {
             report_(CannotOpenMessage(path));
             return;
         }
-        window_ = new HelpBrowser(QUrl::fromLocalFile(path), FromProgramText(*bytes));
+        window_ = new HelpBrowser(QUrl::fromLocalFile(path), FromWindows1252(*bytes));
     }
     auto* browser = static_cast<HelpBrowser*>(window_.data());
 

@@ -230,7 +230,6 @@ QLineEdit* HtmlSettingsForm::TextField(const QString& name, const char* section,
     edit->setObjectName(name);
     // A value is shown and kept whole, however long: no limit of the line edit's own.
     edit->setMaxLength(std::numeric_limits<int>::max());
-    edit->setValidator(NewProgramTextValidator(edit));
     const std::string fieldKey = FieldKey(section, key);
     controls_[fieldKey] = edit;
     connect(edit, &QLineEdit::textEdited, this, [this, fieldKey](const QString& text) {

@@ -99,7 +99,7 @@ bool LinkTreeModel::setData(const QModelIndex& index, const QVariant& value, int
     // tvLinksEdited
     const auto edited = [&] {
         std::string old(node->Text());
-        if (!Rename(tree_, node, ToProgramText(value.toString())))
+        if (!Rename(tree_, node, EditedProgramText(value.toString(), old)))
             return;
         if (recorder_)
             recorder_(TextCommand(tree_, "Rename", node, std::move(old)));

@@ -45,7 +45,6 @@ public:
         QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
         if (auto* line = qobject_cast<QLineEdit*>(editor)) {
             line->setMaxLength(std::numeric_limits<int>::max());
-            line->setValidator(NewProgramTextValidator(line));
         }
         return editor;
     }
@@ -545,9 +544,10 @@ void LinkTreeView::keyboardSearch(const QString& search) {
     const int start = repeated ? current + 1 : current;
     for (int i = 0; i < count; ++i) {
         const Row& row = rows_[static_cast<std::size_t>((start + i) % count)];
-        const QString text = FromProgramText(row.node->Text().substr(
-            0, static_cast<std::size_t>(wanted.size()))); // one byte a character
-        if (text.compare(wanted, Qt::CaseInsensitive) == 0) {
+        // A UTF-16 unit of the search takes at most three bytes of UTF-8.
+        const QString text = FromProgramText(
+            row.node->Text().substr(0, static_cast<std::size_t>(wanted.size()) * 3));
+        if (text.startsWith(wanted, Qt::CaseInsensitive)) {
             selectionModel()->setCurrentIndex(model_->IndexOf(row.node),
                                               QItemSelectionModel::ClearAndSelect);
             return;

@@ -542,7 +542,7 @@ void MainForm::ShowFileList() {
     const QSignalBlocker quiet(cboFiles_);
     cboFiles_->clear();
     for (const std::string& name : ws_.files.Names())
-        cboFiles_->addItem(FromProgramText(name));
+        cboFiles_->addItem(FromWindows1252(name));
     cboFiles_->setCurrentIndex(ws_.files.Selected());
 }
 
@@ -572,7 +572,8 @@ void MainForm::closeEvent(QCloseEvent* event) {
 
 void MainForm::GeneratePage1Click() {
     Run([this] {
-        GeneratePages(ws_.programDir, ws_.tree, ws_.settings, ws_.files.CurrentName(), prompts_);
+        GeneratePages(ws_.programDir, ws_.tree, ws_.settings, ws_.files.CurrentName(), prompts_,
+                      CharsetForTexts(ws_));
     });
 }
 

@@ -17,7 +17,7 @@ namespace {
 // A Yes/No question box; closing it or pressing Esc counts as No.
 QMessageBox* QuestionBox(QWidget* parent, const std::string& question) {
     auto* box =
-        new QMessageBox(QMessageBox::Question, QStringLiteral("Confirm"), FromProgramText(question),
+        new QMessageBox(QMessageBox::Question, QStringLiteral("Confirm"), FromMessageText(question),
                         QMessageBox::Yes | QMessageBox::No, parent);
     box->setDefaultButton(QMessageBox::Yes);
     box->setEscapeButton(QMessageBox::No);
@@ -27,13 +27,13 @@ QMessageBox* QuestionBox(QWidget* parent, const std::string& question) {
 } // namespace
 
 void QtPrompts::message(const std::string& text) {
-    QMessageBox box(QMessageBox::NoIcon, ApplicationTitle, FromProgramText(text), QMessageBox::Ok,
+    QMessageBox box(QMessageBox::NoIcon, ApplicationTitle, FromMessageText(text), QMessageBox::Ok,
                     parent_);
     box.exec();
 }
 
 void QtPrompts::error(const std::string& text) {
-    QMessageBox box(QMessageBox::Critical, ApplicationTitle, FromProgramText(text), QMessageBox::Ok,
+    QMessageBox box(QMessageBox::Critical, ApplicationTitle, FromMessageText(text), QMessageBox::Ok,
                     parent_);
     box.exec();
 }
@@ -59,7 +59,7 @@ std::string QtPrompts::askText(const std::string& title, const std::string& prom
                                const std::string& initial) {
     QInputDialog dialog(parent_);
     dialog.setWindowTitle(FromProgramText(title));
-    dialog.setLabelText(FromProgramText(prompt));
+    dialog.setLabelText(FromMessageText(prompt));
     dialog.setTextValue(FromProgramText(initial));
     if (auto* edit = dialog.findChild<QLineEdit*>())
         edit->setMaxLength(255);

@@ -27,6 +27,29 @@ try {
 }
 
 const SAME = 'same-window';
+const UTF8 = 'utf-8';
+const WORLD_NAME = 'World';
+// A UTF-8 links file: [level, kind, text] per node, in many scripts, with HTML's special
+// characters, combining marks and characters of four UTF-8 bytes.
+const WORLD = [
+    [0, 0, 'About'],
+    [0, 0, 'Русский'], [1, 1, 'Привет мир'], [2, 2, 'https://ru.example/'],
+    [2, 3, 'Описание «в кавычках» & <знаки>'],
+    [0, 0, 'Ελληνικά'], [1, 1, 'Καλημέρα'], [2, 2, 'https://el.example/'], [2, 3, 'Περιγραφή'],
+    [0, 0, '日本語'], [1, 1, '日本語のページ'], [2, 2, 'https://ja.example/'], [2, 3, '説明です'],
+    [0, 0, 'العربية'], [1, 1, 'مرحبا بالعالم'], [2, 2, 'https://ar.example/'], [2, 3, 'وصف'],
+    [0, 0, 'Combining e\u0301\u0327 a\u030A'], [1, 1, 'Emoji 😀 👩‍💻 𝄞'],
+    [2, 2, 'https://emoji.example/'], [2, 3, 'No Desc'],
+    [0, 6, 'Address Book'], [1, 9, 'Анна'], [2, 10, 'anna@example.org'], [2, 11, 'Друг 🙂'],
+];
+
+function writeWorld(dir) {
+    const tree = WORLD.map(([level, , text]) => '\t'.repeat(level) + text + '\r\n').join('');
+    const kinds = WORLD.map(([, kind], i) => `Im${i}=${kind}\r\n`).join('');
+    fs.writeFileSync(path.join(dir, 'Data Files', `${WORLD_NAME}.Dat`), tree, 'utf8');
+    fs.writeFileSync(path.join(dir, 'Data Files', `${WORLD_NAME}.Ini`),
+        `[Text]\r\nCharset=UTF-8\r\n[Images]\r\n${kinds}`, 'utf8');
+}
 const SEPARATE = 'separate-window';
 const PAGE_NAME = 'Quillory';
 const STUB_BODY = '<html><head><title>stub</title></head><body>external page</body></html>';
@@ -87,9 +110,12 @@ function startServer(root) {
             if (!file.startsWith(root + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
                 return reply(404, 'text/plain', 'not found');
             }
-            // The pages declare no charset; they are Windows-1252 text.
+            // The pages of a Windows-1252 links file declare no charset: they are Windows-1252 text.
+            // Those of a UTF-8 one declare it themselves, which the server leaves to them.
             const type = TYPES[path.extname(file).toLowerCase()] || 'application/octet-stream';
-            reply(200, type === 'text/html' ? 'text/html; charset=windows-1252' : type, fs.readFileSync(file));
+            const declared = urlPath.startsWith(`/${UTF8}/`);
+            reply(200, type === 'text/html' && !declared ? 'text/html; charset=windows-1252' : type,
+                fs.readFileSync(file));
         });
         s.listen(0, '127.0.0.1', () => resolve(s));
     });
@@ -169,6 +195,10 @@ before(async () => {
         copySample(dir);
         execFileSync(cli, ['--program-dir', dir, 'generate', ...extra], { stdio: 'pipe' });
     }
+    const world = path.join(tmp, UTF8);
+    copySample(world);
+    writeWorld(world);
+    execFileSync(cli, ['--program-dir', world, 'generate', WORLD_NAME], { stdio: 'pipe' });
     sample = readSample(path.join(tmp, SAME));
     assert.ok(sample.categories.length >= 2, 'the sample should hold several categories');
 
@@ -300,5 +330,34 @@ test('mailto links carry no target, with or without the separate window', async 
         }
         for (const m of mailto) assert.equal(m.target, null, `${m.href} has a target (${site})`);
     }
+    await context.close();
+});
+
+test('the pages of a UTF-8 links file show every text exactly', async () => {
+    const context = await newContext();
+    const page = await context.newPage();
+    await page.goto(`${origin}/${UTF8}/BookMark%20Files/${WORLD_NAME}.html`, { waitUntil: 'load' });
+    const categories = page.frame({ name: 'Categories' });
+    const links = page.frame({ name: 'Links' });
+    assert.ok(categories && links, 'the frames did not load');
+    for (const frame of [page.mainFrame(), categories, links]) {
+        assert.equal(await frame.evaluate(() => document.characterSet), 'UTF-8');
+    }
+
+    const texts = (kinds) => WORLD.filter(([, kind]) => kinds.includes(kind)).map(([, , text]) => text);
+    const listed = await categories.locator('li > a').allTextContents();
+    assert.deepEqual(listed, texts([0]).filter((t) => t !== 'About'));
+
+    const bold = await links.locator('b').allTextContents();
+    for (const text of [...texts([0]).filter((t) => t !== 'About'), ...texts([1, 9])]) {
+        assert.ok(bold.includes(text), `${text} is not shown (${bold.join(' | ')})`);
+    }
+    const descriptions = await links.locator('font').allTextContents();
+    for (const text of texts([3, 11]).filter((t) => t !== 'No Desc')) {
+        assert.ok(descriptions.includes(text), `${text} is not shown`);
+    }
+    const hrefs = await links.locator('a[href]').evaluateAll((as) => as.map((a) => a.getAttribute('href')));
+    for (const address of texts([2])) assert.ok(hrefs.includes(address), `no link to ${address}`);
+    assert.ok(hrefs.includes('mailto:anna@example.org'));
     await context.close();
 });

@@ -1,12 +1,14 @@
 // The page writers over arbitrary trees and settings. The input is a tree file, a NUL, a
-// settings file (kinds in "Images", page settings), a NUL and the links file's name (up to a
-// line end). Every page is written in full, both frame pages carry the same anchors, and the
-// single page's list of categories links to exactly its sections.
+// settings file (kinds in "Images", page settings, the character-set mark), a NUL and the links
+// file's name (up to a line end). Every page is written in full, in the links file's character
+// set, both frame pages carry the same anchors, and the single page's list of categories links to
+// exactly its sections.
 #include "generator/PageOut.h"
 #include "generator/Pages.h"
 #include "generator/SinglePage.h"
 #include "model/Error.h"
 #include "model/LinkTree.h"
+#include "storage/LinksFile.h"
 #include "storage/PageSettings.h"
 #include "storage/ProfileFile.h"
 #include "storage/TreeFile.h"
@@ -80,16 +82,43 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (index && kind && *index >= 0 && *index < tree.NodeCount())
                 tree.SetKind(tree.NodeAt(*index), static_cast<NodeKind>(*kind));
         });
+    // The texts in memory as a load leaves them: a Windows-1252 file's (unmarked, or marked with
+    // a set the program does not know) are decoded, and encode back to the bytes they came from.
+    const TextCharset charset = MarkedCharset(file).value_or(TextCharset::Windows1252);
+    if (charset == TextCharset::Windows1252) {
+        std::vector<std::string> stored;
+        tree.ForEachInPreOrder([&](const LinkNode* n, int) { stored.emplace_back(n->Text()); });
+        DecodeWindows1252Texts(tree);
+        std::size_t i = 0;
+        tree.ForEachInPreOrder([&](const LinkNode* n, int) {
+            std::string back;
+            if (!AppendWindows1252(back, n->Text()) || back != stored[i++])
+                std::abort();
+        });
+    }
     PageSettings settings;
     ReadPageSettings(file, settings, Faces);
 
+    // A UTF-8 page declares its character set once, in its HEAD; a Windows-1252 page never does.
+    // No text can forge the line: each starts with '<', which texts escape.
+    const auto declared = [&](const std::string& page) {
+        const std::string line = "\r\n" + std::string(Utf8Declaration) + "\r\n";
+        const auto at = page.find(line);
+        const bool once = at != std::string::npos && page.find(line, at + 1) == std::string::npos &&
+                          at < page.find("</HEAD>");
+        return charset == TextCharset::Utf8 ? once : page.find("\r\n<META") == std::string::npos;
+    };
+
     StringPageOut frameset;
+    frameset.SetCharset(charset);
     WriteFramesetPage(frameset, settings, name);
-    if (!EndsWith(frameset.text, "</FRAMESET>\r\n</HTML>\r\n"))
+    if (!EndsWith(frameset.text, "</FRAMESET>\r\n</HTML>\r\n") || !declared(frameset.text))
         std::abort();
 
     for (const std::string_view target : {std::string_view(), SeparateWindowTarget}) {
         StringPageOut categories, links;
+        categories.SetCharset(charset);
+        links.SetCharset(charset);
         try {
             WriteCategoriesFrame(categories, tree, settings, name);
             WriteLinksFrame(links, tree, settings, target);
@@ -100,7 +129,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             return 0;
         }
         if (!EndsWith(categories.text, "</UL>\r\n</FONT></B>\r\n</BODY></HTML>\r\n") ||
-            !EndsWith(links.text, "</CENTER>\r\n</BODY></HTML>\r\n"))
+            !EndsWith(links.text, "</CENTER>\r\n</BODY></HTML>\r\n") ||
+            !declared(categories.text) || !declared(links.text))
             std::abort();
         // The categories page links to exactly the sections of the links page; a first node
         // that is the address book (a hand-edited file) ends its list before it starts.
@@ -110,6 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
 
         StringPageOut single;
+        single.SetCharset(charset);
         WriteSinglePage(single, tree, settings, name, !target.empty());
         if (!EndsWith(single.text, "</script>\r\n</body>\r\n</html>\r\n") ||
             Anchors(single.text, "<li><a href=\"#c", false) !=

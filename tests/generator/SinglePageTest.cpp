@@ -43,9 +43,10 @@ void LoadSample(Workspace& ws) {
 }
 
 std::string Single(const LinkTree& tree, const PageSettings& settings, std::string_view name,
-                   bool separateWindow = false, const PageCharset& charset = Windows1252Page) {
+                   bool separateWindow = false, TextCharset charset = TextCharset::Windows1252) {
     StringPageOut out;
-    WriteSinglePage(out, tree, settings, name, separateWindow, charset);
+    out.SetCharset(charset);
+    WriteSinglePage(out, tree, settings, name, separateWindow);
     return out.text;
 }
 
@@ -133,38 +134,34 @@ TEST(SinglePage, FollowsTheDarkSchemeOnlyWhileEveryColourIsTheDefault) {
 
 TEST(SinglePage, EveryTextPassesThroughTheCharsetOfThePage) {
     LinkTree tree;
-    Build(tree, {{0, "About \xE9", K::Category},
-                 {0, "Caf\xE9", K::Category},
-                 {1, "R\xE9sum\xE9", K::LinkTitle},
-                 {2, "https://example.org/\xE9t\xE9", K::LinkAddress},
-                 {2, "D\xE9j\xE0 vu", K::LinkDescription},
-                 {1, "Minor \xE9", K::LinkTitle},
-                 {2, "m\xE9.htm", K::LinkAddress},
-                 {2, "\xE9", K::LinkDescription},
+    Build(tree, {{0, "About \xC3\xA9", K::Category},
+                 {0, "Caf\xC3\xA9", K::Category},
+                 {1, "R\xC3\xA9sum\xC3\xA9", K::LinkTitle},
+                 {2, "https://example.org/\xC3\xA9t\xC3\xA9", K::LinkAddress},
+                 {2, "D\xC3\xA9j\xC3\xA0 vu", K::LinkDescription},
+                 {1, "Minor \xC3\xA9", K::LinkTitle},
+                 {2, "m\xC3\xA9.htm", K::LinkAddress},
+                 {2, "\xC3\xA9", K::LinkDescription},
                  {0, "Address Book", K::AddressBook},
-                 {1, "Ren\xE9", K::Person},
-                 {2, "ren\xE9@example.org", K::EmailAddress},
-                 {2, "Caf\xE9 owner", K::PersonDescription}});
+                 {1, "Ren\xC3\xA9", K::Person},
+                 {2, "ren\xC3\xA9@example.org", K::EmailAddress},
+                 {2, "Caf\xC3\xA9 owner", K::PersonDescription}});
     PageSettings settings;
-    settings.LnkFrame.MainTF = "Fa\xE7"
+    settings.LnkFrame.MainTF = "Fa\xC3\xA7"
                                "ade";
-    settings.LnkFrame.BGImg = "b\xE9.jpg";
-    // A stand-in for another character set: every e acute becomes its UTF-8 bytes.
-    const PageCharset utf8{"utf-8", [](std::string_view text) {
-                               std::string out;
-                               for (const char c : text)
-                                   out += c == '\xE9' ? std::string("\xC3\xA9") : std::string(1, c);
-                               return out;
-                           }};
-    const std::string page = Single(tree, settings, "Mes li\xE9ns", false, utf8);
+    settings.LnkFrame.BGImg = "b\xC3\xA9.jpg";
+    const std::string page = Single(tree, settings, "Mes li\xC3\xA9ns", false, TextCharset::Utf8);
     EXPECT_TRUE(Has(page, "<meta charset=\"utf-8\">"));
     EXPECT_EQ(page.find('\xE9'), std::string::npos);
     EXPECT_TRUE(Has(page, "<title>Mes li\xC3\xA9ns</title>"));
     EXPECT_TRUE(Has(page, "url(\"../Gfx/b\xC3\xA9.jpg\")"));
 
-    const std::string windows = Single(tree, settings, "Mes li\xE9ns");
+    // A Windows-1252 page holds every text in that set's bytes.
+    const std::string windows = Single(tree, settings, "Mes li\xC3\xA9ns");
     EXPECT_TRUE(Has(windows, "<meta charset=\"windows-1252\">"));
+    EXPECT_EQ(windows.find('\xC3'), std::string::npos);
     EXPECT_TRUE(Has(windows, "<title>Mes li\xE9ns</title>"));
+    EXPECT_TRUE(Has(windows, "url(\"../Gfx/b\xE9.jpg\")"));
 }
 
 TEST(SinglePage, ScriptAddressesAreNeverLinks) {

@@ -4,6 +4,7 @@
 #include "storage/Bookmarks.h"
 #include "storage/LinksFile.h"
 #include "storage/Paths.h"
+#include "storage/Windows1252.h"
 
 #include <gtest/gtest.h>
 #include <libxml/HTMLparser.h>
@@ -44,6 +45,13 @@ std::vector<std::string> Import(std::string_view file, BookmarksRead* read = nul
     return rows;
 }
 
+// Rows written as the characters show in Windows-1252, as the tree holds them: in UTF-8.
+std::vector<std::string> InMemory(std::vector<std::string> rows) {
+    for (std::string& row : rows)
+        row = Windows1252ToUtf8(row);
+    return rows;
+}
+
 constexpr auto Header = "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<TITLE>Bookmarks</TITLE>\n"
                         "<H1>Bookmarks</H1>\n";
 
@@ -57,9 +65,8 @@ class ImportForms : public ::testing::TestWithParam<ImportCase> {};
 
 TEST_P(ImportForms, GiveTheirCategoriesAndLinks) {
     BookmarksRead read;
-    EXPECT_EQ(Import(Header + GetParam().body, &read), GetParam().rows);
+    EXPECT_EQ(Import(Header + GetParam().body, &read), InMemory(GetParam().rows));
     EXPECT_FALSE(read.incomplete);
-    EXPECT_EQ(read.replaced, 0);
 }
 
 const std::string Book = "0/6/Address Book";
@@ -102,16 +109,14 @@ INSTANTIATE_TEST_SUITE_P(
                     "2/11/No Desc"}}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
 
-TEST(Bookmarks, CharactersOutsideTheSetBecomeQuestionMarksAndAreCounted) {
+TEST(Bookmarks, EveryCharacterIsKeptAndBytesThatAreNotUtf8StayAsTheyAre) {
     BookmarksRead read;
     const auto rows =
         Import(std::string(Header) + "<DL><p><DT><A HREF=\"https://x.example/\">\xE4\xB8\x80 and "
                                      "&#x1F600; and \xFF</A></DL><p>",
                &read);
-    EXPECT_EQ(rows[1], "1/1/? and ? and ?");
-    EXPECT_EQ(read.replaced, 3);
-    EXPECT_NE(ImportReport(read).find("3 characters were not in the program's character set"),
-              std::string::npos);
+    EXPECT_EQ(rows[1], "1/1/\xE4\xB8\x80 and \xF0\x9F\x98\x80 and \xFF");
+    EXPECT_EQ(ImportReport(read), "Imported 1 bookmark into 1 category.");
 }
 
 TEST(Bookmarks, MalformedFilesImportWhatTheyCanAndSaySo) {
@@ -161,9 +166,8 @@ class BrowserFiles : public ::testing::TestWithParam<BrowserFile> {};
 
 TEST_P(BrowserFiles, ImportAsTheBrowserShowsThem) {
     BookmarksRead read;
-    EXPECT_EQ(Import(GetParam().file, &read), GetParam().rows);
+    EXPECT_EQ(Import(GetParam().file, &read), InMemory(GetParam().rows));
     EXPECT_FALSE(read.incomplete);
-    EXPECT_EQ(read.replaced, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -328,8 +332,9 @@ struct SampleFixture : ::testing::Test {
 
 TEST_F(SampleFixture, ExportThenImportGivesBackTheSameLinksFile) {
     // Hostile texts too: they must come back byte for byte.
-    LinkNode* odd = ws.tree.InsertBefore(ws.tree.TopLevel(ws.tree.TopLevelCount() - 1),
-                                         "Odd \"<b>\" & </DL> caf\xE9 \x80", NodeKind::Category);
+    LinkNode* odd = ws.tree.InsertBefore(
+        ws.tree.TopLevel(ws.tree.TopLevelCount() - 1),
+        "Odd \"<b>\" & </DL> caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", NodeKind::Category);
     LinkNode* link = ws.tree.AddChild(odd, "<A HREF=x>", NodeKind::LinkTitle);
     ws.tree.AddChild(link, "https://x.example/?a=1&b=\"2\"", NodeKind::LinkAddress);
     ws.tree.AddChild(link, "&amp; stays", NodeKind::LinkDescription);

@@ -185,6 +185,7 @@ private slots:
     void helpLeavesTheDialogOpen();
 
     void addCommandsBuildTheTreeFromTypedEntries();
+    void aCharacterOutsideWindows1252MakesTheFileUtf8AtItsNextSave();
     void cancelledAddsChangeNothing();
     void keepRowsLeaveTheCommandsAsTheyWere();
     void deleteAsksAndOnYesSelectsAbout();
@@ -252,7 +253,7 @@ void EntryDialogsTest::dialogsAreLaidOutWithTheirNamesAndCaptions() {
         QVERIFY(field->y() > top);
         top = field->y();
         if (auto* line = qobject_cast<QLineEdit*>(field))
-            QCOMPARE(line->maxLength(), 240);
+            QVERIFY(line->validator()); // the limit of 240 characters as the user sees them
         else
             QVERIFY(qobject_cast<QPlainTextEdit*>(field));
         QLabel* label = nullptr;
@@ -516,6 +517,23 @@ void EntryDialogsTest::fieldsTakeAtMost240Characters() {
     QTest::keyClick(w, Qt::Key_Backspace);
     QTest::keyClicks(w, "w");
     QCOMPARE(text(), QString(239, 'x') + "w");
+
+    // The limit counts characters as the user sees them: a letter with its combining mark is
+    // one, and so is an emoji of two UTF-16 units.
+    if (auto* line = qobject_cast<QLineEdit*>(w))
+        line->clear();
+    else
+        qobject_cast<QPlainTextEdit*>(w)->clear();
+    QString accented;
+    for (int i = 0; i < 239; ++i)
+        accented += QString::fromUtf8("e\u0301");
+    Type(w, accented);
+    const QString emoji = QString::fromUtf8("\U0001F600");
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, emoji);
+    QApplication::sendEvent(w, &press);
+    QCOMPARE(text(), accented + emoji);
+    QTest::keyClicks(w, "x");
+    QCOMPARE(text(), accented + emoji);
 }
 
 void EntryDialogsTest::memoCountsALineBreakAsTwo_data() {
@@ -860,6 +878,32 @@ void EntryDialogsTest::addCommandsBuildTheTreeFromTypedEntries() {
     QCOMPARE(p.commands(), QString("0000"));
 }
 
+void EntryDialogsTest::aCharacterOutsideWindows1252MakesTheFileUtf8AtItsNextSave() {
+    Program p;
+    p.main().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&p.main()));
+    const std::string data = DataFolder(p.dir.path()) + "/Mine.";
+    p.select("Games");
+    const Modal modal = WhileOpen(
+        &p.app->linkForm(), [&] { p.action("AddLink1")->trigger(); },
+        [&] {
+            Type(Child(&p.app->linkForm(), "txtTitle"), QString::fromUtf8("Шахматы"));
+            Type(Child(&p.app->linkForm(), "txtAddress"), "chess.example");
+            QTest::mouseClick(p.app->linkForm().cmdAdd(), Qt::LeftButton);
+        });
+    QVERIFY(modal.opened && !modal.leftOpen);
+    const std::string title = "\xD0\xA8\xD0\xB0\xD1\x85\xD0\xBC\xD0\xB0\xD1\x82\xD1\x8B";
+    QVERIFY(p.node(title));
+    // Still Windows-1252 on disk until the save.
+    QVERIFY(test::ReadBytes(data + "Ini").find("[Text]") == std::string::npos);
+
+    p.action("Save1")->trigger();
+    QVERIFY(p.prompts.log.empty());
+    QVERIFY(test::ReadBytes(data + "Ini").find("[Text]\r\nCharset=UTF-8\r\n") != std::string::npos);
+    QVERIFY(test::ReadBytes(data + "Dat").find("\r\n\t" + title + "\r\n\t\tchess.example\r\n") !=
+            std::string::npos);
+}
+
 void EntryDialogsTest::cancelledAddsChangeNothing() {
     Program p;
     const QString before =
@@ -972,7 +1016,7 @@ void EntryDialogsTest::renameInTheView_data() {
     QTest::addColumn<QString>("node");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<bool>("enter");      // otherwise Esc
-    QTest::addColumn<QByteArray>("text"); // in the program's character set
+    QTest::addColumn<QByteArray>("text"); // as the tree holds it, in UTF-8
     QTest::addColumn<bool>("modified");
     const auto row = [](const char* name, const char* node, const QString& typed, bool enter,
                         const QByteArray& text, bool modified) {
@@ -984,9 +1028,12 @@ void EntryDialogsTest::renameInTheView_data() {
     row("title to blanks", "Chess", "   ", true, "Chess", false);
     row("title, cancelled", "Chess", "Draughts", false, "Chess", false);
     row("accented", "Chess", QString::fromUtf8("\u00C9checs"), true,
-        "\xC9"
+        "\xC3\x89"
         "checs",
         true);
+    row("outside Windows-1252", "Chess",
+        QString::fromUtf8("\u0428\u0430\u0445\u043C\u0430\u0442\u044B"), true,
+        "\xD0\xA8\xD0\xB0\xD1\x85\xD0\xBC\xD0\xB0\xD1\x82\xD1\x8B", true);
     row("link description to blanks", "Board games", "  ", true, "No Desc", true);
     row("person description to blanks", "Friend", " ", true, "No Desc", true);
     row("address", "chess.example", "www.chess.example", true, "www.chess.example", true);
@@ -1018,7 +1065,7 @@ void EntryDialogsTest::renameInTheView() {
 
     QCOMPARE(n->Text(), text.toStdString());
     QCOMPARE(p.view()->linkModel()->data(p.view()->linkModel()->IndexOf(n)).toString(),
-             QString::fromLatin1(text));
+             QString::fromUtf8(text));
     QCOMPARE(p.modified(), modified);
     QCOMPARE(p.tree().Selected(), n);
     QCOMPARE(p.commands(), states);

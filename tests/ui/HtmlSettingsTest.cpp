@@ -3,6 +3,7 @@
 
 #include "storage/PageSettings.h"
 #include "storage/Paths.h"
+#include "storage/Windows1252.h"
 #include "ui/Application.h"
 #include "ui/FontFaces.h"
 #include "ui/HtmlSettings.h"
@@ -11,6 +12,7 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QFontDatabase>
@@ -496,8 +498,8 @@ void HtmlSettingsTest::editingAControlSetsItsField() {
     case FieldType::Text: {
         auto* edit = static_cast<QLineEdit*>(widget);
         QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-        Type(edit, QString::fromUtf8("Café 2.gif"));
-        expected = "Caf\xE9 2.gif";
+        Type(edit, QString::fromUtf8("Café 中.gif")); // any character
+        expected = "Caf\xC3\xA9 \xE4\xB8\xAD.gif";
         break;
     }
     case FieldType::WidthUnit:
@@ -530,9 +532,11 @@ void HtmlSettingsTest::editingAControlSetsItsField() {
     p.ws().modified = false;
     switch (type) {
     case FieldType::Text:
-        // A character the program's character set lacks is refused.
-        Type(widget, QString::fromUtf8("中"));
-        QCOMPARE(static_cast<QLineEdit*>(widget)->text(), QString::fromUtf8("Café 2.gif"));
+        // The same text pasted over itself.
+        QTest::keyClick(widget, Qt::Key_A, Qt::ControlModifier);
+        QGuiApplication::clipboard()->setText(QString::fromUtf8("Café 中.gif"));
+        QTest::keyClick(widget, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(static_cast<QLineEdit*>(widget)->text(), QString::fromUtf8("Café 中.gif"));
         break;
     case FieldType::WidthUnit:
     case FieldType::SizeStep:
@@ -807,7 +811,9 @@ void HtmlSettingsTest::switchingFilesAfterASettingsEditAsksToSave() {
              : std::vector<std::string>{};
     QCOMPARE(p.prompts.log, asked);
     QCOMPARE(p.Ini("Alpha").find("\r\nBGImg=edited.jpg\r\n") != std::string::npos, save);
-    QCOMPARE(Fields(p.ws().settings).at("CatFrame.BGImg"), beta.at("CatFrame.BGImg"));
+    // Held in memory as UTF-8.
+    QCOMPARE(Fields(p.ws().settings).at("CatFrame.BGImg"),
+             Windows1252ToUtf8(beta.at("CatFrame.BGImg")));
     QVERIFY(!p.ws().modified);
 }
 

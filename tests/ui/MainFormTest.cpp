@@ -553,9 +553,12 @@ void MainFormTest::treeViewFollowsTheTree() {
     QCOMPARE(model->rowCount(model->IndexOf(added)), 1);
     QCOMPARE(model->data(model->index(0, 0, model->IndexOf(added))).toString(), QString("Chess"));
 
-    // Texts cross into the view from the program's character set.
+    // Texts cross into the view from UTF-8; bytes that are not UTF-8 show as the replacement
+    // character.
+    tree.SetText(added, "Caf\xC3\xA9 \xE4\xB8\xAD");
+    QCOMPARE(model->data(model->IndexOf(added)).toString(), QString::fromUtf8("Café 中"));
     tree.SetText(added, "Caf\xE9");
-    QCOMPARE(model->data(model->IndexOf(added)).toString(), QString::fromUtf8("Café"));
+    QCOMPARE(model->data(model->IndexOf(added)).toString(), QString::fromUtf8("Caf\uFFFD"));
 }
 
 // Keys move the selection and the view follows it; an entry just added is shown, and so is the
