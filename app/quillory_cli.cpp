@@ -492,7 +492,7 @@ int Run(int argc, char* argv[]) {
             return Duplicates(ws, *name);
         if (command == "find" && args.size() == 3)
             // The text is sought as the tree holds its texts: UTF-8.
-            return Find(ws, *name, args[2].toUtf8().toStdString());
+            return Find(ws, ToWindows1252(args[1]), args[2].toUtf8().toStdString());
         if (command == "check" && args.size() <= 2) {
             bool timeoutOk = false, jobsOk = false;
             const double seconds = parser.value(timeoutOption).toDouble(&timeoutOk);
