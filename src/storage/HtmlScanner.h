@@ -1,0 +1,55 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quillory {
+
+// Reading the markup of browsers' bookmarks files: tags, attributes, character references and
+// the character set a file declares. Tolerant of whatever a file holds; never recursive.
+
+// Whether text starts with prefix, ASCII letter case aside.
+bool StartsWithNoCase(std::string_view text, std::string_view prefix);
+
+// Replaces character references by the characters they stand for, in UTF-8. An unknown or
+// unfinished reference stays as it is written.
+std::string DecodeEntities(std::string_view text);
+
+// A tag of the file: its upper-cased name, whether it closes, and its attribute text.
+struct HtmlTag {
+    std::string name;
+    bool closing = false;
+    std::string_view attributes;
+};
+
+// Walks the markup of a bookmarks file, tolerating whatever it finds.
+class HtmlScanner {
+public:
+    explicit HtmlScanner(std::string_view text) : text_(text) {}
+
+    bool incomplete = false; // the file ended inside a comment, a tag or an element's text
+    bool sawHeader = false;  // the file declares itself a bookmarks file
+
+    // The next tag; the text before it is added to `before`. Nothing at the end.
+    std::optional<HtmlTag> Next(std::string* before = nullptr);
+    // The text up to the closing tag `name`, with any markup inside it left out.
+    std::string TextUntilClosing(std::string_view name);
+    // The text up to the next tag, which is left to be read.
+    std::string_view TextUntilTag();
+
+private:
+    std::optional<HtmlTag> Stop();
+
+    std::string_view text_;
+    std::size_t pos_ = 0;
+};
+
+// The value of attribute `name` in a tag's attribute text, entities decoded; nothing when absent.
+std::optional<std::string> HtmlAttribute(std::string_view attributes, std::string_view name);
+
+// The file in UTF-8, from the character set a META tag of its head declares (Windows-1252 and
+// its parts, Mac OS Roman); a file that declares none, or another, is taken as UTF-8.
+std::string HtmlFileInUtf8(std::string_view file);
+
+} // namespace quillory
