@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "ui/Program.h"
 
 #include "storage/Paths.h"
 #include "ui/Application.h"
@@ -20,46 +21,27 @@
 #include <filesystem>
 
 using namespace quillory;
-using test::ScriptedPrompts;
-using test::TempDir;
-using test::WriteBytes;
 
 namespace {
 
 // The program's window on an empty links file, whose tree the test then builds.
-struct Program {
-    TempDir dir;
-    ScriptedPrompts prompts;
-    std::unique_ptr<Application> app;
-
+struct Program : test::Program {
     Program() {
-        std::filesystem::create_directory(DataFolder(dir.path()));
-        WriteBytes(dir.path() + "Quillory.Cfg", "[LnkFiles]\r\nn1=Mine\r\n");
-        WriteBytes(DataFolder(dir.path()) + "/Mine.Dat", "About\r\nAddress Book\r\n");
-        WriteBytes(DataFolder(dir.path()) + "/Mine.Ini", "[Images]\r\nIm0=0\r\nIm1=6\r\n");
-        app = std::make_unique<Application>(dir.path(), &prompts);
+        ListFiles({"Mine"});
+        AddLinksFile("Mine", "About\r\nAddress Book\r\n", "[Images]\r\nIm0=0\r\nIm1=6\r\n");
+        Start();
         main().show();
         QApplication::setActiveWindow(&main());
     }
-    MainForm& main() { return app->mainForm(); }
-    LinkTree& tree() { return app->workspace().tree; }
-    LinkTreeView* view() { return main().TreeView(); }
-    FindBar* bar() { return main().findChild<FindBar*>("FindBar"); }
+    FindBar* bar() { return find<FindBar>("FindBar"); }
     QLineEdit* field() { return bar()->txtFind(); }
     QString count() { return bar()->lblMatches()->text(); }
-    QAction* action(const char* name) { return main().findChild<QAction*>(name); }
 
     LinkNode* Link(LinkNode* category, const std::string& title, const std::string& address) {
         LinkNode* link = tree().AddChild(category, title, NodeKind::LinkTitle);
         tree().AddChild(link, address, NodeKind::LinkAddress);
         tree().AddChild(link, "No Desc", NodeKind::LinkDescription);
         return link;
-    }
-    LinkNode* Find(std::string_view text) {
-        for (int i = 0; i < tree().NodeCount(); ++i)
-            if (tree().NodeAt(i)->Text() == text)
-                return tree().NodeAt(i);
-        return nullptr;
     }
     std::string Selected() {
         return tree().Selected() ? std::string(tree().Selected()->Text()) : std::string("(none)");
@@ -119,7 +101,7 @@ void FindTest::theBarFindsAsTheUserTypesAndStepsByKeys() {
     QTest::keyClicks(p.field(), "MAPS");
     QCOMPARE(p.count(), QString("1 of 2"));
     QCOMPARE(p.Selected(), "https://maps.example/");
-    QVERIFY(p.Find("Karten")->Expanded() && p.Find("Stra\u00dfen")->Expanded());
+    QVERIFY(p.node("Karten")->Expanded() && p.node("Stra\u00dfen")->Expanded());
     QVERIFY(p.view()->IsShown(p.tree().Selected()));
 
     // Enter and F3 go on, Shift with either goes back, round at both ends.
@@ -138,7 +120,7 @@ void FindTest::theBarFindsAsTheUserTypesAndStepsByKeys() {
     }
 
     // The count follows the tree: a rename that is no longer found.
-    p.tree().SetText(p.Find("http://maps.example"), "http://atlas.example");
+    p.tree().SetText(p.node("http://maps.example"), "http://atlas.example");
     QTRY_COMPARE(p.count(), QString("1 of 1"));
 
     QTest::keyClicks(p.field(), "zzz");
@@ -172,9 +154,9 @@ void FindTest::showOnlyMatchesFiltersTheViewAndBringsTheTreeBack() {
     QTest::keyClicks(p.field(), "routes.");
     QCOMPARE(p.view()->ShownRowCount(), 3);
     QCOMPARE(p.Selected(), "https://routes.example/");
-    QVERIFY(!p.Find("Stra\u00dfen")->Expanded());
+    QVERIFY(!p.node("Stra\u00dfen")->Expanded());
     // Nodes are not dragged while filtered.
-    const QRect row = p.view()->visualRect(p.view()->linkModel()->IndexOf(p.Find("Routes")));
+    const QRect row = p.view()->visualRect(p.view()->linkModel()->IndexOf(p.node("Routes")));
     QVERIFY(!p.view()->tvLinksDragOver(p.view(), row.center()));
 
     // Nothing found: nothing shown, nothing selected to act on.
@@ -210,16 +192,16 @@ void FindTest::duplicateAddressesAreListedAndEachRowSelectsItsNode() {
     QTreeWidgetItem* group = list->topLevelItem(0);
     QCOMPARE(group->childCount(), 2);
     QCOMPARE(group->child(1)->text(2),
-             FromProgramText(p.Find("\u041d\u043e\u0432\u043e\u0441\u0442\u0438")->Text()));
+             FromProgramText(p.node("\u041d\u043e\u0432\u043e\u0441\u0442\u0438")->Text()));
 
     list->setCurrentItem(group->child(1));
     QCOMPARE(p.Selected(), "\u041d\u043e\u0432\u043e\u0441\u0442\u0438 \u0434\u043d\u044f");
     list->setCurrentItem(group->child(0));
     QCOMPARE(p.Selected(), "Karten");
-    QVERIFY(p.view()->IsShown(p.Find("Karten")));
+    QVERIFY(p.view()->IsShown(p.node("Karten")));
 
     // The list follows the tree: one of the two gone, no duplicates are left.
-    p.tree().DeleteNode(p.Find("Karten"));
+    p.tree().DeleteNode(p.node("Karten"));
     QTRY_COMPARE(list->topLevelItemCount(), 0);
     QCOMPARE(form->findChild<QLabel*>("lblDuplicates")->text(), QString("No duplicate addresses"));
 }
@@ -229,10 +211,10 @@ void FindTest::sortingIsOneCommandThatUndoes() {
     Build(p);
     QAction* sortLinks = p.action("SortLinks1");
     QVERIFY(!sortLinks->isEnabled()); // About is selected
-    LinkNode* streets = p.Find("Stra\u00dfen");
+    LinkNode* streets = p.node("Stra\u00dfen");
     p.Link(streets, "atlas", "https://atlas.example/");
     p.tree().InsertBefore(streets, "Zoo");
-    p.tree().SetSelected(p.Find("Routes"));
+    p.tree().SetSelected(p.node("Routes"));
     QVERIFY(sortLinks->isEnabled());
 
     sortLinks->trigger();

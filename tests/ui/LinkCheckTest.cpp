@@ -3,6 +3,7 @@
 #include "TestHttpServer.h"
 #include "TestSupport.h"
 #include "WebLinksFile.h"
+#include "ui/Program.h"
 
 #include "linkcheck/LinkAddresses.h"
 #include "ui/Application.h"
@@ -32,23 +33,17 @@ using test::TestHttpServer;
 
 namespace {
 
-struct Program {
-    TempDir dir;
-    ScriptedPrompts prompts;
-    std::unique_ptr<Application> app;
-
+struct Program : test::Program {
     explicit Program(const std::vector<std::pair<std::string, std::string>>& links) {
         test::WriteWebLinksFile(dir.path(), "Web", links);
-        app = std::make_unique<Application>(dir.path(), &prompts);
+        Start();
         CheckOptions options;
         options.timeoutMs = 5000;
         main().Checker().setOptions(options);
         main().show();
     }
-    MainForm& main() { return app->mainForm(); }
-    Workspace& ws() { return app->workspace(); }
     LinkCheckPanel& panel() { return *main().CheckPanel(); }
-    void trigger(const char* action) { main().findChild<QAction*>(action)->trigger(); }
+    void trigger(const char* name) { action(name)->trigger(); }
     LinkNode* link(const char* title) {
         LinkNode* links = ws().tree.TopLevel(1);
         for (int i = 0; i < links->ChildCount(); ++i)
