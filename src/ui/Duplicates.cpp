@@ -65,13 +65,7 @@ DuplicatesForm::DuplicatesForm(LinkTreeView* view, QWidget* parent) : QDialog(pa
     refresh_.setInterval(0);
     connect(&refresh_, &QTimer::timeout, this, [this] { Guarded([this] { Refresh(); }); });
     LinkTreeModel* model = view_->linkModel();
-    const auto stale = [this] { MarkStale(); };
-    connect(model, &QAbstractItemModel::rowsInserted, this, stale);
-    connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this, stale);
-    connect(model, &QAbstractItemModel::rowsMoved, this, stale);
-    connect(model, &QAbstractItemModel::layoutChanged, this, stale);
-    connect(model, &QAbstractItemModel::dataChanged, this, stale);
-    connect(model, &QAbstractItemModel::modelAboutToBeReset, this, stale);
+    model->OnEveryChange(this, [this] { MarkStale(); });
 }
 
 void DuplicatesForm::Guarded(const std::function<void()>& handler) {

@@ -76,13 +76,7 @@ FindBar::FindBar(LinkTreeView* view, QWidget* parent) : QFrame(parent), view_(vi
     refresh_.setInterval(0);
     connect(&refresh_, &QTimer::timeout, this, [this] { Guarded([this] { Refresh(); }); });
     LinkTreeModel* model = view_->linkModel();
-    const auto stale = [this] { MarkStale(); };
-    connect(model, &QAbstractItemModel::rowsInserted, this, stale);
-    connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this, stale);
-    connect(model, &QAbstractItemModel::rowsMoved, this, stale);
-    connect(model, &QAbstractItemModel::layoutChanged, this, stale);
-    connect(model, &QAbstractItemModel::dataChanged, this, stale);
-    connect(model, &QAbstractItemModel::modelAboutToBeReset, this, stale);
+    model->OnEveryChange(this, [this] { MarkStale(); });
     connect(model, &LinkTreeModel::selectedNodeChanged, this,
             [this] { Guarded([this] { ShowCount(); }); });
     hide();

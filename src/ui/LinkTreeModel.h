@@ -34,6 +34,16 @@ public:
     const CheckResult* CheckResultOf(const LinkNode* node) const;
     LinkNode* NodeOf(const QModelIndex& index) const;
     QModelIndex IndexOf(const LinkNode* node) const;
+    // Calls changed, in context, on every change of the tree's nodes or texts: before a node
+    // goes, so that nothing keeps pointing at it, and after the others.
+    template <class Changed> void OnEveryChange(QObject* context, Changed changed) {
+        connect(this, &QAbstractItemModel::rowsInserted, context, changed);
+        connect(this, &QAbstractItemModel::rowsAboutToBeRemoved, context, changed);
+        connect(this, &QAbstractItemModel::rowsMoved, context, changed);
+        connect(this, &QAbstractItemModel::layoutChanged, context, changed);
+        connect(this, &QAbstractItemModel::dataChanged, context, changed);
+        connect(this, &QAbstractItemModel::modelAboutToBeReset, context, changed);
+    }
 
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
     QModelIndex parent(const QModelIndex& child) const override;
