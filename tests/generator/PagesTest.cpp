@@ -1,4 +1,5 @@
 #include "generator/Pages.h"
+#include "TreeHelpers.h"
 
 #include "generator/HtmlText.h"
 #include "generator/SinglePage.h"
@@ -18,20 +19,8 @@ namespace {
 
 using K = NodeKind;
 
-// A node listed in pre-order with its depth.
-struct Node {
-    int level;
-    std::string text;
-    NodeKind kind;
-};
-
-void Build(LinkTree& tree, const std::vector<Node>& nodes) {
-    std::vector<LinkNode*> path;
-    for (const Node& n : nodes) {
-        path.resize(static_cast<std::size_t>(n.level));
-        path.push_back(tree.AddChild(path.empty() ? nullptr : path.back(), n.text, n.kind));
-    }
-}
+using Node = test::Row;
+using test::Build;
 
 constexpr ColourValue Red = 0x0000FF, Blue = 0xFF0000, White = 0xFFFFFF, Black = 0;
 constexpr std::int32_t Minus1 = 4, Default = 5, Plus1 = 6;

@@ -1,6 +1,7 @@
 #include "generator/SinglePage.h"
 
 #include "TestSupport.h"
+#include "TreeHelpers.h"
 #include "generator/GeneratePages.h"
 #include "model/Error.h"
 #include "storage/LinksFile.h"
@@ -61,20 +62,10 @@ bool Has(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
-// A small tree in pre-order: About, then categories, main and minor links, the address book.
-struct Node {
-    int level;
-    std::string text;
-    NodeKind kind;
-};
-
-void Build(LinkTree& tree, const std::vector<Node>& nodes) {
-    std::vector<LinkNode*> path;
-    for (const Node& n : nodes) {
-        path.resize(static_cast<std::size_t>(n.level));
-        path.push_back(tree.AddChild(path.empty() ? nullptr : path.back(), n.text, n.kind));
-    }
-}
+// Small trees are listed in pre-order: About, then categories, main and minor links, the
+// address book.
+using Node = test::Row;
+using test::Build;
 
 using K = NodeKind;
 

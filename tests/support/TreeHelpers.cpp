@@ -52,6 +52,14 @@ void RenderAll(const std::vector<const LinkNode*>& roots, Shown shown, std::stri
 
 } // namespace
 
+void Build(LinkTree& tree, const std::vector<Row>& rows) {
+    std::vector<LinkNode*> path;
+    for (const Row& row : rows) {
+        path.resize(static_cast<std::size_t>(row.level));
+        path.push_back(tree.AddChild(path.empty() ? nullptr : path.back(), row.text, row.kind));
+    }
+}
+
 std::vector<LinkNode*> PreOrder(const LinkTree& tree) {
     std::vector<LinkNode*> out;
     std::vector<LinkNode*> stack;

@@ -11,6 +11,16 @@ namespace quillory::test {
 // Helpers that look at a tree only through its plain structure (TopLevel, Child), so that they
 // do not lean on the walking and numbering code under test. None recurses along the depth.
 
+// One node of a tree listed in pre-order: its level, text and kind.
+struct Row {
+    int level;
+    std::string text;
+    NodeKind kind;
+};
+
+// Adds the rows to the tree, each under the last row of the level above it.
+void Build(LinkTree& tree, const std::vector<Row>& rows);
+
 // Every node in pre-order.
 std::vector<LinkNode*> PreOrder(const LinkTree& tree);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TestSupport.h"
+#include "TreeHelpers.h"
 #include "model/LinkTree.h"
 #include "storage/Workspace.h"
 #include "ui/Application.h"
@@ -23,13 +24,6 @@ class LinkTreeView;
 } // namespace quillory
 
 namespace quillory::test {
-
-// One node of a links file written out by Program::AddLinksFile: its level, text and kind.
-struct Row {
-    int level;
-    std::string text;
-    NodeKind kind;
-};
 
 // A program directory of its own, holding a Data Files folder, with the running program's
 // windows on top of it once Start is called.
