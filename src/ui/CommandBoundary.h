@@ -9,4 +9,12 @@ namespace quillory {
 // Qt's event loop must never see an exception, so every handler runs through one of these.
 using CommandBoundary = std::function<bool(const std::function<void()>& command)>;
 
+// Runs handler through boundary, or as it is where a widget was given none.
+inline void RunThrough(const CommandBoundary& boundary, const std::function<void()>& handler) {
+    if (boundary)
+        boundary(handler);
+    else
+        handler();
+}
+
 } // namespace quillory

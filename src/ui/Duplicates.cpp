@@ -69,10 +69,7 @@ DuplicatesForm::DuplicatesForm(LinkTreeView* view, QWidget* parent) : QDialog(pa
 }
 
 void DuplicatesForm::Guarded(const std::function<void()>& handler) {
-    if (boundary_)
-        boundary_(handler);
-    else
-        handler();
+    RunThrough(boundary_, handler);
 }
 
 void DuplicatesForm::MarkStale() {

@@ -83,10 +83,7 @@ FindBar::FindBar(LinkTreeView* view, QWidget* parent) : QFrame(parent), view_(vi
 }
 
 void FindBar::Guarded(const std::function<void()>& handler) {
-    if (boundary_)
-        boundary_(handler);
-    else
-        handler();
+    RunThrough(boundary_, handler);
 }
 
 void FindBar::Open() {

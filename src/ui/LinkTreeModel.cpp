@@ -105,10 +105,7 @@ bool LinkTreeModel::setData(const QModelIndex& index, const QVariant& value, int
             recorder_(TextCommand(tree_, "Rename", node, std::move(old)));
         emit nodeRenamed(index);
     };
-    if (boundary_)
-        boundary_(edited);
-    else
-        edited();
+    RunThrough(boundary_, edited);
     return true;
 }
 

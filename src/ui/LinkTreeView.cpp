@@ -144,10 +144,7 @@ void LinkTreeView::setLinkModel(LinkTreeModel* model) {
 }
 
 void LinkTreeView::Guarded(const std::function<void()>& handler) {
-    if (boundary_)
-        boundary_(handler);
-    else
-        handler();
+    RunThrough(boundary_, handler);
 }
 
 // --- Rows ------------------------------------------------------------------------------------
