@@ -49,8 +49,9 @@ std::vector<std::size_t> ParseSizes(const std::string& text) {
     return sizes;
 }
 
-std::string ProgramDirFor(const Options& options, std::size_t size) {
-    return std::filesystem::absolute(options.data).string() + "/" + std::to_string(size) + "/";
+std::string ProgramDirFor(const Options& options, std::size_t size, const char* variant = "") {
+    return std::filesystem::absolute(options.data).string() + "/" + std::to_string(size) + variant +
+           "/";
 }
 
 // Runs one case in a child process of this program and reads its figures back.
@@ -214,7 +215,21 @@ int Parent(const Options& options, const std::string& self) {
                   << "|---|---:|---:|---:|---:|\n"
                   << "| \"Kitchen\" typed, show only matches | " << Thousands(info.nodes) << " | "
                   << Milliseconds(find.seconds) << " | " << Milliseconds(find.floorSeconds) << " | "
-                  << Fixed(find.seconds / find.floorSeconds, 2) << " |\n";
+                  << Fixed(find.seconds / find.floorSeconds, 2) << " |" << std::endl;
+        // The same file with its texts in Cyrillic, marked UTF-8: every text is folded.
+        const std::string cyrillic = ProgramDirFor(options, options.windowSize, "-cyrillic");
+        try {
+            ReadCorpusInfo(cyrillic);
+        } catch (const std::exception&) {
+            WriteCorpus(cyrillic, options.windowSize, Script::Cyrillic);
+        }
+        const CaseResult findCyrillic = RunChild(self, "find-cyrillic", cyrillic, repeats);
+        if (findCyrillic.seconds > MaxKeystrokeSeconds)
+            met = false;
+        std::cout << "| \"Кухня\" typed in Cyrillic texts, show only matches | "
+                  << Thousands(info.nodes) << " | " << Milliseconds(findCyrillic.seconds) << " | "
+                  << Milliseconds(findCyrillic.floorSeconds) << " | "
+                  << Fixed(findCyrillic.seconds / findCyrillic.floorSeconds, 2) << " |\n";
     }
 
     std::cout << "\nTargets at " << Thousands(options.sizes.back())

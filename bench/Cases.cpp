@@ -226,7 +226,7 @@ CaseResult RunCase(const std::string& name, const std::string& programDir, int r
         return UndoCase(programDir, repeats);
     if (name == "history")
         return HistoryCase(programDir, repeats);
-    if (name == "window" || name == "bare" || name == "find")
+    if (name == "window" || name == "bare" || name == "find" || name == "find-cyrillic")
         return RunWindowCase(name, programDir, repeats, argc, argv);
     throw std::runtime_error("no case " + name);
 }

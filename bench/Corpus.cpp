@@ -33,19 +33,36 @@ constexpr const char* Words[] = {
     "archive", "forum", "shop",   "radio",   "art",   "history", "home",    "code",   "kitchen",
 };
 
-std::string Phrase(Random& r, int count) {
+// The same words in Cyrillic, in UTF-8: each letter two bytes.
+constexpr const char* CyrillicWords[] = {
+    "новости",  "музыка",    "сад",     "путешествия", "фото",  "рецепты", "открытый",
+    "исходный", "шахматы",   "погода",  "карты",       "книги", "наука",   "ежедневно",
+    "видео",    "велоспорт", "семья",   "школа",       "архив", "форум",   "магазин",
+    "радио",    "искусство", "история", "дом",         "код",   "кухня",
+};
+static_assert(std::size(CyrillicWords) == std::size(Words));
+
+std::string Phrase(Random& r, int count, Script script = Script::Latin) {
     std::string text;
     for (int i = 0; i < count; ++i) {
         if (i > 0)
             text += ' ';
-        text += Words[r.Next() % std::size(Words)];
+        const std::size_t word = r.Next() % std::size(Words);
+        text += script == Script::Cyrillic ? CyrillicWords[word] : Words[word];
     }
     return text;
 }
 
+// The first letter made capital: a to z, and Cyrillic а to я.
 std::string Capitalised(std::string text) {
-    if (!text.empty() && text[0] >= 'a' && text[0] <= 'z')
+    if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') {
         text[0] = static_cast<char>(text[0] - 'a' + 'A');
+    } else if (text.size() >= 2 && text[0] == '\xD0' && text[1] >= '\xB0' && text[1] <= '\xBF') {
+        text[1] = static_cast<char>(text[1] - 0x20); // а to п: U+0430 to U+0410
+    } else if (text.size() >= 2 && text[0] == '\xD1' && text[1] >= '\x80' && text[1] <= '\x8F') {
+        text[0] = '\xD0'; // р to я: U+0440 to U+0420
+        text[1] = static_cast<char>(text[1] + 0x20);
+    }
     return text;
 }
 
@@ -57,7 +74,8 @@ struct Node {
 
 class Builder {
 public:
-    explicit Builder(std::size_t target) : target_(target), r_(0x9E3779B97F4A7C15ull ^ target) {}
+    Builder(std::size_t target, Script script)
+        : target_(target), script_(script), r_(0x9E3779B97F4A7C15ull ^ target) {}
 
     std::vector<Node> Build() {
         // Persons make about a twentieth of the file; categories fill the rest.
@@ -67,23 +85,25 @@ public:
         int category = 0;
         while (nodes_.size() < forCategories) {
             Add(0, 0,
-                Capitalised(Phrase(r_, 2)) + " & " + Phrase(r_, 1) + " " +
-                    std::to_string(++category));
+                Capitalised(InScript(2)) + " & " + InScript(1) + " " + std::to_string(++category));
             const int mains = r_.Between(8, 40);
             for (int m = 0; m < mains && nodes_.size() < forCategories; ++m)
                 Link(1, r_.Next() % 3 == 0 ? r_.Between(1, 6) : 0);
         }
         Add(0, 6, "Address Book");
         for (std::size_t p = 0; p < persons; ++p) {
-            const std::string who = Capitalised(Phrase(r_, 1)) + " " + std::to_string(p);
+            const std::string who = Capitalised(InScript(1)) + " " + std::to_string(p);
             Add(1, 9, who);
             Add(2, 10, Phrase(r_, 1) + std::to_string(p) + "@mail.example.org");
-            Add(2, 11, r_.Next() % 4 == 0 ? "No Desc" : Capitalised(Phrase(r_, r_.Between(2, 8))));
+            Add(2, 11, r_.Next() % 4 == 0 ? "No Desc" : Capitalised(InScript(r_.Between(2, 8))));
         }
         return std::move(nodes_);
     }
 
 private:
+    // Words in the corpus's script; addresses and e-mail addresses stay in ASCII.
+    std::string InScript(int count) { return Phrase(r_, count, script_); }
+
     void Add(int level, int kind, std::string text) {
         nodes_.push_back({level, kind, std::move(text)});
     }
@@ -91,17 +111,18 @@ private:
     // A main link (level 1) or a minor link (level 2) with its address and description.
     void Link(int level, int minors) {
         const int id = ++links_;
-        Add(level, 1, Capitalised(Phrase(r_, r_.Between(1, 3))) + " " + std::to_string(id));
+        Add(level, 1, Capitalised(InScript(r_.Between(1, 3))) + " " + std::to_string(id));
         Add(level + 1, 2,
             "https://www." + Phrase(r_, 1) + std::to_string(id) + ".example.com/" + Phrase(r_, 1) +
                 "/index.html");
         Add(level + 1, 3,
-            r_.Next() % 4 == 0 ? "No Desc" : Capitalised(Phrase(r_, r_.Between(3, 12))));
+            r_.Next() % 4 == 0 ? "No Desc" : Capitalised(InScript(r_.Between(3, 12))));
         for (int k = 0; k < minors; ++k)
             Link(level + 1, 0);
     }
 
     std::size_t target_;
+    Script script_;
     Random r_;
     std::vector<Node> nodes_;
     int links_ = 0;
@@ -126,11 +147,13 @@ void WriteFile(const std::string& path, const std::string& bytes) {
 
 } // namespace
 
-CorpusInfo WriteCorpus(const std::string& programDir, std::size_t nodes) {
-    const std::vector<Node> tree = Builder(nodes).Build();
+CorpusInfo WriteCorpus(const std::string& programDir, std::size_t nodes, Script script) {
+    const std::vector<Node> tree = Builder(nodes, script).Build();
     CorpusInfo info;
     std::string dat;
     std::string ini = PageSettingsText;
+    if (script != Script::Latin)
+        ini += "[Text]\r\nCharset=UTF-8\r\n";
     ini += "[Images]\r\n";
     for (std::size_t k = 0; k < tree.size(); ++k) {
         dat.append(static_cast<std::size_t>(tree[k].level), '\t');

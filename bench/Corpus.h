@@ -13,10 +13,15 @@ struct CorpusInfo {
 
 inline constexpr const char* CorpusName = "Bench";
 
+// The script of the corpus's texts: Latin keeps the file in Windows-1252 (ASCII throughout);
+// Cyrillic marks it UTF-8. Addresses are ASCII in both.
+enum class Script { Latin, Cyrillic };
+
 // Writes a program directory at programDir (ending in '/') whose config file lists one links file
 // of about `nodes` nodes: categories of main links, a third of them with minor links, and an
 // address book. The same size always gives the same bytes.
-CorpusInfo WriteCorpus(const std::string& programDir, std::size_t nodes);
+CorpusInfo WriteCorpus(const std::string& programDir, std::size_t nodes,
+                       Script script = Script::Latin);
 
 // Reads back the counts of a corpus written before.
 CorpusInfo ReadCorpusInfo(const std::string& programDir);

@@ -125,7 +125,7 @@ double OpenBareView(const std::string& programDir, std::size_t nodes) {
 // each keystroke timed until the tree view has been painted with what it finds; the slowest
 // keystroke counts. The floor is looking for the same text, letter case as typed, in every node's
 // text, once per keystroke.
-CaseResult FindCase(const std::string& programDir, int repeats) {
+CaseResult FindCase(const std::string& programDir, int repeats, const QString& word) {
     test::ScriptedPrompts prompts;
     Application app(programDir, &prompts);
     LinkTreeView* view = app.mainForm().TreeView();
@@ -138,7 +138,6 @@ CaseResult FindCase(const std::string& programDir, int repeats) {
     bar->Open();
     bar->chkOnlyMatches()->setChecked(true);
     const LinkTree& tree = app.workspace().tree;
-    const QString word = QStringLiteral("Kitchen");
     CaseResult result;
     result.seconds = result.floorSeconds = 1e30;
     for (int r = 0; r < repeats; ++r) {
@@ -182,7 +181,9 @@ CaseResult RunWindowCase(const std::string& name, const std::string& programDir,
     QApplication qt(argc, argv);
     const CorpusInfo info = ReadCorpusInfo(programDir);
     if (name == "find")
-        return FindCase(programDir, repeats);
+        return FindCase(programDir, repeats, QStringLiteral("Kitchen"));
+    if (name == "find-cyrillic")
+        return FindCase(programDir, repeats, QStringLiteral("Кухня"));
     const auto open = name == "window" ? OpenWindow : OpenBareView;
 
     // Fonts, styles and the platform are set up on first use; no run should pay for that.

@@ -106,20 +106,88 @@ const SimpleFoldings& Simple() {
     return simple;
 }
 
-// Decodes text and folds it character by character in one pass, as long as every character's
-// full folding is its simple one; false, with out unfinished, at the first that is not (or that
-// lies beyond the Basic Multilingual Plane).
-bool FoldSimply(std::string_view text, std::u16string& out) {
-    if (out.size() < text.size())
-        out.resize(text.size());
+// The characters beyond ASCII whose full case folding holds an ASCII character: ß folds to "ss",
+// the Kelvin sign to "k", ﬁ to "fi", İ to "i" and a dot above. Only through one of them can an
+// ASCII needle stand in a folded text other than where it stands in the text's own bytes, since
+// every other character folds to characters beyond ASCII. Found once from ICU's own tables.
+class AsciiFolders {
+public:
+    AsciiFolders() {
+        // Every character of the Basic Multilingual Plane is folded (ǰ folds to j and a caron,
+        // though it is no different once decomposed); beyond it, only those with a case.
+        for (UChar32 c = 0x80; c <= 0x10FFFF; ++c) {
+            if (U_IS_SURROGATE(c) ||
+                (c > 0xFFFF && !u_hasBinaryProperty(c, UCHAR_CHANGES_WHEN_CASEMAPPED) &&
+                 !u_hasBinaryProperty(c, UCHAR_CHANGES_WHEN_CASEFOLDED)))
+                continue;
+            UChar source[2];
+            std::int32_t units = 0;
+            U16_APPEND_UNSAFE(source, units, c);
+            UChar full[8];
+            UErrorCode error = U_ZERO_ERROR;
+            const std::int32_t length =
+                u_strFoldCase(full, 8, source, units, U_FOLD_CASE_DEFAULT, &error);
+            if (U_FAILURE(error) ||
+                std::any_of(full, full + length, [](UChar unit) { return unit < 0x80; })) {
+                characters_.push_back(c);
+                std::uint8_t bytes[4];
+                std::int32_t used = 0;
+                U8_APPEND_UNSAFE(bytes, used, c);
+                leads_[bytes[0]] = true;
+            }
+        }
+    }
+
+    // Whether text holds one of them. Most bytes are weeded out by whether they lead one.
+    bool AnyIn(std::string_view text) const {
+        const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
+        const auto length =
+            static_cast<std::int32_t>(std::min<std::size_t>(text.size(), INT32_MAX));
+        for (std::int32_t i = 0; i < length; ++i) {
+            if (!leads_[s[i]])
+                continue;
+            std::int32_t next = i;
+            UChar32 c;
+            U8_NEXT(s, next, length, c);
+            if (std::find(characters_.begin(), characters_.end(), c) != characters_.end())
+                return true;
+        }
+        return false;
+    }
+
+private:
+    std::vector<UChar32> characters_;
+    bool leads_[256] = {};
+};
+
+const AsciiFolders& FoldingToAscii() {
+    static const AsciiFolders folders;
+    return folders;
+}
+
+// Decodes text and folds it character by character in one pass into out, which has room for a
+// unit per byte, as long as every character's full folding is its simple one: gives the number
+// of units, or -1 at the first character that is not so (or that lies beyond the Basic
+// Multilingual Plane).
+std::ptrdiff_t FoldSimply(std::string_view text, char16_t* out) {
     const SimpleFoldings& simple = Simple();
     const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
     const auto length = static_cast<std::int32_t>(text.size());
-    std::size_t used = 0;
+    std::ptrdiff_t used = 0;
     for (std::int32_t i = 0; i < length;) {
         if (s[i] < 0x80) {
             const std::uint8_t c = s[i++];
             out[used++] = c >= 'A' && c <= 'Z' ? static_cast<char16_t>(c + ('a' - 'A')) : c;
+            continue;
+        }
+        // Two bytes make most letters beyond ASCII (Latin, Greek, Cyrillic and more): a lead byte
+        // from C2 and a trail byte are always a well-formed character.
+        if (s[i] >= 0xC2 && s[i] < 0xE0 && i + 1 < length && (s[i + 1] & 0xC0) == 0x80) {
+            const char16_t folded = simple.Of(((s[i] & 0x1F) << 6) | (s[i + 1] & 0x3F));
+            if (!folded)
+                return -1;
+            out[used++] = folded;
+            i += 2;
             continue;
         }
         const std::int32_t start = i;
@@ -131,17 +199,14 @@ bool FoldSimply(std::string_view text, std::u16string& out) {
         } else if (const char16_t folded = U_IS_BMP(c) ? simple.Of(c) : 0) {
             out[used++] = folded;
         } else {
-            return false;
+            return -1;
         }
     }
-    out.resize(used);
-    return true;
+    return used;
 }
 
-void Decode(std::string_view text, std::u16string& out) {
-    // A UTF-8 text never needs more UTF-16 units than it has bytes.
-    if (out.size() < text.size())
-        out.resize(text.size());
+// Decodes text into out, which has room for a unit per byte; gives the number of units.
+std::size_t Decode(std::string_view text, char16_t* out) {
     const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
     const auto length = static_cast<std::int32_t>(text.size());
     std::size_t used = 0;
@@ -163,7 +228,7 @@ void Decode(std::string_view text, std::u16string& out) {
             out[used++] = U16_TRAIL(c);
         }
     }
-    out.resize(used);
+    return used;
 }
 
 } // namespace
@@ -173,20 +238,26 @@ std::u16string_view CaseFolder::Fold(std::string_view text) {
     // are folded in their first part only.
     constexpr std::size_t MaxBytes = INT32_MAX / 4;
     text = text.substr(0, MaxBytes);
+    // A UTF-8 text never needs more UTF-16 units than it has bytes. The buffers only grow, so
+    // that folding text after text neither allocates nor clears.
+    if (folded_.size() < text.size())
+        folded_.resize(text.size());
     // Nearly every text folds character by character; the few that hold a character folding to
     // more than one are folded as a whole by ICU.
-    if (FoldSimply(text, folded_))
-        return folded_;
-    Decode(text, decoded_);
-    const std::size_t capacity = decoded_.size() * 3 + 1;
+    if (const std::ptrdiff_t used = FoldSimply(text, folded_.data()); used >= 0)
+        return {folded_.data(), static_cast<std::size_t>(used)};
+    if (decoded_.size() < text.size())
+        decoded_.resize(text.size());
+    const std::size_t decoded = Decode(text, decoded_.data());
+    const std::size_t capacity = decoded * 3 + 1;
     if (folded_.size() < capacity)
         folded_.resize(capacity);
     UErrorCode error = U_ZERO_ERROR;
     const std::int32_t length =
         u_strFoldCase(folded_.data(), static_cast<std::int32_t>(folded_.size()), decoded_.data(),
-                      static_cast<std::int32_t>(decoded_.size()), U_FOLD_CASE_DEFAULT, &error);
+                      static_cast<std::int32_t>(decoded), U_FOLD_CASE_DEFAULT, &error);
     if (U_FAILURE(error))
-        return decoded_; // cannot happen with room for the longest folding; compare as it is
+        return {decoded_.data(), decoded}; // cannot happen with room for the longest folding
     return {folded_.data(), static_cast<std::size_t>(length)};
 }
 
@@ -194,9 +265,44 @@ TextMatcher::TextMatcher(std::string_view needle) {
     needle_ = folder_.Fold(needle);
     needleIsAscii_ =
         std::all_of(needle_.begin(), needle_.end(), [](char16_t c) { return c < 0x80; });
-    if (needleIsAscii_)
+    if (needleIsAscii_) {
         for (const char16_t c : needle_)
             asciiNeedle_.push_back(static_cast<char>(c));
+        return;
+    }
+    // A bit for each of the needle's first 63 distinct units.
+    std::vector<char16_t> units;
+    for (const char16_t unit : needle_)
+        if (units.size() < 63 && std::find(units.begin(), units.end(), unit) == units.end())
+            units.push_back(unit);
+    const auto bitOf = [&](char16_t unit) -> std::uint64_t {
+        const auto at = std::find(units.begin(), units.end(), unit);
+        return at == units.end() ? 0 : std::uint64_t{1} << (at - units.begin());
+    };
+    for (std::size_t k = 0; k < units.size(); ++k)
+        required_ |= std::uint64_t{1} << k;
+    // Every character of the Basic Multilingual Plane marks the byte it ends in with the unit it
+    // folds to; one that ICU folds as a whole marks the byte it starts with as holding anything.
+    const SimpleFoldings& simple = Simple();
+    for (UChar32 c = 0; c < 0x10000; ++c) {
+        if (U_IS_SURROGATE(c))
+            continue;
+        std::uint8_t bytes[4];
+        std::int32_t used = 0;
+        U8_APPEND_UNSAFE(bytes, used, c);
+        const char16_t folded =
+            c < 0x80 ? static_cast<char16_t>(AsciiLower(static_cast<char>(c))) : simple.Of(c);
+        if (folded == 0)
+            byteUnits_[bytes[0]] |= AnyUnit;
+        else
+            byteUnits_[bytes[used - 1]] |= bitOf(folded);
+    }
+    // Characters beyond the plane are folded as a whole; a byte that is no part of a character
+    // stands for itself.
+    for (unsigned lead = 0xF0; lead <= 0xF4; ++lead)
+        byteUnits_[lead] |= AnyUnit;
+    for (unsigned byte = 0x80; byte <= 0xFF; ++byte)
+        byteUnits_[byte] |= bitOf(StrayByte(static_cast<unsigned char>(byte)));
 }
 
 bool TextMatcher::Matches(std::string_view text) {
@@ -209,9 +315,25 @@ bool TextMatcher::Matches(std::string_view text) {
         const RawSearch raw = AsciiSearch(text, asciiNeedle_);
         if (raw != RawSearch::NotFoundOther)
             return raw == RawSearch::Found;
-    } else if (std::all_of(text.begin(), text.end(),
-                           [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-        return false;
+        if (!FoldingToAscii().AnyIn(text))
+            return false;
+    } else {
+        // Before folding, whether the text's bytes can make every unit of the needle.
+        const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+        const std::size_t size = text.size();
+        std::uint64_t units = 0, units1 = 0, units2 = 0, units3 = 0;
+        std::size_t i = 0;
+        for (; i + 4 <= size; i += 4) { // four at a time, each on its own
+            units |= byteUnits_[bytes[i]];
+            units1 |= byteUnits_[bytes[i + 1]];
+            units2 |= byteUnits_[bytes[i + 2]];
+            units3 |= byteUnits_[bytes[i + 3]];
+        }
+        for (; i < size; ++i)
+            units |= byteUnits_[bytes[i]];
+        units |= units1 | units2 | units3;
+        if ((units & required_) != required_ && !(units & AnyUnit))
+            return false;
     }
     return folder_.Fold(text).find(needle_) != std::u16string_view::npos;
 }

@@ -3,6 +3,7 @@
 #include "model/LinkTree.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,6 +44,12 @@ private:
     // The folded needle as bytes when it is ASCII throughout; only then can an ASCII text hold it.
     std::string asciiNeedle_;
     bool needleIsAscii_ = false;
+    // For any other needle, for each byte: the units of the needle that a character ending in
+    // that byte may fold to, a bit each, or AnyUnit for a byte starting a character folded by
+    // ICU as a whole. A text whose bytes do not make every unit required cannot hold the needle.
+    static constexpr std::uint64_t AnyUnit = std::uint64_t{1} << 63;
+    std::uint64_t byteUnits_[256] = {};
+    std::uint64_t required_ = 0;
     CaseFolder folder_;
 };
 

@@ -1,7 +1,12 @@
 #include "model/Find.h"
 
 #include <gtest/gtest.h>
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+#include <unicode/utf16.h>
+#include <unicode/utf8.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -33,6 +38,15 @@ TEST(Find, TextMatchingIgnoresLetterCaseByFullCaseFolding) {
         {"\u03a3", "\u03bb\u03cc\u03b3\u03bf\u03c2", true}, // final sigma
         {"\U0001F600", "smile \U0001F600!", true},
         {"x", "Stra\u00dfe", false},
+        // Texts beyond ASCII hold an ASCII needle only where their own ASCII bytes do, or
+        // through the few characters that fold to ASCII.
+        {"fi", "\ufb01le", true}, // the ligature fi
+        {"ss", "GRO\u1e9e", true},
+        {"s", "\u017f", true}, // long s
+        {"i", "\u0130stanbul", true},
+        {"ist", "\u0130stanbul", false}, // İ folds to i and a dot above
+        {"x", "\u043d\u043e\u0432\u043e\u0441\u0442\u0438 \u212a", false},
+        {"news", "\u043d\u043e\u0432\u043e\u0441\u0442\u0438 news", true},
         // Long texts are looked through eight bytes at a time, up to their last byte.
         {"needle", "a text longer than sixteen bytes with a NEEDLE", true},
         {"needle", "a text longer than sixteen bytes with a NEEDL", false},
@@ -52,6 +66,83 @@ TEST(Find, TextMatchingIgnoresLetterCaseByFullCaseFolding) {
         EXPECT_EQ(matcher.Matches(std::string_view(c.text)), c.found)
             << "'" << c.needle << "' in '" << c.text << "'";
     }
+}
+
+// However a text is searched, each character whose full folding holds an ASCII character is
+// found by that character: the whole of Unicode, against ICU's folding of each.
+TEST(Find, EveryCharacterIsFoundByEachAsciiCharacterItFoldsTo) {
+    int checked = 0;
+    for (UChar32 c = 0x80; c <= 0x10FFFF; ++c) {
+        if (U_IS_SURROGATE(c))
+            continue;
+        UChar source[2];
+        std::int32_t units = 0;
+        U16_APPEND_UNSAFE(source, units, c);
+        UChar folded[8];
+        UErrorCode error = U_ZERO_ERROR;
+        const std::int32_t length =
+            u_strFoldCase(folded, 8, source, units, U_FOLD_CASE_DEFAULT, &error);
+        ASSERT_TRUE(U_SUCCESS(error));
+        for (std::int32_t k = 0; k < length; ++k) {
+            if (folded[k] >= 0x80)
+                continue;
+            char text[8] = "x";
+            std::int32_t used = 1;
+            U8_APPEND_UNSAFE(reinterpret_cast<std::uint8_t*>(text), used, c);
+            const std::string needle(1, static_cast<char>(folded[k]));
+            EXPECT_TRUE(TextMatcher(needle).Matches(std::string_view(text, used)))
+                << "U+" << std::hex << c << " folds to '" << needle << "'";
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 20); // ß, the Kelvin sign, the ligatures and the like
+}
+
+std::u16string Fold16(const std::u16string& text) {
+    UChar folded[64];
+    UErrorCode error = U_ZERO_ERROR;
+    const std::int32_t length =
+        u_strFoldCase(folded, 64, text.data(), static_cast<std::int32_t>(text.size()),
+                      U_FOLD_CASE_DEFAULT, &error);
+    EXPECT_TRUE(U_SUCCESS(error));
+    return {folded, static_cast<std::size_t>(length)};
+}
+
+std::string Utf8(const std::u16string& text) {
+    char bytes[256];
+    std::int32_t length = 0;
+    UErrorCode error = U_ZERO_ERROR;
+    u_strToUTF8(bytes, 256, &length, text.data(), static_cast<std::int32_t>(text.size()), &error);
+    EXPECT_TRUE(U_SUCCESS(error));
+    return {bytes, static_cast<std::size_t>(length)};
+}
+
+std::u16string Utf16(UChar32 c) {
+    UChar units[2];
+    std::int32_t used = 0;
+    U16_APPEND_UNSAFE(units, used, c);
+    return {units, static_cast<std::size_t>(used)};
+}
+
+// Whatever a needle beyond ASCII, a text is found when its folding holds the needle's: every
+// character with a case, folded as a needle, against texts holding each of its case forms.
+TEST(Find, EveryCasedCharacterIsFoundInEachOfItsCaseForms) {
+    int checked = 0;
+    for (UChar32 c = 0x80; c <= 0x10FFFF; ++c) {
+        if (U_IS_SURROGATE(c) || (!u_hasBinaryProperty(c, UCHAR_CHANGES_WHEN_CASEMAPPED) &&
+                                  !u_hasBinaryProperty(c, UCHAR_CHANGES_WHEN_CASEFOLDED)))
+            continue;
+        const std::u16string needle = Fold16(Utf16(c));
+        TextMatcher matcher(Utf8(needle));
+        for (const UChar32 form : {c, u_tolower(c), u_toupper(c), u_totitle(c)}) {
+            const std::u16string text = u"<" + Utf16(form) + u">";
+            const bool expected = Fold16(text).find(needle) != std::u16string::npos;
+            EXPECT_EQ(matcher.Matches(Utf8(text)), expected)
+                << "U+" << std::hex << form << " against the folding of U+" << c;
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 5000);
 }
 
 // About; Games (Chess with a minor link Openings; Go); Music (Bach); the address book with Ann.
