@@ -11,6 +11,8 @@
 #include "storage/Windows1252.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstdint>
 #include <optional>
 #include <sys/stat.h>
 #include <type_traits>
@@ -65,24 +67,54 @@ long long ImageKeyIndex(std::string_view key) {
     return k;
 }
 
-// Parses the settings file once: the kinds of section "Images" go straight to the nodes (a node
-// without a readable value stays a Category; the first entry of a key counts), and everything
-// else is kept for the page settings.
+// Parses the settings file once: the kinds of section "Images" are gathered by node number (a
+// node without a readable value stays a Category; the first entry of a key counts), then given
+// to the nodes in one walk in tree order; everything else is kept for the page settings.
 ProfileFile ReadSettingsText(LinkTree& tree, std::string_view text) {
     const auto count = static_cast<std::size_t>(tree.NodeCount());
-    std::vector<bool> assigned(count, false);
-    return ProfileFile::Parse(
-        text, ImagesSection, [&](std::string_view key, std::string_view value) {
+    constexpr std::int64_t Unread = std::int64_t{1} << 40; // beyond any 32-bit code
+    std::vector<std::int64_t> kinds(count, Unread);
+    ProfileFile settings =
+        ProfileFile::Parse(text, ImagesSection, [&](std::string_view key, std::string_view value) {
             const long long k = ImageKeyIndex(key);
             if (k < 0 || static_cast<std::size_t>(k) >= count)
                 return;
-            const auto node = static_cast<std::size_t>(k);
-            if (assigned[node])
+            std::int64_t& kind = kinds[static_cast<std::size_t>(k)];
+            if (kind != Unread)
                 return;
-            assigned[node] = true;
-            if (const auto kind = ParseProfileInteger(value))
-                tree.SetKind(tree.NodeAt(static_cast<int>(k)), static_cast<NodeKind>(*kind));
+            const auto code = ParseProfileInteger(value);
+            kind = code ? *code : KindCode(NodeKind::Category);
         });
+    std::size_t k = 0;
+    tree.ForEachInPreOrder([&](const LinkNode* node, int) {
+        const std::int64_t kind = kinds[k++];
+        if (kind != Unread && kind != KindCode(NodeKind::Category))
+            tree.SetKind(const_cast<LinkNode*>(node), static_cast<NodeKind>(kind));
+    });
+    return settings;
+}
+
+void AppendNumber(std::string& to, std::int64_t number) {
+    char digits[24];
+    to.append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
+}
+
+// The section "Images": a line "ImK=KIND" for each node K in tree order.
+void WriteKinds(const LinkTree& tree, AtomicFile& out) {
+    std::string lines = "[Images]\r\n";
+    std::int64_t k = 0;
+    tree.ForEachInPreOrder([&](const LinkNode* node, int) {
+        lines.append("Im");
+        AppendNumber(lines, k++);
+        lines.push_back('=');
+        AppendNumber(lines, KindCode(node->Kind()));
+        lines.append("\r\n");
+        if (lines.size() >= 1 << 16) {
+            out.Write(lines);
+            lines.clear();
+        }
+    });
+    out.Write(lines);
 }
 
 // A save writes both new files completely under fixed names beside their targets, then sets a
@@ -347,13 +379,7 @@ bool SaveLinksFile(Workspace& ws, const std::string& name, const Workspace::Pair
         }
         settingsOut.emplace(paths.settingsFile, settingsFailure);
         settingsOut->Write(settings.Text());
-        settingsOut->Write("[Images]\r\n");
-        std::string line;
-        for (int k = 0; k < ws.tree.NodeCount(); ++k) {
-            line.assign("Im").append(std::to_string(k)).append("=");
-            line.append(std::to_string(KindCode(ws.tree.NodeAt(k)->Kind()))).append("\r\n");
-            settingsOut->Write(line);
-        }
+        WriteKinds(ws.tree, *settingsOut);
         settingsOut->Finish();
 
         treeOut.emplace(paths.treeFile, treeFailure);
