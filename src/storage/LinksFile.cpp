@@ -67,31 +67,31 @@ long long ImageKeyIndex(std::string_view key) {
     return k;
 }
 
-// Parses the settings file once: the kinds of section "Images" are gathered by node number (a
-// node without a readable value stays a Category; the first entry of a key counts), then given
-// to the nodes in one walk in tree order; everything else is kept for the page settings.
+// Parses the settings file once: the kinds of section "Images" go straight to the nodes (a node
+// without a readable value stays a Category; the first entry of a key counts), and everything
+// else is kept for the page settings. The keys come in tree order, so each node is the one after
+// the last; any other is looked up by its number.
 ProfileFile ReadSettingsText(LinkTree& tree, std::string_view text) {
     const auto count = static_cast<std::size_t>(tree.NodeCount());
-    constexpr std::int64_t Unread = std::int64_t{1} << 40; // beyond any 32-bit code
-    std::vector<std::int64_t> kinds(count, Unread);
-    ProfileFile settings =
-        ProfileFile::Parse(text, ImagesSection, [&](std::string_view key, std::string_view value) {
+    std::vector<bool> assigned(count, false);
+    LinkNode* last = nullptr;
+    std::size_t lastNumber = 0;
+    return ProfileFile::Parse(
+        text, ImagesSection, [&](std::string_view key, std::string_view value) {
             const long long k = ImageKeyIndex(key);
             if (k < 0 || static_cast<std::size_t>(k) >= count)
                 return;
-            std::int64_t& kind = kinds[static_cast<std::size_t>(k)];
-            if (kind != Unread)
+            const auto number = static_cast<std::size_t>(k);
+            if (assigned[number])
                 return;
-            const auto code = ParseProfileInteger(value);
-            kind = code ? *code : KindCode(NodeKind::Category);
+            assigned[number] = true;
+            last = last && number == lastNumber + 1 ? tree.NextInOrder(last)
+                   : last && number == lastNumber   ? last
+                                                    : tree.NodeAt(static_cast<int>(number));
+            lastNumber = number;
+            if (const auto kind = ParseProfileInteger(value))
+                tree.SetKind(last, static_cast<NodeKind>(*kind));
         });
-    std::size_t k = 0;
-    tree.ForEachInPreOrder([&](const LinkNode* node, int) {
-        const std::int64_t kind = kinds[k++];
-        if (kind != Unread && kind != KindCode(NodeKind::Category))
-            tree.SetKind(const_cast<LinkNode*>(node), static_cast<NodeKind>(kind));
-    });
-    return settings;
 }
 
 void AppendNumber(std::string& to, std::int64_t number) {
