@@ -12,6 +12,8 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <exception>
+#include <thread>
 
 namespace quillory {
 
@@ -346,17 +348,17 @@ bool TextMatcher::Matches(const LinkNode* node) {
     return Matches(node->Text());
 }
 
-void FindNodes(const LinkTree& tree, TextMatcher& matcher, std::vector<LinkNode*>& matches,
-               std::vector<ShownNode>* shown, const LinkNode* alsoShown) {
-    matches.clear();
-    if (shown)
-        shown->clear();
-    if (matcher.Empty() && (!shown || !alsoShown))
-        return;
+namespace {
+
+// Finds as FindNodes does among the top-level nodes first to last - 1 and their subtrees,
+// appending to matches and shown.
+void FindAmongTopLevel(const LinkTree& tree, TextMatcher& matcher, int first, int last,
+                       std::vector<LinkNode*>& matches, std::vector<ShownNode>* shown,
+                       const LinkNode* alsoShown) {
     // The path from the top to the node at hand, and how much of it has been shown already.
     std::vector<LinkNode*> path;
     std::size_t shownDepth = 0;
-    tree.ForEachInPreOrder([&](const LinkNode* visited, int depth) {
+    const auto visit = [&](const LinkNode* visited, int depth) {
         auto* node = const_cast<LinkNode*>(visited);
         const bool found = matcher.Matches(node);
         if (found)
@@ -371,7 +373,74 @@ void FindNodes(const LinkTree& tree, TextMatcher& matcher, std::vector<LinkNode*
             for (; shownDepth <= d; ++shownDepth)
                 shown->push_back({path[shownDepth], static_cast<int>(shownDepth)});
         }
-    });
+    };
+    for (int top = first; top < last; ++top)
+        tree.ForEachInPreOrder(visit, tree.TopLevel(top));
+}
+
+// Below this many nodes a part of a search is not worth a thread of its own.
+constexpr int NodesPerPart = 100'000;
+constexpr unsigned MaxParts = 8;
+
+// What a part of a search found.
+struct FoundInPart {
+    std::vector<LinkNode*> matches;
+    std::vector<ShownNode> shown;
+    std::exception_ptr failure;
+};
+
+} // namespace
+
+void FindNodes(const LinkTree& tree, TextMatcher& matcher, std::vector<LinkNode*>& matches,
+               std::vector<ShownNode>* shown, const LinkNode* alsoShown) {
+    matches.clear();
+    if (shown)
+        shown->clear();
+    if (matcher.Empty() && (!shown || !alsoShown))
+        return;
+    // A large tree is searched in parts side by side, each a run of top-level nodes of about as
+    // many nodes as the others; since each top-level node shows with its own ancestors only,
+    // the parts' findings laid end to end are those of the whole tree.
+    const unsigned parts = std::min({std::max(std::thread::hardware_concurrency(), 1u), MaxParts,
+                                     static_cast<unsigned>(tree.NodeCount() / NodesPerPart),
+                                     static_cast<unsigned>(tree.TopLevelCount())});
+    if (parts <= 1) {
+        FindAmongTopLevel(tree, matcher, 0, tree.TopLevelCount(), matches, shown, alsoShown);
+        return;
+    }
+    std::vector<int> firsts = {0}; // the first top-level node of each part, and the end
+    const double perPart = static_cast<double>(tree.NodeCount()) / parts;
+    double counted = 0;
+    for (int top = 0; top < tree.TopLevelCount(); ++top) {
+        if (counted >= perPart * static_cast<double>(firsts.size()) && firsts.back() != top)
+            firsts.push_back(top);
+        tree.ForEachInPreOrder([&](const LinkNode*, int) { ++counted; }, tree.TopLevel(top));
+    }
+    firsts.push_back(tree.TopLevelCount());
+    const std::size_t others = firsts.size() - 2;
+    std::vector<FoundInPart> found(others);
+    std::vector<TextMatcher> matchers(others, matcher);
+    {
+        std::vector<std::jthread> threads;
+        for (std::size_t part = 0; part < others; ++part)
+            threads.emplace_back([&, part] {
+                try {
+                    FindAmongTopLevel(tree, matchers[part], firsts[part + 1], firsts[part + 2],
+                                      found[part].matches, shown ? &found[part].shown : nullptr,
+                                      alsoShown);
+                } catch (...) {
+                    found[part].failure = std::current_exception();
+                }
+            });
+        FindAmongTopLevel(tree, matcher, firsts[0], firsts[1], matches, shown, alsoShown);
+    }
+    for (FoundInPart& part : found) {
+        if (part.failure)
+            std::rethrow_exception(part.failure);
+        matches.insert(matches.end(), part.matches.begin(), part.matches.end());
+        if (shown)
+            shown->insert(shown->end(), part.shown.begin(), part.shown.end());
+    }
 }
 
 namespace {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace quillory {
@@ -237,6 +238,55 @@ TEST(Find, TheFilterShowsEachMatchWithItsAncestorsOnce) {
     EXPECT_TRUE(shown.empty());
     FindNodes(f.tree, none, matches, &shown, f.tree.NodeAt(0));
     EXPECT_EQ(Rows(shown), (Texts_{"0 About"}));
+}
+
+// A large tree is searched in parts side by side; what they find together is what one pass over
+// the whole tree finds: the matches in tree order, and each shown row once with its ancestors.
+TEST(Find, ALargeTreeSearchedInPartsFindsWhatOnePassFinds) {
+    LinkTree tree;
+    LinkNode* alsoShown = nullptr;
+    int made = 0;
+    for (int category = 0; made < 300'000; ++category) {
+        LinkNode* top = tree.AddChild(nullptr, "Category " + std::to_string(category));
+        ++made;
+        // Categories of very different sizes, so that parts hold different numbers of them.
+        const int links = category % 7 == 0 ? 2000 : category % 3 + 1;
+        for (int k = 0; k < links; ++k, made += 3) {
+            LinkNode* link =
+                tree.AddChild(top, "Link " + std::to_string(made), NodeKind::LinkTitle);
+            tree.AddChild(link, "https://site" + std::to_string(made % 997) + ".example/",
+                          NodeKind::LinkAddress);
+            tree.AddChild(link, "No Desc", NodeKind::LinkDescription);
+            if (made == 150'001)
+                alsoShown = link;
+        }
+    }
+    for (const char* needle : {"site99.", "link 1", "category 14", "zzz"}) {
+        TextMatcher matcher(needle);
+        std::vector<LinkNode*> matches;
+        std::vector<ShownNode> shown;
+        FindNodes(tree, matcher, matches, &shown, alsoShown);
+
+        // One pass: a node shows when it, or a node below it, is found or is also shown.
+        std::vector<LinkNode*> expectedMatches;
+        std::vector<ShownNode> expectedShown;
+        std::unordered_set<const LinkNode*> wanted;
+        TextMatcher reference(needle);
+        tree.ForEachInPreOrder([&](const LinkNode* node, int) {
+            const bool found = reference.Matches(node);
+            if (found)
+                expectedMatches.push_back(const_cast<LinkNode*>(node));
+            if (found || node == alsoShown)
+                for (const LinkNode* n = node; n && wanted.insert(n).second; n = n->Parent()) {
+                }
+        });
+        tree.ForEachInPreOrder([&](const LinkNode* node, int depth) {
+            if (wanted.contains(node))
+                expectedShown.push_back({const_cast<LinkNode*>(node), depth});
+        });
+        EXPECT_EQ(matches, expectedMatches) << needle;
+        EXPECT_EQ(shown, expectedShown) << needle;
+    }
 }
 
 TEST(Find, NextAndPreviousWrapAround) {
