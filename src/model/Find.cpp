@@ -3,6 +3,7 @@
 #include "model/TextRules.h"
 
 #include <unicode/uchar.h>
+#include <unicode/uset.h>
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
@@ -117,27 +118,24 @@ public:
     AsciiFolders() {
         // Every character of the Basic Multilingual Plane is folded (ǰ folds to j and a caron,
         // though it is no different once decomposed); beyond it, only those with a case.
-        for (UChar32 c = 0x80; c <= 0x10FFFF; ++c) {
-            if (U_IS_SURROGATE(c) ||
-                (c > 0xFFFF && !u_hasBinaryProperty(c, UCHAR_CHANGES_WHEN_CASEMAPPED) &&
-                 !u_hasBinaryProperty(c, UCHAR_CHANGES_WHEN_CASEFOLDED)))
-                continue;
-            UChar source[2];
-            std::int32_t units = 0;
-            U16_APPEND_UNSAFE(source, units, c);
-            UChar full[8];
-            UErrorCode error = U_ZERO_ERROR;
-            const std::int32_t length =
-                u_strFoldCase(full, 8, source, units, U_FOLD_CASE_DEFAULT, &error);
-            if (U_FAILURE(error) ||
-                std::any_of(full, full + length, [](UChar unit) { return unit < 0x80; })) {
-                characters_.push_back(c);
-                std::uint8_t bytes[4];
-                std::int32_t used = 0;
-                U8_APPEND_UNSAFE(bytes, used, c);
-                leads_[bytes[0]] = true;
-            }
+        for (UChar32 c = 0x80; c <= 0xFFFF; ++c)
+            if (!U_IS_SURROGATE(c))
+                Consider(c);
+        UErrorCode error = U_ZERO_ERROR;
+        USet* cased = uset_openPattern(u"[[:CWCM:][:CWCF:]]", -1, &error);
+        if (U_FAILURE(error)) {
+            for (UChar32 c = 0x10000; c <= 0x10FFFF; ++c)
+                Consider(c);
+            return;
         }
+        for (std::int32_t k = 0; k < uset_getItemCount(cased); ++k) {
+            UChar32 first = 0, last = -1;
+            UErrorCode itemError = U_ZERO_ERROR;
+            if (uset_getItem(cased, k, &first, &last, nullptr, 0, &itemError) == 0)
+                for (UChar32 c = std::max<UChar32>(first, 0x10000); c <= last; ++c)
+                    Consider(c);
+        }
+        uset_close(cased);
     }
 
     // Whether text holds one of them. Most bytes are weeded out by whether they lead one.
@@ -158,6 +156,24 @@ public:
     }
 
 private:
+    void Consider(UChar32 c) {
+        UChar source[2];
+        std::int32_t units = 0;
+        U16_APPEND_UNSAFE(source, units, c);
+        UChar full[8];
+        UErrorCode error = U_ZERO_ERROR;
+        const std::int32_t length =
+            u_strFoldCase(full, 8, source, units, U_FOLD_CASE_DEFAULT, &error);
+        if (U_SUCCESS(error) &&
+            std::none_of(full, full + length, [](UChar unit) { return unit < 0x80; }))
+            return;
+        characters_.push_back(c);
+        std::uint8_t bytes[4];
+        std::int32_t used = 0;
+        U8_APPEND_UNSAFE(bytes, used, c);
+        leads_[bytes[0]] = true;
+    }
+
     std::vector<UChar32> characters_;
     bool leads_[256] = {};
 };
