@@ -71,6 +71,14 @@ long long ImageKeyIndex(std::string_view key) {
 ProfileFile ReadSettingsText(LinkTree& tree, std::string_view text) {
     const auto count = static_cast<std::size_t>(tree.NodeCount());
     std::vector<bool> assigned(count, false);
+    // The keys come in tree order as a rule: the next node is then the last one's successor.
+    int lastIndex = -1;
+    LinkNode* last = nullptr;
+    const auto nodeAt = [&](int k) {
+        last = last && k == lastIndex + 1 ? tree.NextInOrder(last) : tree.NodeAt(k);
+        lastIndex = k;
+        return last;
+    };
     return ProfileFile::Parse(
         text, ImagesSection, [&](std::string_view key, std::string_view value) {
             const long long k = ImageKeyIndex(key);
@@ -81,7 +89,7 @@ ProfileFile ReadSettingsText(LinkTree& tree, std::string_view text) {
                 return;
             assigned[node] = true;
             if (const auto kind = ParseProfileInteger(value))
-                tree.SetKind(tree.NodeAt(static_cast<int>(k)), static_cast<NodeKind>(*kind));
+                tree.SetKind(nodeAt(static_cast<int>(k)), static_cast<NodeKind>(*kind));
         });
 }
 
@@ -349,11 +357,12 @@ bool SaveLinksFile(Workspace& ws, const std::string& name, const Workspace::Pair
         settingsOut->Write(settings.Text());
         settingsOut->Write("[Images]\r\n");
         std::string line;
-        for (int k = 0; k < ws.tree.NodeCount(); ++k) {
-            line.assign("Im").append(std::to_string(k)).append("=");
-            line.append(std::to_string(KindCode(ws.tree.NodeAt(k)->Kind()))).append("\r\n");
+        int k = 0;
+        ws.tree.ForEachInPreOrder([&](const LinkNode* node, int) {
+            line.assign("Im").append(std::to_string(k++)).append("=");
+            line.append(std::to_string(KindCode(node->Kind()))).append("\r\n");
             settingsOut->Write(line);
-        }
+        });
         settingsOut->Finish();
 
         treeOut.emplace(paths.treeFile, treeFailure);
