@@ -34,6 +34,11 @@ template <class F> void Dismantle(std::vector<LinkNode*> pending, F&& f) {
     }
 }
 
+// An edit this many levels down, or deeper, leaves the counts to be made afresh by the next
+// query instead of climbing: building a chain of a million levels one node at a time would
+// otherwise climb it all for each.
+constexpr int DeepLevels = 128;
+
 int LowBit(int i) {
     return i & -i;
 }
@@ -316,10 +321,8 @@ void LinkTree::Attach(LinkNode* node, LinkNode* parent, int row) {
     node->parent_ = parent;
     for (std::size_t i = static_cast<std::size_t>(row); i < siblings.size(); ++i)
         siblings[i]->row_ = static_cast<int>(i);
-    if (!Counting()) {
-        stale_ = true;
+    if (!Track(parent))
         return;
-    }
     visits_ += siblings.size() - static_cast<std::size_t>(row);
     NodeCounts::Refresh(siblings, row, visits_);
     Propagate(parent, node->nodes_, node->shown_);
@@ -333,7 +336,8 @@ void LinkTree::Attach(LinkNode* node, LinkNode* parent, int row) {
 void LinkTree::Detach(LinkNode* node) {
     LinkNode* parent = node->parent_;
     const int row = node->row_;
-    if (Counting()) {
+    const bool track = Track(parent);
+    if (track) {
         const int level = ShownLevel(node);
         if (level >= 0) {
             CountRow(level, -1);
@@ -345,10 +349,8 @@ void LinkTree::Detach(LinkNode* node) {
     for (std::size_t i = static_cast<std::size_t>(row); i < siblings.size(); ++i)
         siblings[i]->row_ = static_cast<int>(i);
     node->parent_ = nullptr;
-    if (!Counting()) {
-        stale_ = true;
+    if (!track)
         return;
-    }
     visits_ += siblings.size() - static_cast<std::size_t>(row);
     NodeCounts::Refresh(siblings, row, visits_);
     Propagate(parent, -node->nodes_, -node->shown_);
@@ -590,6 +592,19 @@ void LinkTree::Recount() const {
     visits_ += static_cast<std::uint64_t>(shownCount_);
 }
 
+bool LinkTree::Track(const LinkNode* node) {
+    if (Counting()) {
+        int levels = 0;
+        for (const LinkNode* p = node; p && levels <= DeepLevels; p = p->parent_)
+            ++levels;
+        visits_ += static_cast<std::uint64_t>(levels);
+        if (levels <= DeepLevels)
+            return true;
+    }
+    stale_ = true;
+    return false;
+}
+
 void LinkTree::Propagate(LinkNode* parent, int nodes, int shown) {
     for (LinkNode* p = parent; p && (nodes != 0 || shown != 0); p = p->parent_) {
         ++visits_;
@@ -650,9 +665,8 @@ void LinkTree::CountRowsBelow(const LinkNode* node, int level, int by) {
 void LinkTree::ChangeExpanded(LinkNode* node, bool expanded) {
     if (node->expanded_ == expanded)
         return;
-    if (!Counting()) {
+    if (!Track(node)) {
         node->expanded_ = expanded;
-        stale_ = true;
         return;
     }
     const int level = ShownLevel(node);
@@ -670,9 +684,8 @@ void LinkTree::ChangeExpanded(LinkNode* node, bool expanded) {
 }
 
 void LinkTree::ExpandSubtree(LinkNode* node, bool expanded) {
-    if (!Counting()) {
+    if (!Track(node)) {
         ForEachInSubtree(node, [&](LinkNode* n) { n->expanded_ = expanded; });
-        stale_ = true;
         return;
     }
     const int level = ShownLevel(node);

@@ -126,8 +126,8 @@ public:
 // Each node counts the nodes of its subtree and the rows it shows, and each list of siblings
 // keeps a Fenwick tree over those counts, so that positions in pre-order and among the shown rows
 // are found by one climb or descent, O(depth * log siblings), and a change pays only along the
-// path from the changed node up. While a Rebuild is alive the counts are left alone and made
-// afresh once at its end.
+// path from the changed node up. While a Rebuild is alive, or for an edit very deep down, the
+// counts are left alone and made afresh once, at the end of the rebuild or by the next query.
 class LinkTree {
 public:
     LinkTree() = default;
@@ -269,8 +269,11 @@ private:
     int rebuilds_ = 0;
     std::vector<LinkTreeObserver*> observers_;
 
-    // The counts' upkeep.
-    bool Counting() const { return rebuilds_ == 0; }
+    // The counts' upkeep: kept step by step while no Rebuild is alive and they are up to date.
+    bool Counting() const { return rebuilds_ == 0 && !stale_; }
+    // Whether an edit at node (below it; the top level when null) is to keep the counts up;
+    // otherwise they are marked for making afresh.
+    bool Track(const LinkNode* node);
     // Makes every count afresh when a Rebuild left them; queries call it first.
     void Fresh() const;
     void Recount() const;
