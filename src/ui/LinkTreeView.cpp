@@ -197,6 +197,15 @@ void LinkTreeView::MarkLastSiblings() const {
     // row of a lower level.
     hasNext_.assign(rows_.size(), 0);
     std::vector<char> seen; // by level, since the last row of a lower level
+    // Forwards: a row's parent is the last row of the level above it.
+    parentRow_.resize(rows_.size());
+    std::vector<int> last; // the last row of each level so far
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        const auto level = static_cast<std::size_t>(rows_[i].level);
+        parentRow_[i] = level > 0 && level <= last.size() ? last[level - 1] : -1;
+        last.resize(level + 1);
+        last[level] = static_cast<int>(i);
+    }
     for (std::size_t i = rows_.size(); i-- > 0;) {
         const auto level = static_cast<std::size_t>(rows_[i].level);
         hasNext_[i] = level < seen.size() && seen[level];
@@ -222,6 +231,7 @@ void LinkTreeView::ClearFilter() {
     matcher_.reset();
     matches_ = {};
     hasNext_ = {};
+    parentRow_ = {};
     rows_ = {};
     RowsChanged();
     EnsureRows();
@@ -266,13 +276,6 @@ bool LinkTreeView::RowHasChildren(int row, const Row& shown) const {
 
 bool LinkTreeView::RowOpen(int row, const Row& shown) const {
     return Filtering() ? RowHasChildren(row, shown) : shown.node->Expanded();
-}
-
-bool LinkTreeView::AncestorHasNext(const LinkNode* node) const {
-    if (!Filtering())
-        return HasNextSibling(model_->Tree(), node);
-    const int row = RowOf(node);
-    return row >= 0 && hasNext_[static_cast<std::size_t>(row)] != 0;
 }
 
 void LinkTreeView::doItemsLayout() {
@@ -643,9 +646,16 @@ void LinkTreeView::paintEvent(QPaintEvent* event) {
     // Whether each ancestor of the row has a next sibling, by level: found for the first row
     // painted, then kept in step from row to row.
     std::vector<char> hasNext(static_cast<std::size_t>(shown.level));
-    const LinkNode* ancestor = shown.node->Parent();
-    for (std::size_t level = hasNext.size(); level-- > 0; ancestor = ancestor->Parent())
-        hasNext[level] = AncestorHasNext(ancestor);
+    if (Filtering()) {
+        int ancestor = parentRow_[static_cast<std::size_t>(first)];
+        for (std::size_t level = hasNext.size(); level-- > 0;
+             ancestor = parentRow_[static_cast<std::size_t>(ancestor)])
+            hasNext[level] = hasNext_[static_cast<std::size_t>(ancestor)];
+    } else {
+        const LinkNode* ancestor = shown.node->Parent();
+        for (std::size_t level = hasNext.size(); level-- > 0; ancestor = ancestor->Parent())
+            hasNext[level] = HasNextSibling(model_->Tree(), ancestor);
+    }
 
     QStyleOptionViewItem base;
     initViewItemOption(&base);

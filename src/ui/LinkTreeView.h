@@ -128,9 +128,7 @@ private:
     bool RowHasNext(int row, const Row& shown) const;
     bool RowHasChildren(int row, const Row& shown) const;
     bool RowOpen(int row, const Row& shown) const;
-    // Whether node, an ancestor of a shown row, has a next sibling shown.
-    bool AncestorHasNext(const LinkNode* node) const;
-    // Sets which filtered rows have a next sibling shown.
+    // Sets which filtered rows have a next sibling shown, and the row of each one's parent.
     void MarkLastSiblings() const;
     void PaintBranches(QPainter& painter, int row, const Row& shown,
                        const std::vector<char>& hasNext) const;
@@ -160,8 +158,9 @@ private:
 
     std::shared_ptr<TextMatcher> matcher_; // the filter, or none
     mutable std::vector<LinkNode*> matches_;
-    mutable std::vector<char> hasNext_; // filtering: whether each row has a next sibling shown
-    mutable std::vector<Row> rows_;     // filtering: the rows shown
+    mutable std::vector<char> hasNext_;  // filtering: whether each row has a next sibling shown
+    mutable std::vector<int> parentRow_; // filtering: the row of each row's parent, or -1
+    mutable std::vector<Row> rows_;      // filtering: the rows shown
     mutable bool rowsDirty_ = true;
     mutable int maxLevel_ = 0;
     mutable int rowHeight_ = 0; // 0 until measured for the current font and style
