@@ -261,6 +261,9 @@ std::map<std::string, double> EditWindow(const std::string& programDir, int repe
         check(second->Text() == "Renamed link", "the rename did not take");
         model->setData(model->IndexOf(second), QString::fromStdString(title));
 
+        // Add Link on a category adds a main link at its end.
+        select(category);
+        QCoreApplication::processEvents();
         const int links = category->ChildCount();
         keep("add", UntilPainted(viewport, [&] {
                  form.Run([&] {

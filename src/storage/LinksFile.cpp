@@ -75,7 +75,12 @@ ProfileFile ReadSettingsText(LinkTree& tree, std::string_view text) {
     int lastIndex = -1;
     LinkNode* last = nullptr;
     const auto nodeAt = [&](int k) {
-        last = last && k == lastIndex + 1 ? tree.NextInOrder(last) : tree.NodeAt(k);
+        if (last && k == lastIndex + 1)
+            last = tree.NextInOrder(last);
+        else if (k == 0)
+            last = tree.TopLevel(0);
+        else
+            last = tree.NodeAt(k);
         lastIndex = k;
         return last;
     };
