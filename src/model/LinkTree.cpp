@@ -62,7 +62,7 @@ struct NodeCounts {
 
     static int Size(const List& list) { return static_cast<int>(list.size()); }
 
-    static void Add(List& list, int row, int nodes, int shown, std::uint64_t& visits) {
+    static void Add(const List& list, int row, int nodes, int shown, std::uint64_t& visits) {
         if (nodes == 0 && shown == 0)
             return;
         for (int i = row + 1; i <= Size(list); i += LowBit(i)) {
@@ -74,7 +74,7 @@ struct NodeCounts {
     }
 
     // Makes every cell from scratch, in one pass; gives back the sums over the whole list.
-    static std::pair<int, int> Build(List& list, std::uint64_t& visits) {
+    static std::pair<int, int> Build(const List& list, std::uint64_t& visits) {
         int nodes = 0, shown = 0;
         for (LinkNode* n : list) {
             n->sumNodes_ = n->nodes_;
@@ -98,7 +98,7 @@ struct NodeCounts {
 
     // Makes the cells of rows from `row` on again, after the list changed there: each from the
     // cells before it, O(log size) apiece, or the whole list in one pass when that is cheaper.
-    static void Refresh(List& list, int row, std::uint64_t& visits) {
+    static void Refresh(const List& list, int row, std::uint64_t& visits) {
         const int size = Size(list);
         if (size - row > size / 8) {
             Build(list, visits);
@@ -282,9 +282,9 @@ LinkTree::Rebuild::Rebuild(LinkTree& tree) : tree_(tree) {
 }
 
 LinkTree::Rebuild::~Rebuild() {
+    // The counts are made afresh when first asked for: a load pays nothing for them.
     if (--tree_.rebuilds_ > 0)
         return;
-    tree_.Fresh();
     for (LinkTreeObserver* o : tree_.observers_)
         o->treeReset();
 }
@@ -580,8 +580,7 @@ void LinkTree::Recount() const {
     stale_ = false;
     for (LinkNode* n : top_)
         NodeCounts::RecountSubtree(n, visits_);
-    auto& top = const_cast<std::vector<LinkNode*>&>(top_);
-    shownCount_ = NodeCounts::Build(top, visits_).second;
+    shownCount_ = NodeCounts::Build(top_, visits_).second;
     levelRows_.clear();
     int level = 0;
     for (const LinkNode* n = top_.empty() ? nullptr : top_.front(); n; n = NextShown(n, level)) {
@@ -715,6 +714,8 @@ int LinkTree::AbsoluteIndex(const LinkNode* node) const {
 LinkNode* LinkTree::NodeAt(int i) const {
     if (i < 0 || i >= count_)
         throw Error("Invalid index");
+    if (i == 0)
+        return top_.front(); // asked for after every load, before the counts are needed
     Fresh();
     const std::vector<LinkNode*>* list = &top_;
     for (int rest = i;;) {

@@ -72,12 +72,12 @@ private:
     void SetText(std::string_view text, bool shared);
     void FreeText();
 
+    // The fields are ordered so that they pack without gaps: a large tree holds many nodes.
     const char* text_ = "";
     std::uint32_t size_ = 0;
-    bool ownsText_ = false;
+    int row_ = 0;
     std::vector<LinkNode*> children_;
     LinkNode* parent_ = nullptr;
-    int row_ = 0;
     // Nodes in the subtree, this one included, and the rows the subtree shows while this node's
     // ancestors are open: itself, and when open what its children show.
     int nodes_ = 1;
@@ -87,6 +87,7 @@ private:
     int sumNodes_ = 1;
     int sumShown_ = 1;
     NodeKind kind_;
+    bool ownsText_ = false;
     bool expanded_ = false;
 };
 
@@ -127,7 +128,7 @@ public:
 // keeps a Fenwick tree over those counts, so that positions in pre-order and among the shown rows
 // are found by one climb or descent, O(depth * log siblings), and a change pays only along the
 // path from the changed node up. While a Rebuild is alive, or for an edit very deep down, the
-// counts are left alone and made afresh once, at the end of the rebuild or by the next query.
+// counts are left alone, and the next query makes them afresh in one pass.
 class LinkTree {
 public:
     LinkTree() = default;

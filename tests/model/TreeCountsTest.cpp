@@ -237,6 +237,8 @@ std::vector<std::uint64_t> VisitsOfEdits(int nodes) {
     LinkNode* middle = tree.TopLevel(tree.TopLevelCount() / 2);
     LinkNode* category = twentyLinks(middle);
     LinkNode* other = twentyLinks(middle);
+    // As the window's first paint does after a load: the counts are made once, in one pass.
+    tree.ShownRowCount();
     std::vector<std::uint64_t> visits;
     const auto count = [&](const std::function<void()>& edit) {
         const std::uint64_t before = tree.BookkeepingVisits();
