@@ -19,6 +19,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -40,6 +41,7 @@ constexpr double MaxGrowth = 1.5; // cost per node against the smallest size
 constexpr double MaxBytesPerNode = 200.0;
 constexpr double MaxWindowRatio = 1.5;
 constexpr double MaxKeystrokeSeconds = 0.1; // the find bar, at the window's size
+constexpr double MaxEditSeconds = 0.016;    // an edit of the tree in the window: one frame
 
 std::vector<std::size_t> ParseSizes(const std::string& text) {
     std::vector<std::size_t> sizes;
@@ -54,9 +56,9 @@ std::string ProgramDirFor(const Options& options, std::size_t size, const char* 
            "/";
 }
 
-// Runs one case in a child process of this program and reads its figures back.
-CaseResult RunChild(const std::string& self, const std::string& name, const std::string& dir,
-                    int repeats) {
+// Runs one case in a child process of this program and gives back what it printed.
+std::string RunChildOutput(const std::string& self, const std::string& name, const std::string& dir,
+                           int repeats) {
     int pipeEnds[2];
     if (::pipe(pipeEnds) != 0)
         throw std::runtime_error("pipe");
@@ -78,12 +80,36 @@ CaseResult RunChild(const std::string& self, const std::string& name, const std:
     ::close(pipeEnds[0]);
     int status = 0;
     ::waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error("case " + name + " in " + dir + " failed");
+    return output;
+}
+
+// Runs one case in a child process of this program and reads its figures back.
+CaseResult RunChild(const std::string& self, const std::string& name, const std::string& dir,
+                    int repeats) {
     CaseResult result;
-    std::stringstream in(output);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
-        !(in >> result.seconds >> result.floorSeconds >> result.peakBytes))
+    std::stringstream in(RunChildOutput(self, name, dir, repeats));
+    if (!(in >> result.seconds >> result.floorSeconds >> result.peakBytes))
         throw std::runtime_error("case " + name + " in " + dir + " failed");
     return result;
+}
+
+// The edits case in a child process: each edit's name and time, a line each.
+std::vector<std::pair<std::string, double>> RunEditsChild(const std::string& self,
+                                                          const std::string& name,
+                                                          const std::string& dir, int repeats) {
+    std::vector<std::pair<std::string, double>> times;
+    std::stringstream in(RunChildOutput(self, name, dir, repeats));
+    for (std::string line; std::getline(in, line);) {
+        const auto tab = line.find('\t');
+        if (tab == std::string::npos)
+            throw std::runtime_error("case " + name + " in " + dir + " printed " + line);
+        times.emplace_back(line.substr(0, tab), std::stod(line.substr(tab + 1)));
+    }
+    if (times.empty())
+        throw std::runtime_error("case " + name + " in " + dir + " timed nothing");
+    return times;
 }
 
 std::string Thousands(std::size_t n) {
@@ -232,13 +258,43 @@ int Parent(const Options& options, const std::string& self) {
                   << Fixed(findCyrillic.seconds / findCyrillic.floorSeconds, 2) << " |\n";
     }
 
+    {
+        // Each edit of the tree in the window, fully expanded, from its call to the next paint.
+        const int repeats = std::max(1, std::min(options.repeats, 3));
+        std::vector<std::vector<std::pair<std::string, double>>> columns;
+        std::cout << "\n| Edit, to the next paint |";
+        std::string rule = "|---|";
+        for (std::size_t size : options.sizes) {
+            const std::string dir = ProgramDirFor(options, size);
+            columns.push_back(RunEditsChild(self, "edits", dir, repeats));
+            columns.push_back(RunEditsChild(self, "edits-bare", dir, repeats));
+            std::cout << " " << Thousands(corpora[size].nodes) << ", frmMain | "
+                      << Thousands(corpora[size].nodes) << ", bare |";
+            rule += "---:|---:|";
+        }
+        std::cout << "\n" << rule << "\n";
+        for (std::size_t edit = 0; edit < columns.front().size(); ++edit) {
+            std::cout << "| " << columns.front()[edit].first << " |";
+            for (std::size_t c = 0; c < columns.size(); ++c) {
+                const double seconds = columns[c][edit].second;
+                std::cout << " " << Milliseconds(seconds) << " |";
+                // Ours, at the largest size: within a frame.
+                if (c + 2 == columns.size() && seconds > MaxEditSeconds)
+                    met = false;
+            }
+            std::cout << "\n";
+        }
+        std::cout << std::flush;
+    }
+
     std::cout << "\nTargets at " << Thousands(options.sizes.back())
               << " nodes: ratio to floor <= " << Fixed(MaxFloorRatio, 1)
               << ", per node <= " << Fixed(MaxGrowth, 1)
               << " x the smallest size, peak <= " << Fixed(MaxBytesPerNode, 0)
               << " B/node beyond the node texts, window <= " << Fixed(MaxWindowRatio, 1)
               << " x the bare view, a find keystroke <= " << Milliseconds(MaxKeystrokeSeconds)
-              << ": " << (met ? "met" : "NOT met") << ".\n";
+              << ", an edit to its paint <= " << Milliseconds(MaxEditSeconds) << ": "
+              << (met ? "met" : "NOT met") << ".\n";
     return 0;
 }
 
@@ -246,6 +302,13 @@ int Parent(const Options& options, const std::string& self) {
 
 int main(int argc, char** argv) {
     try {
+        if (argc == 5 && std::strcmp(argv[1], "--child") == 0 &&
+            std::string_view(argv[2]).starts_with("edits")) {
+            for (const auto& [edit, seconds] :
+                 RunEditsCase(argv[2], argv[3], std::stoi(argv[4]), argc, argv))
+                std::printf("%s\t%.9f\n", edit.c_str(), seconds);
+            return 0;
+        }
         if (argc == 5 && std::strcmp(argv[1], "--child") == 0) {
             const CaseResult r = RunCase(argv[2], argv[3], std::stoi(argv[4]), argc, argv);
             std::printf("%.9f %.9f %zu\n", r.seconds, r.floorSeconds, r.peakBytes);

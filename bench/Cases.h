@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace quillory::bench {
 
@@ -17,5 +19,11 @@ struct CaseResult {
 // programDir holds a corpus written by WriteCorpus.
 CaseResult RunCase(const std::string& name, const std::string& programDir, int repeats, int argc,
                    char** argv);
+
+// The "edits" case on the program's window, or "edits-bare" on a bare QTreeView: each edit's best
+// time from its call to the view's next paint, by name, in the order they ran.
+std::vector<std::pair<std::string, double>> RunEditsCase(const std::string& name,
+                                                         const std::string& programDir, int repeats,
+                                                         int argc, char** argv);
 
 } // namespace quillory::bench

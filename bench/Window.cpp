@@ -3,13 +3,19 @@
 #include "Measure.h"
 #include "TestSupport.h"
 
+#include "model/DragRules.h"
+#include "model/EditCommands.h"
+#include "model/TreeEdits.h"
+#include "storage/Document.h"
 #include "storage/Files.h"
 #include "storage/Paths.h"
 #include "ui/Application.h"
 #include "ui/FindBar.h"
+#include "ui/LinkTreeModel.h"
 #include "ui/LinkTreeView.h"
 #include "ui/MainForm.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -17,6 +23,8 @@
 #include <QStandardItemModel>
 #include <QTreeView>
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string_view>
@@ -173,7 +181,261 @@ CaseResult FindCase(const std::string& programDir, int repeats, const QString& w
     return result;
 }
 
+// Times one edit from its call to the view's next paint.
+double UntilPainted(QWidget* viewport, const std::function<void()>& edit) {
+    PaintWatch watch(viewport);
+    return Seconds([&] {
+        edit();
+        viewport->update(); // an edit that shows nothing new still ends in a paint
+        watch.Wait();
+    });
+}
+
+// The edits, in the order they run: each leaves the tree as the next one expects it, and a
+// round of them leaves it as it was.
+constexpr const char* EditNames[] = {"select", "rename", "add",      "undo",   "redo",
+                                     "delete", "move",   "collapse", "expand", "find step"};
+
+// A category in the middle of the tree, and the one after it.
+struct Targets {
+    int category, other; // rows among the top level
+};
+
+Targets Middle(int topLevelCount) {
+    const int middle = topLevelCount / 2;
+    return {middle, middle + 1};
+}
+
+// The program's window on the corpus, fully expanded: each edit as its handler does it.
+std::map<std::string, double> EditWindow(const std::string& programDir, int repeats) {
+    test::ScriptedPrompts prompts;
+    Application app(programDir, &prompts);
+    MainForm& form = app.mainForm();
+    LinkTreeView* view = form.TreeView();
+    LinkTreeModel* model = view->linkModel();
+    Workspace& ws = app.workspace();
+    LinkTree& tree = ws.tree;
+    {
+        PaintWatch watch(view->viewport());
+        app.Show();
+        watch.Wait();
+    }
+    const auto action = [&](const char* name) {
+        auto* found = form.findChild<QAction*>(name);
+        if (!found)
+            throw std::runtime_error(std::string("no action ") + name);
+        return found;
+    };
+    auto* bar = form.findChild<FindBar*>("FindBar");
+    const Targets at = Middle(tree.TopLevelCount());
+    LinkNode* category = tree.TopLevel(at.category);
+    LinkNode* other = tree.TopLevel(at.other);
+    if (category->ChildCount() < 2 || !category->Expanded())
+        throw std::runtime_error("the middle category is not as the corpus makes it");
+    const auto select = [&](LinkNode* node) { view->setCurrentIndex(model->IndexOf(node)); };
+    const auto check = [](bool ok, const char* what) {
+        if (!ok)
+            throw std::runtime_error(std::string("edits: ") + what);
+    };
+
+    std::map<std::string, double> best;
+    for (const char* name : EditNames)
+        best[name] = 1e30;
+    const auto keep = [&](const char* name, double seconds) {
+        best[name] = std::min(best[name], seconds);
+    };
+    QWidget* viewport = view->viewport();
+    for (int r = 0; r < repeats; ++r) {
+        LinkNode* first = category->Child(0);
+        LinkNode* second = category->Child(1);
+        select(first);
+        view->scrollTo(model->IndexOf(category), QAbstractItemView::PositionAtTop);
+        QCoreApplication::processEvents();
+
+        keep("select", UntilPainted(viewport, [&] { select(second); }));
+        const std::string title(second->Text());
+        keep("rename", UntilPainted(viewport, [&] {
+                 model->setData(model->IndexOf(second), QStringLiteral("Renamed link"));
+             }));
+        check(second->Text() == "Renamed link", "the rename did not take");
+        model->setData(model->IndexOf(second), QString::fromStdString(title));
+
+        // Add Link on a category adds a main link at its end.
+        select(category);
+        QCoreApplication::processEvents();
+        const int links = category->ChildCount();
+        keep("add", UntilPainted(viewport, [&] {
+                 form.Run([&] {
+                     LinkNode* added = AddLink(tree, "A new link", "new.example", {"Added"});
+                     Record(ws, InsertCommand(tree, "Add Link", added));
+                     view->RevealNode(added);
+                 });
+             }));
+        check(category->ChildCount() == links + 1, "the link was not added");
+        keep("undo", UntilPainted(viewport, [&] { action("Undo1")->trigger(); }));
+        check(category->ChildCount() == links, "the addition was not undone");
+        keep("redo", UntilPainted(viewport, [&] { action("Redo1")->trigger(); }));
+        check(category->ChildCount() == links + 1, "the addition was not redone");
+        prompts.answers.push_back(Prompts::Answer::Yes);
+        keep("delete", UntilPainted(viewport, [&] { action("DeleteItem2")->trigger(); }));
+        check(category->ChildCount() == links, "the link was not deleted");
+
+        select(second);
+        view->scrollTo(model->IndexOf(category), QAbstractItemView::PositionAtTop);
+        QCoreApplication::processEvents();
+        keep("move", UntilPainted(viewport, [&] {
+                 form.Run([&] { DropOnto(tree, second, other, model->recorder()); });
+             }));
+        check(second->Parent() == other, "the link was not moved");
+        action("Undo1")->trigger();
+        check(second->Parent() == category, "the move was not undone");
+        // Undo leaves the moved link closed, as it was on load.
+        tree.Expand(second, true);
+
+        select(category);
+        view->scrollTo(model->IndexOf(category), QAbstractItemView::PositionAtTop);
+        QCoreApplication::processEvents();
+        keep("collapse", UntilPainted(viewport, [&] { view->collapse(model->IndexOf(category)); }));
+        keep("expand", UntilPainted(viewport, [&] { view->expand(model->IndexOf(category)); }));
+        check(category->Expanded(), "the category did not open again");
+
+        bar->Open();
+        bar->txtFind()->setText(QStringLiteral("Kitchen"));
+        QCoreApplication::processEvents();
+        keep("find step", UntilPainted(viewport, [&] { action("FindNext1")->trigger(); }));
+        bar->Close();
+        QCoreApplication::processEvents();
+    }
+    // The one question each round asks is Delete Item's.
+    if (prompts.log.size() != static_cast<std::size_t>(repeats))
+        throw std::runtime_error("edits: a message was shown");
+    return best;
+}
+
+// A bare QTreeView over a QStandardItemModel of the same shape, fully expanded, doing the same
+// edits with the model's own calls; its undo and redo are the edit's reverse and the edit again.
+std::map<std::string, double> EditBareView(const std::string& programDir, int repeats) {
+    QStandardItemModel model;
+    {
+        const auto text = ReadWholeFile(PathsOf(programDir, CorpusName).treeFile);
+        std::vector<QStandardItem*> parents;
+        QList<QStandardItem*> top;
+        const std::string_view all(*text);
+        for (std::size_t pos = 0; pos < all.size();) {
+            std::size_t end = all.find('\n', pos);
+            std::string_view line = all.substr(pos, end - pos);
+            pos = end + 1;
+            if (!line.empty() && line.back() == '\r')
+                line.remove_suffix(1);
+            std::size_t level = 0;
+            while (level < line.size() && line[level] == '\t')
+                ++level;
+            auto* item = new QStandardItem(QString::fromLatin1(
+                line.data() + level, static_cast<qsizetype>(line.size() - level)));
+            parents.resize(level);
+            if (level == 0)
+                top.append(item);
+            else
+                parents.back()->appendRow(item);
+            parents.push_back(item);
+        }
+        model.invisibleRootItem()->appendRows(top);
+    }
+    QTreeView view;
+    view.setHeaderHidden(true);
+    view.setUniformRowHeights(true);
+    view.setModel(&model);
+    view.expandAll();
+    view.resize(400, 600);
+    {
+        PaintWatch watch(view.viewport());
+        view.show();
+        watch.Wait();
+    }
+    QStandardItem* root = model.invisibleRootItem();
+    const Targets at = Middle(root->rowCount());
+    QStandardItem* category = root->child(at.category);
+    QStandardItem* other = root->child(at.other);
+    const auto select = [&](QStandardItem* item) { view.setCurrentIndex(item->index()); };
+    const auto newLink = [] {
+        auto* link = new QStandardItem(QStringLiteral("A new link"));
+        link->appendRow(new QStandardItem(QStringLiteral("new.example")));
+        link->appendRow(new QStandardItem(QStringLiteral("Added")));
+        return link;
+    };
+    std::map<std::string, double> best;
+    for (const char* name : EditNames)
+        best[name] = 1e30;
+    const auto keep = [&](const char* name, double seconds) {
+        best[name] = std::min(best[name], seconds);
+    };
+    QWidget* viewport = view.viewport();
+    for (int r = 0; r < repeats; ++r) {
+        select(category->child(0));
+        view.scrollTo(category->index(), QAbstractItemView::PositionAtTop);
+        QCoreApplication::processEvents();
+        QStandardItem* second = category->child(1);
+        keep("select", UntilPainted(viewport, [&] { select(second); }));
+        const QString title = second->text();
+        keep("rename", UntilPainted(viewport, [&] { second->setText("Renamed link"); }));
+        second->setText(title);
+        const int row = category->rowCount();
+        const auto add = [&] {
+            category->appendRow(newLink());
+            view.expand(category->child(row)->index());
+            select(category->child(row));
+            view.scrollTo(category->child(row)->index());
+        };
+        keep("add", UntilPainted(viewport, add));
+        keep("undo", UntilPainted(viewport, [&] {
+                 category->removeRow(row);
+                 select(category);
+             }));
+        keep("redo", UntilPainted(viewport, add));
+        keep("delete", UntilPainted(viewport, [&] {
+                 category->removeRow(row);
+                 select(root->child(0));
+             }));
+        select(second);
+        view.scrollTo(category->index(), QAbstractItemView::PositionAtTop);
+        QCoreApplication::processEvents();
+        keep("move", UntilPainted(viewport, [&] {
+                 const QList<QStandardItem*> taken = category->takeRow(1);
+                 other->appendRow(taken);
+                 view.expand(taken.front()->index());
+                 select(taken.front());
+             }));
+        category->insertRow(1, other->takeRow(other->rowCount() - 1));
+        view.expand(category->child(1)->index());
+        select(category);
+        view.scrollTo(category->index(), QAbstractItemView::PositionAtTop);
+        QCoreApplication::processEvents();
+        keep("collapse", UntilPainted(viewport, [&] { view.collapse(category->index()); }));
+        keep("expand", UntilPainted(viewport, [&] { view.expand(category->index()); }));
+        // A find step: the next node holding the word, a little further on, selected and shown.
+        QStandardItem* found = root->child(std::min(at.other + 50, root->rowCount() - 1));
+        keep("find step", UntilPainted(viewport, [&] {
+                 select(found);
+                 view.scrollTo(found->index());
+             }));
+    }
+    return best;
+}
+
 } // namespace
+
+std::vector<std::pair<std::string, double>> RunEditsCase(const std::string& name,
+                                                         const std::string& programDir, int repeats,
+                                                         int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication qt(argc, argv);
+    const auto best =
+        name == "edits" ? EditWindow(programDir, repeats) : EditBareView(programDir, repeats);
+    std::vector<std::pair<std::string, double>> result;
+    for (const char* edit : EditNames)
+        result.emplace_back(edit, best.at(edit));
+    return result;
+}
 
 CaseResult RunWindowCase(const std::string& name, const std::string& programDir, int repeats,
                          int argc, char** argv) {

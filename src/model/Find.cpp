@@ -424,13 +424,15 @@ void FindNodes(const LinkTree& tree, TextMatcher& matcher, std::vector<LinkNode*
         FindAmongTopLevel(tree, matcher, 0, tree.TopLevelCount(), matches, shown, alsoShown);
         return;
     }
+    // Each part after the first starts at the top-level node holding its share's first node.
     std::vector<int> firsts = {0}; // the first top-level node of each part, and the end
-    const double perPart = static_cast<double>(tree.NodeCount()) / parts;
-    double counted = 0;
-    for (int top = 0; top < tree.TopLevelCount(); ++top) {
-        if (counted >= perPart * static_cast<double>(firsts.size()) && firsts.back() != top)
-            firsts.push_back(top);
-        tree.ForEachInPreOrder([&](const LinkNode*, int) { ++counted; }, tree.TopLevel(top));
+    for (unsigned part = 1; part < parts; ++part) {
+        const LinkNode* top =
+            tree.NodeAt(static_cast<int>(static_cast<long long>(tree.NodeCount()) * part / parts));
+        while (top->Parent())
+            top = top->Parent();
+        if (top->Row() > firsts.back())
+            firsts.push_back(top->Row());
     }
     firsts.push_back(tree.TopLevelCount());
     const std::size_t others = firsts.size() - 2;

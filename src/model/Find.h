@@ -53,13 +53,6 @@ private:
     CaseFolder folder_;
 };
 
-// A node as a view shows it: the node and its level.
-struct ShownNode {
-    LinkNode* node;
-    int level;
-    bool operator==(const ShownNode&) const = default;
-};
-
 // The nodes that matcher finds, in tree order, into matches (cleared first). With shown, also
 // what a view shows of the tree filtered by them: every match with its ancestors, and alsoShown
 // (the selected node, say) with its own, in tree order. One pre-order pass without recursion.

@@ -4,8 +4,10 @@
 #include "model/TextRules.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <new>
+#include <utility>
 
 #include <sys/mman.h>
 
@@ -32,7 +34,131 @@ template <class F> void Dismantle(std::vector<LinkNode*> pending, F&& f) {
     }
 }
 
+// An edit this many levels down, or deeper, leaves the counts to be made afresh by the next
+// query instead of climbing: building a chain of a million levels one node at a time would
+// otherwise climb it all for each.
+constexpr int DeepLevels = 128;
+
+int LowBit(int i) {
+    return i & -i;
+}
+
 } // namespace
+
+// The Fenwick tree over a list of siblings lies in the siblings themselves: the child at row r
+// holds the cell of position r + 1, the sums over rows r + 1 - LowBit(r + 1) to r.
+struct NodeCounts {
+    using List = std::vector<LinkNode*>;
+
+    template <int LinkNode::*Cell>
+    static int Prefix(const List& list, int row, std::uint64_t& visits) {
+        int sum = 0;
+        for (int i = row; i > 0; i -= LowBit(i)) {
+            sum += list[static_cast<std::size_t>(i) - 1]->*Cell;
+            ++visits;
+        }
+        return sum;
+    }
+
+    static int Size(const List& list) { return static_cast<int>(list.size()); }
+
+    static void Add(const List& list, int row, int nodes, int shown, std::uint64_t& visits) {
+        if (nodes == 0 && shown == 0)
+            return;
+        for (int i = row + 1; i <= Size(list); i += LowBit(i)) {
+            LinkNode* cell = list[static_cast<std::size_t>(i) - 1];
+            cell->sumNodes_ += nodes;
+            cell->sumShown_ += shown;
+            ++visits;
+        }
+    }
+
+    // Makes every cell from scratch, in one pass; gives back the sums over the whole list.
+    static std::pair<int, int> Build(const List& list, std::uint64_t& visits) {
+        int nodes = 0, shown = 0;
+        for (LinkNode* n : list) {
+            n->sumNodes_ = n->nodes_;
+            n->sumShown_ = n->shown_;
+            nodes += n->nodes_;
+            shown += n->shown_;
+        }
+        const int size = Size(list);
+        for (int i = 1; i <= size; ++i) {
+            const int up = i + LowBit(i);
+            if (up <= size) {
+                LinkNode* from = list[static_cast<std::size_t>(i) - 1];
+                LinkNode* to = list[static_cast<std::size_t>(up) - 1];
+                to->sumNodes_ += from->sumNodes_;
+                to->sumShown_ += from->sumShown_;
+            }
+        }
+        visits += list.size();
+        return {nodes, shown};
+    }
+
+    // Makes the cells of rows from `row` on again, after the list changed there: each from the
+    // cells before it, O(log size) apiece, or the whole list in one pass when that is cheaper.
+    static void Refresh(const List& list, int row, std::uint64_t& visits) {
+        const int size = Size(list);
+        if (size - row > size / 8) {
+            Build(list, visits);
+            return;
+        }
+        for (int i = row + 1; i <= size; ++i) {
+            LinkNode* cell = list[static_cast<std::size_t>(i) - 1];
+            int nodes = cell->nodes_, shown = cell->shown_;
+            for (int j = i - 1; j > i - LowBit(i); j -= LowBit(j)) {
+                const LinkNode* part = list[static_cast<std::size_t>(j) - 1];
+                nodes += part->sumNodes_;
+                shown += part->sumShown_;
+                ++visits;
+            }
+            cell->sumNodes_ = nodes;
+            cell->sumShown_ = shown;
+            ++visits;
+        }
+    }
+
+    // The row of the child holding the target-th unit of the sums (from 0), and how far into
+    // that child it lies; target lies below the list's total.
+    template <int LinkNode::*Cell>
+    static std::pair<int, int> Find(const List& list, int target, std::uint64_t& visits) {
+        const int size = Size(list);
+        int pos = 0;
+        for (int step = static_cast<int>(std::bit_floor(static_cast<unsigned>(size))); step > 0;
+             step >>= 1) {
+            if (pos + step > size)
+                continue;
+            const int cell = list[static_cast<std::size_t>(pos + step) - 1]->*Cell;
+            ++visits;
+            if (cell <= target) {
+                pos += step;
+                target -= cell;
+            }
+        }
+        return {pos, target};
+    }
+
+    // Counts node and every node below it again, children before parents, without a stack.
+    static void RecountSubtree(LinkNode* root, std::uint64_t& visits) {
+        const auto firstLeaf = [](LinkNode* n) {
+            while (!n->children_.empty())
+                n = n->children_.front();
+            return n;
+        };
+        for (LinkNode* n = firstLeaf(root);;) {
+            const auto [nodes, shown] = Build(n->children_, visits);
+            n->nodes_ = 1 + nodes;
+            n->shown_ = 1 + (n->expanded_ ? shown : 0);
+            ++visits;
+            if (n == root)
+                break;
+            LinkNode* parent = n->parent_;
+            const auto next = static_cast<std::size_t>(n->row_) + 1;
+            n = next < parent->children_.size() ? firstLeaf(parent->children_[next]) : parent;
+        }
+    }
+};
 
 LinkTree::~LinkTree() {
     DestroyAll();
@@ -156,9 +282,11 @@ LinkTree::Rebuild::Rebuild(LinkTree& tree) : tree_(tree) {
 }
 
 LinkTree::Rebuild::~Rebuild() {
-    if (--tree_.rebuilds_ == 0)
-        for (LinkTreeObserver* o : tree_.observers_)
-            o->treeReset();
+    // The counts are made afresh when first asked for: a load pays nothing for them.
+    if (--tree_.rebuilds_ > 0)
+        return;
+    for (LinkTreeObserver* o : tree_.observers_)
+        o->treeReset();
 }
 
 // ---- changes ----
@@ -169,7 +297,6 @@ LinkNode* LinkTree::Insert(LinkNode* parent, int row, std::string_view text, boo
     LinkNode* node = NewNode(text, shared, kind);
     Attach(node, parent, row);
     ++count_;
-    Invalidate();
     Notify([&](LinkTreeObserver& o) { o.nodeInserted(node); });
     return node;
 }
@@ -194,14 +321,39 @@ void LinkTree::Attach(LinkNode* node, LinkNode* parent, int row) {
     node->parent_ = parent;
     for (std::size_t i = static_cast<std::size_t>(row); i < siblings.size(); ++i)
         siblings[i]->row_ = static_cast<int>(i);
+    if (!Track(parent))
+        return;
+    visits_ += siblings.size() - static_cast<std::size_t>(row);
+    NodeCounts::Refresh(siblings, row, visits_);
+    Propagate(parent, node->nodes_, node->shown_);
+    const int level = ShownLevel(node);
+    if (level >= 0) {
+        CountRow(level, 1);
+        CountRowsBelow(node, level, 1);
+    }
 }
 
 void LinkTree::Detach(LinkNode* node) {
-    auto& siblings = SiblingsOf(node->parent_);
-    siblings.erase(siblings.begin() + node->row_);
-    for (std::size_t i = static_cast<std::size_t>(node->row_); i < siblings.size(); ++i)
+    LinkNode* parent = node->parent_;
+    const int row = node->row_;
+    const bool track = Track(parent);
+    if (track) {
+        const int level = ShownLevel(node);
+        if (level >= 0) {
+            CountRow(level, -1);
+            CountRowsBelow(node, level, -1);
+        }
+    }
+    auto& siblings = SiblingsOf(parent);
+    siblings.erase(siblings.begin() + row);
+    for (std::size_t i = static_cast<std::size_t>(row); i < siblings.size(); ++i)
         siblings[i]->row_ = static_cast<int>(i);
     node->parent_ = nullptr;
+    if (!track)
+        return;
+    visits_ += siblings.size() - static_cast<std::size_t>(row);
+    NodeCounts::Refresh(siblings, row, visits_);
+    Propagate(parent, -node->nodes_, -node->shown_);
 }
 
 void LinkTree::MoveTo(LinkNode* node, LinkNode* dest, MoveMode mode) {
@@ -246,15 +398,14 @@ void LinkTree::MoveTo(LinkNode* node, LinkNode* dest, MoveMode mode) {
         Notify([&](LinkTreeObserver& o) { o.nodeAboutToBeMoved(node, newParent, destRow); });
         Detach(node);
         Attach(node, newParent, newParent == oldParent && destRow > oldRow ? destRow - 1 : destRow);
-        Invalidate();
         Notify([&](LinkTreeObserver& o) { o.nodeMoved(node); });
     }
 
     if (oldParent && oldParent->children_.empty())
-        oldParent->expanded_ = false;
-    ForEachInSubtree(node, [](LinkNode* n) { n->expanded_ = false; });
+        ChangeExpanded(oldParent, false);
+    ExpandSubtree(node, false);
     if (newParent)
-        newParent->expanded_ = true;
+        ChangeExpanded(newParent, true);
     Notify([&](LinkTreeObserver& o) {
         if (oldParent && oldParent != newParent)
             o.expansionChanged(oldParent, false);
@@ -284,7 +435,10 @@ void LinkTree::ReorderChildren(LinkNode* parent, const std::vector<int>& order) 
     siblings.swap(reordered);
     for (std::size_t i = 0; i < siblings.size(); ++i)
         siblings[i]->row_ = static_cast<int>(i);
-    Invalidate();
+    if (Counting())
+        NodeCounts::Build(siblings, visits_);
+    else
+        stale_ = true;
     Notify([&](LinkTreeObserver& o) { o.childrenReordered(parent); });
 }
 
@@ -302,17 +456,19 @@ void LinkTree::DeleteNode(LinkNode* node) {
     LinkNode* parent = node->parent_;
     const int row = node->row_;
     int removed = 0;
-    ForEachInSubtree(node, [&](LinkNode*) { ++removed; });
+    if (Counting())
+        removed = node->nodes_;
+    else
+        ForEachInSubtree(node, [&](LinkNode*) { ++removed; });
 
     Notify([&](LinkTreeObserver& o) { o.nodeAboutToBeRemoved(node); });
     Detach(node);
     DestroySubtree(node);
     count_ -= removed;
-    Invalidate();
     Notify([&](LinkTreeObserver& o) { o.nodeRemoved(parent, row); });
 
     if (parent && parent->children_.empty()) {
-        parent->expanded_ = false;
+        ChangeExpanded(parent, false);
         Notify([&](LinkTreeObserver& o) { o.expansionChanged(parent, false); });
     }
 }
@@ -322,8 +478,7 @@ void LinkTree::Clear() {
     DestroyAll();
     selected_ = nullptr; // silently: clearing raises no selection change
     count_ = 0;
-    order_.clear();
-    numbered_ = true;
+    stale_ = true; // counted afresh at the end of the rebuild
 }
 
 void LinkTree::DestroyAll() {
@@ -414,28 +569,222 @@ LinkNode* LinkTree::PrevInOrder(const LinkNode* node) const {
     return prev;
 }
 
-void LinkTree::Renumber() const {
-    order_.clear();
-    order_.reserve(static_cast<std::size_t>(count_));
-    for (LinkNode* n = top_.empty() ? nullptr : top_.front(); n; n = NextInOrder(n)) {
-        n->index_ = static_cast<int>(order_.size());
-        order_.push_back(n);
+// ---- counts ----
+
+void LinkTree::Fresh() const {
+    if (stale_)
+        Recount();
+}
+
+void LinkTree::Recount() const {
+    stale_ = false;
+    for (LinkNode* n : top_)
+        NodeCounts::RecountSubtree(n, visits_);
+    shownCount_ = NodeCounts::Build(top_, visits_).second;
+    levelRows_.clear();
+    int level = 0;
+    for (const LinkNode* n = top_.empty() ? nullptr : top_.front(); n; n = NextShown(n, level)) {
+        if (levelRows_.size() <= static_cast<std::size_t>(level))
+            levelRows_.resize(static_cast<std::size_t>(level) + 1, 0);
+        ++levelRows_[static_cast<std::size_t>(level)];
     }
-    numbered_ = true;
+    visits_ += static_cast<std::uint64_t>(shownCount_);
+}
+
+bool LinkTree::Track(const LinkNode* node) {
+    if (Counting()) {
+        int levels = 0;
+        for (const LinkNode* p = node; p && levels <= DeepLevels; p = p->parent_)
+            ++levels;
+        visits_ += static_cast<std::uint64_t>(levels);
+        if (levels <= DeepLevels)
+            return true;
+    }
+    stale_ = true;
+    return false;
+}
+
+void LinkTree::Propagate(LinkNode* parent, int nodes, int shown) {
+    for (LinkNode* p = parent; p && (nodes != 0 || shown != 0); p = p->parent_) {
+        ++visits_;
+        p->nodes_ += nodes;
+        if (!p->expanded_)
+            shown = 0;
+        p->shown_ += shown;
+        NodeCounts::Add(SiblingsOf(p->parent_), p->row_, nodes, shown, visits_);
+    }
+    // What is left of shown reached the top level: every ancestor was open.
+    shownCount_ += shown;
+}
+
+int LinkTree::ShownLevel(const LinkNode* node) const {
+    int level = 0;
+    for (const LinkNode* p = node->parent_; p; p = p->parent_) {
+        ++visits_;
+        if (!p->expanded_)
+            return -1;
+        ++level;
+    }
+    return level;
+}
+
+void LinkTree::CountRow(int level, int by) {
+    if (levelRows_.size() <= static_cast<std::size_t>(level))
+        levelRows_.resize(static_cast<std::size_t>(level) + 1, 0);
+    levelRows_[static_cast<std::size_t>(level)] += by;
+    while (!levelRows_.empty() && levelRows_.back() == 0)
+        levelRows_.pop_back();
+}
+
+void LinkTree::CountRowsBelow(const LinkNode* node, int level, int by) {
+    int depth = level;
+    for (const LinkNode* n = node;;) {
+        if (n->expanded_ && !n->children_.empty()) {
+            n = n->children_.front();
+            ++depth;
+        } else {
+            while (n != node &&
+                   static_cast<std::size_t>(n->row_) + 1 >= n->parent_->children_.size()) {
+                n = n->parent_;
+                --depth;
+            }
+            if (n == node)
+                break;
+            n = n->parent_->children_[static_cast<std::size_t>(n->row_) + 1];
+        }
+        ++visits_;
+        if (levelRows_.size() <= static_cast<std::size_t>(depth))
+            levelRows_.resize(static_cast<std::size_t>(depth) + 1, 0);
+        levelRows_[static_cast<std::size_t>(depth)] += by;
+    }
+    while (!levelRows_.empty() && levelRows_.back() == 0)
+        levelRows_.pop_back();
+}
+
+void LinkTree::ChangeExpanded(LinkNode* node, bool expanded) {
+    if (node->expanded_ == expanded)
+        return;
+    if (!Track(node)) {
+        node->expanded_ = expanded;
+        return;
+    }
+    const int level = ShownLevel(node);
+    if (level >= 0 && !expanded)
+        CountRowsBelow(node, level, -1);
+    const int below = NodeCounts::Prefix<&LinkNode::sumShown_>(
+        node->children_, static_cast<int>(node->children_.size()), visits_);
+    node->expanded_ = expanded;
+    const int change = expanded ? below : -below;
+    node->shown_ += change;
+    NodeCounts::Add(SiblingsOf(node->parent_), node->row_, 0, change, visits_);
+    Propagate(node->parent_, 0, change);
+    if (level >= 0 && expanded)
+        CountRowsBelow(node, level, 1);
+}
+
+void LinkTree::ExpandSubtree(LinkNode* node, bool expanded) {
+    if (!Track(node)) {
+        ForEachInSubtree(node, [&](LinkNode* n) { n->expanded_ = expanded; });
+        return;
+    }
+    const int level = ShownLevel(node);
+    if (level >= 0)
+        CountRowsBelow(node, level, -1);
+    const int before = node->shown_;
+    ForEachInSubtree(node, [&](LinkNode* n) { n->expanded_ = expanded; });
+    NodeCounts::RecountSubtree(node, visits_);
+    const int change = node->shown_ - before;
+    NodeCounts::Add(SiblingsOf(node->parent_), node->row_, 0, change, visits_);
+    Propagate(node->parent_, 0, change);
+    if (level >= 0)
+        CountRowsBelow(node, level, 1);
 }
 
 int LinkTree::AbsoluteIndex(const LinkNode* node) const {
-    if (!numbered_)
-        Renumber();
-    return node->index_;
+    Fresh();
+    int index = 0;
+    for (const LinkNode* n = node; n; n = n->parent_) {
+        index += NodeCounts::Prefix<&LinkNode::sumNodes_>(SiblingsOf(n->parent_), n->row_, visits_);
+        if (n->parent_)
+            ++index;
+    }
+    return index;
 }
 
 LinkNode* LinkTree::NodeAt(int i) const {
     if (i < 0 || i >= count_)
         throw Error("Invalid index");
-    if (!numbered_)
-        Renumber();
-    return order_[static_cast<std::size_t>(i)];
+    if (i == 0)
+        return top_.front(); // asked for after every load, before the counts are needed
+    Fresh();
+    const std::vector<LinkNode*>* list = &top_;
+    for (int rest = i;;) {
+        const auto [row, within] = NodeCounts::Find<&LinkNode::sumNodes_>(*list, rest, visits_);
+        LinkNode* node = (*list)[static_cast<std::size_t>(row)];
+        if (within == 0)
+            return node;
+        rest = within - 1;
+        list = &node->children_;
+    }
+}
+
+int LinkTree::ShownRowCount() const {
+    Fresh();
+    return shownCount_;
+}
+
+int LinkTree::ShownRowOf(const LinkNode* node) const {
+    Fresh();
+    int row = 0;
+    for (const LinkNode* n = node; n; n = n->parent_) {
+        if (n->parent_) {
+            if (!n->parent_->expanded_)
+                return -1;
+            ++row;
+        }
+        row += NodeCounts::Prefix<&LinkNode::sumShown_>(SiblingsOf(n->parent_), n->row_, visits_);
+    }
+    return row;
+}
+
+ShownNode LinkTree::ShownRowAt(int row) const {
+    Fresh();
+    if (row < 0 || row >= shownCount_)
+        throw Error("Invalid index");
+    const std::vector<LinkNode*>* list = &top_;
+    for (int rest = row, level = 0;; ++level) {
+        const auto [at, within] = NodeCounts::Find<&LinkNode::sumShown_>(*list, rest, visits_);
+        LinkNode* node = (*list)[static_cast<std::size_t>(at)];
+        if (within == 0)
+            return {node, level};
+        rest = within - 1;
+        list = &node->children_;
+    }
+}
+
+int LinkTree::ShownRows(const LinkNode* node) const {
+    Fresh();
+    return node->shown_;
+}
+
+int LinkTree::DeepestShownLevel() const {
+    Fresh();
+    return levelRows_.empty() ? 0 : static_cast<int>(levelRows_.size()) - 1;
+}
+
+LinkNode* LinkTree::NextShown(const LinkNode* node, int& level) const {
+    if (node->expanded_ && !node->children_.empty()) {
+        ++level;
+        return node->children_.front();
+    }
+    for (const LinkNode* n = node;; n = n->parent_, --level) {
+        const auto& siblings = SiblingsOf(n->parent_);
+        const auto next = static_cast<std::size_t>(n->row_) + 1;
+        if (next < siblings.size())
+            return siblings[next];
+        if (!n->parent_)
+            return nullptr;
+    }
 }
 
 // ---- selection and view ----
@@ -450,9 +799,9 @@ void LinkTree::SetSelected(LinkNode* node) {
 
 void LinkTree::Expand(LinkNode* node, bool recursive) {
     if (recursive)
-        ForEachInSubtree(node, [](LinkNode* n) { n->expanded_ = true; });
+        ExpandSubtree(node, true);
     else
-        node->expanded_ = true;
+        ChangeExpanded(node, true);
     Notify([&](LinkTreeObserver& o) { o.expansionChanged(node, recursive); });
 }
 
@@ -463,6 +812,12 @@ void LinkTree::ExpandAll() {
             changed = changed || !d->expanded_;
             d->expanded_ = true;
         });
+    if (changed) {
+        if (Counting())
+            Recount();
+        else
+            stale_ = true;
+    }
     // A view told again about a tree that was already open would lay it all out again.
     if (changed)
         Notify([&](LinkTreeObserver& o) { o.expansionChanged(nullptr, true); });
@@ -471,7 +826,7 @@ void LinkTree::ExpandAll() {
 void LinkTree::SetExpanded(LinkNode* node, bool expanded) {
     if (node->expanded_ == expanded)
         return;
-    node->expanded_ = expanded;
+    ChangeExpanded(node, expanded);
     Notify([&](LinkTreeObserver& o) { o.expansionChanged(node, false); });
 }
 

@@ -36,6 +36,14 @@ enum class MoveMode : std::int32_t {
 };
 
 class LinkTree;
+class LinkNode;
+
+// A node as a view shows it: the node and its level.
+struct ShownNode {
+    LinkNode* node;
+    int level;
+    bool operator==(const ShownNode&) const = default;
+};
 
 class LinkNode {
 public:
@@ -55,6 +63,7 @@ public:
 
 private:
     friend class LinkTree;
+    friend struct NodeCounts;
     LinkNode(std::string_view text, bool shared, NodeKind kind) : kind_(kind) {
         SetText(text, shared);
     }
@@ -63,14 +72,22 @@ private:
     void SetText(std::string_view text, bool shared);
     void FreeText();
 
+    // The fields are ordered so that they pack without gaps: a large tree holds many nodes.
     const char* text_ = "";
     std::uint32_t size_ = 0;
-    bool ownsText_ = false;
+    int row_ = 0;
     std::vector<LinkNode*> children_;
     LinkNode* parent_ = nullptr;
-    int row_ = 0;
-    int index_ = 0; // pre-order number, valid while the tree's numbering is
+    // Nodes in the subtree, this one included, and the rows the subtree shows while this node's
+    // ancestors are open: itself, and when open what its children show.
+    int nodes_ = 1;
+    int shown_ = 1;
+    // This node's cell in the Fenwick tree over its siblings' nodes_ and shown_: the sums over
+    // the siblings from row_ + 1 - lowbit(row_ + 1) to row_.
+    int sumNodes_ = 1;
+    int sumShown_ = 1;
     NodeKind kind_;
+    bool ownsText_ = false;
     bool expanded_ = false;
 };
 
@@ -106,6 +123,12 @@ public:
 // The in-memory content of a links file: an ordered tree of nodes, the selection and the
 // expansion states. Siblings keep the order they were put in until the user reorders them; no
 // operation recurses along the tree's depth.
+//
+// Each node counts the nodes of its subtree and the rows it shows, and each list of siblings
+// keeps a Fenwick tree over those counts, so that positions in pre-order and among the shown rows
+// are found by one climb or descent, O(depth * log siblings), and a change pays only along the
+// path from the changed node up. While a Rebuild is alive, or for an edit very deep down, the
+// counts are left alone, and the next query makes them afresh in one pass.
 class LinkTree {
 public:
     LinkTree() = default;
@@ -160,11 +183,27 @@ public:
     // depth 0.
     template <class Visit>
     void ForEachInPreOrder(Visit&& visit, const LinkNode* root = nullptr) const;
-    // Pre-order position from 0; O(1) amortised.
+    // Pre-order position from 0.
     int AbsoluteIndex(const LinkNode* node) const;
     int NodeCount() const { return count_; }
     // The node at pre-order position i; throws Error("Invalid index") outside 0..NodeCount()-1.
     LinkNode* NodeAt(int i) const;
+
+    // The shown rows: every node whose ancestors are all open, in pre-order.
+    int ShownRowCount() const;
+    // The row of node among them, or -1 when one of its ancestors is closed.
+    int ShownRowOf(const LinkNode* node) const;
+    // The node at a shown row and its level; throws Error("Invalid index") outside
+    // 0..ShownRowCount()-1.
+    ShownNode ShownRowAt(int row) const;
+    // The rows node's subtree shows while its ancestors are open: node and what lies under it.
+    int ShownRows(const LinkNode* node) const;
+    // The next shown row after node, itself shown, or nullptr at the end; level is kept in step.
+    LinkNode* NextShown(const LinkNode* node, int& level) const;
+    // The deepest level among the shown rows; 0 when there are none.
+    int DeepestShownLevel() const;
+    // How many nodes the counts' upkeep has looked at so far: what an edit costs it.
+    std::uint64_t BookkeepingVisits() const { return visits_; }
 
     int TopLevelCount() const { return static_cast<int>(top_.size()); }
     LinkNode* TopLevel(int row) const { return top_[static_cast<std::size_t>(row)]; }
@@ -204,8 +243,6 @@ private:
     LinkNode* Insert(LinkNode* parent, int row, std::string_view text, bool shared, NodeKind kind);
     void Detach(LinkNode* node);
     void Attach(LinkNode* node, LinkNode* parent, int row);
-    void Renumber() const;
-    void Invalidate() { numbered_ = false; }
     bool Notifying() const { return rebuilds_ == 0 && !observers_.empty(); }
     template <class F> void Notify(F&& f) const;
     void DestroySubtree(LinkNode* node);
@@ -231,9 +268,33 @@ private:
     LinkNode* selected_ = nullptr;
     int count_ = 0;
     int rebuilds_ = 0;
-    mutable std::vector<LinkNode*> order_;
-    mutable bool numbered_ = true;
     std::vector<LinkTreeObserver*> observers_;
+
+    // The counts' upkeep: kept step by step while no Rebuild is alive and they are up to date.
+    bool Counting() const { return rebuilds_ == 0 && !stale_; }
+    // Whether an edit at node (below it; the top level when null) is to keep the counts up;
+    // otherwise they are marked for making afresh.
+    bool Track(const LinkNode* node);
+    // Makes every count afresh when a Rebuild left them; queries call it first.
+    void Fresh() const;
+    void Recount() const;
+    // Adds to the counts of parent and its ancestors once parent's children changed theirs by
+    // nodes and shown; shown stops at the first closed one.
+    void Propagate(LinkNode* parent, int nodes, int shown);
+    // Where node would show: its level, or -1 when an ancestor is closed.
+    int ShownLevel(const LinkNode* node) const;
+    // Counts the rows node's subtree shows below node, at level + 1 and deeper, by `by` each.
+    void CountRowsBelow(const LinkNode* node, int level, int by);
+    void CountRow(int level, int by);
+    // Changes node's expansion state with the counts; notifies no one.
+    void ChangeExpanded(LinkNode* node, bool expanded);
+    // Sets every node of node's subtree open or closed, with the counts; notifies no one.
+    void ExpandSubtree(LinkNode* node, bool expanded);
+
+    mutable bool stale_ = false;
+    mutable int shownCount_ = 0;
+    mutable std::vector<int> levelRows_; // shown rows at each level
+    mutable std::uint64_t visits_ = 0;
 };
 
 template <class Visit> void LinkTree::ForEachInPreOrder(Visit&& visit, const LinkNode* root) const {

@@ -76,22 +76,28 @@ ProfileFile ReadSettingsText(LinkTree& tree, std::string_view text) {
     std::vector<bool> assigned(count, false);
     LinkNode* last = nullptr;
     std::size_t lastNumber = 0;
-    return ProfileFile::Parse(
-        text, ImagesSection, [&](std::string_view key, std::string_view value) {
-            const long long k = ImageKeyIndex(key);
-            if (k < 0 || static_cast<std::size_t>(k) >= count)
-                return;
-            const auto number = static_cast<std::size_t>(k);
-            if (assigned[number])
-                return;
-            assigned[number] = true;
-            last = last && number == lastNumber + 1 ? tree.NextInOrder(last)
-                   : last && number == lastNumber   ? last
-                                                    : tree.NodeAt(static_cast<int>(number));
-            lastNumber = number;
-            if (const auto kind = ParseProfileInteger(value))
-                tree.SetKind(last, static_cast<NodeKind>(*kind));
-        });
+    const auto nodeNumbered = [&](std::size_t number) {
+        // The first node is at hand without the counts, which a load leaves to be made.
+        if (last && number == lastNumber + 1)
+            last = tree.NextInOrder(last);
+        else if (!last || number != lastNumber)
+            last = number == 0 ? tree.TopLevel(0) : tree.NodeAt(static_cast<int>(number));
+        lastNumber = number;
+        return last;
+    };
+    const auto readKind = [&](std::string_view key, std::string_view value) {
+        const long long k = ImageKeyIndex(key);
+        if (k < 0 || static_cast<std::size_t>(k) >= count)
+            return;
+        const auto number = static_cast<std::size_t>(k);
+        if (assigned[number])
+            return;
+        assigned[number] = true;
+        LinkNode* node = nodeNumbered(number);
+        if (const auto kind = ParseProfileInteger(value))
+            tree.SetKind(node, static_cast<NodeKind>(*kind));
+    };
+    return ProfileFile::Parse(text, ImagesSection, readKind);
 }
 
 void AppendNumber(std::string& to, std::int64_t number) {

@@ -159,36 +159,37 @@ void LinkTreeView::EnsureRows() const {
     if (!rowsDirty_ || !model_)
         return;
     rowsDirty_ = false;
-    rows_.clear();
-    maxLevel_ = 0;
-    const LinkTree& tree = model_->Tree();
+    // Unfiltered, the tree itself counts and finds the shown rows; only the scroll ranges follow.
     if (Filtering()) {
+        rows_.clear();
+        maxLevel_ = 0;
+        const LinkTree& tree = model_->Tree();
         FindNodes(tree, *matcher_, matches_, &rows_, tree.Selected());
         MarkLastSiblings();
-        const_cast<LinkTreeView*>(this)->updateGeometries();
-        return;
-    }
-    // The shown nodes in pre-order: every node whose ancestors are all open. One pass, no stack:
-    // from a node without shown children, climb to the nearest ancestor with a next sibling.
-    LinkNode* node = tree.TopLevelCount() > 0 ? tree.TopLevel(0) : nullptr;
-    int level = 0;
-    while (node) {
-        rows_.push_back({node, level});
-        maxLevel_ = std::max(maxLevel_, level);
-        if (node->Expanded() && node->ChildCount() > 0) {
-            node = node->Child(0);
-            ++level;
-            continue;
-        }
-        while (node && !HasNextSibling(tree, node)) {
-            node = node->Parent();
-            --level;
-        }
-        if (node)
-            node = node->Parent() ? node->Parent()->Child(node->Row() + 1)
-                                  : tree.TopLevel(node->Row() + 1);
     }
     const_cast<LinkTreeView*>(this)->updateGeometries();
+}
+
+int LinkTreeView::RowCount() const {
+    EnsureRows();
+    if (!model_)
+        return 0;
+    return Filtering() ? static_cast<int>(rows_.size()) : model_->Tree().ShownRowCount();
+}
+
+LinkTreeView::Row LinkTreeView::RowNode(int row) const {
+    EnsureRows();
+    return Filtering() ? rows_[static_cast<std::size_t>(row)] : model_->Tree().ShownRowAt(row);
+}
+
+LinkTreeView::Row LinkTreeView::NextRow(int row, const Row& shown) const {
+    if (Filtering()) {
+        const auto next = static_cast<std::size_t>(row) + 1;
+        return next < rows_.size() ? rows_[next] : Row{nullptr, 0};
+    }
+    int level = shown.level;
+    LinkNode* node = model_->Tree().NextShown(shown.node, level);
+    return {node, level};
 }
 
 void LinkTreeView::MarkLastSiblings() const {
@@ -196,6 +197,15 @@ void LinkTreeView::MarkLastSiblings() const {
     // row of a lower level.
     hasNext_.assign(rows_.size(), 0);
     std::vector<char> seen; // by level, since the last row of a lower level
+    // Forwards: a row's parent is the last row of the level above it.
+    parentRow_.resize(rows_.size());
+    std::vector<int> last; // the last row of each level so far
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        const auto level = static_cast<std::size_t>(rows_[i].level);
+        parentRow_[i] = level > 0 && level <= last.size() ? last[level - 1] : -1;
+        last.resize(level + 1);
+        last[level] = static_cast<int>(i);
+    }
     for (std::size_t i = rows_.size(); i-- > 0;) {
         const auto level = static_cast<std::size_t>(rows_[i].level);
         hasNext_[i] = level < seen.size() && seen[level];
@@ -221,6 +231,8 @@ void LinkTreeView::ClearFilter() {
     matcher_.reset();
     matches_ = {};
     hasNext_ = {};
+    parentRow_ = {};
+    rows_ = {};
     RowsChanged();
     EnsureRows();
 }
@@ -247,32 +259,23 @@ void LinkTreeView::SetSelectionAlwaysShown(bool shown) {
 }
 
 int LinkTreeView::ShownRowCount() const {
-    EnsureRows();
-    return static_cast<int>(rows_.size());
+    return RowCount();
 }
 
-bool LinkTreeView::RowHasNext(int row) const {
+bool LinkTreeView::RowHasNext(int row, const Row& shown) const {
     return Filtering() ? hasNext_[static_cast<std::size_t>(row)] != 0
-                       : HasNextSibling(model_->Tree(), rows_[static_cast<std::size_t>(row)].node);
+                       : HasNextSibling(model_->Tree(), shown.node);
 }
 
-bool LinkTreeView::RowHasChildren(int row) const {
+bool LinkTreeView::RowHasChildren(int row, const Row& shown) const {
     if (!Filtering())
-        return rows_[static_cast<std::size_t>(row)].node->ChildCount() > 0;
+        return shown.node->ChildCount() > 0;
     const auto next = static_cast<std::size_t>(row) + 1;
-    return next < rows_.size() && rows_[next].level > rows_[static_cast<std::size_t>(row)].level;
+    return next < rows_.size() && rows_[next].level > shown.level;
 }
 
-bool LinkTreeView::RowOpen(int row) const {
-    return Filtering() ? RowHasChildren(row)
-                       : rows_[static_cast<std::size_t>(row)].node->Expanded();
-}
-
-bool LinkTreeView::AncestorHasNext(const LinkNode* node) const {
-    if (!Filtering())
-        return HasNextSibling(model_->Tree(), node);
-    const int row = RowOf(node);
-    return row >= 0 && hasNext_[static_cast<std::size_t>(row)] != 0;
+bool LinkTreeView::RowOpen(int row, const Row& shown) const {
+    return Filtering() ? RowHasChildren(row, shown) : shown.node->Expanded();
 }
 
 void LinkTreeView::doItemsLayout() {
@@ -304,8 +307,10 @@ int LinkTreeView::RowOf(const LinkNode* node) const {
     EnsureRows();
     if (!node || !model_)
         return -1;
-    // The rows stand in pre-order, a node's absolute index.
     const LinkTree& tree = model_->Tree();
+    if (!Filtering())
+        return tree.ShownRowOf(node);
+    // The rows stand in pre-order, a node's absolute index.
     const int wanted = tree.AbsoluteIndex(node);
     const auto found =
         std::lower_bound(rows_.begin(), rows_.end(), wanted, [&](const Row& row, int index) {
@@ -316,10 +321,9 @@ int LinkTreeView::RowOf(const LinkNode* node) const {
 }
 
 QModelIndex LinkTreeView::IndexOfRow(int row) const {
-    EnsureRows();
-    if (row < 0 || row >= static_cast<int>(rows_.size()))
+    if (row < 0 || row >= RowCount())
         return {};
-    return model_->IndexOf(rows_[static_cast<std::size_t>(row)].node);
+    return model_->IndexOf(RowNode(row).node);
 }
 
 int LinkTreeView::RowAt(int y) const {
@@ -327,18 +331,19 @@ int LinkTreeView::RowAt(int y) const {
     if (y < 0)
         return -1;
     const int row = verticalScrollBar()->value() + y / RowHeight();
-    return row < static_cast<int>(rows_.size()) ? row : -1;
+    return row < RowCount() ? row : -1;
 }
 
 int LinkTreeView::ContentWidth() const {
     EnsureRows();
-    return ItemLeft(maxLevel_) + TextRoom;
+    const int deepest = Filtering() || !model_ ? maxLevel_ : model_->Tree().DeepestShownLevel();
+    return ItemLeft(deepest) + TextRoom;
 }
 
-QRect LinkTreeView::RowRect(int row) const {
+QRect LinkTreeView::RowRect(int row, int level) const {
     const int height = RowHeight();
     const int top = (row - verticalScrollBar()->value()) * height;
-    const int left = ItemLeft(rows_[static_cast<std::size_t>(row)].level) - horizontalOffset();
+    const int left = ItemLeft(level) - horizontalOffset();
     const int right = std::max(viewport()->width(), ContentWidth() - horizontalOffset());
     return QRect(left, top, std::max(0, right - left), height);
 }
@@ -346,8 +351,12 @@ QRect LinkTreeView::RowRect(int row) const {
 // --- Geometry --------------------------------------------------------------------------------
 
 QRect LinkTreeView::visualRect(const QModelIndex& index) const {
-    const int row = model_ ? RowOf(model_->NodeOf(index)) : -1;
-    return row < 0 ? QRect() : RowRect(row);
+    const LinkNode* node = model_ ? model_->NodeOf(index) : nullptr;
+    const int row = RowOf(node);
+    if (row < 0)
+        return QRect();
+    return RowRect(row, Filtering() ? rows_[static_cast<std::size_t>(row)].level
+                                    : LinkTree::Level(node));
 }
 
 QModelIndex LinkTreeView::indexAt(const QPoint& point) const {
@@ -372,7 +381,7 @@ void LinkTreeView::updateGeometries() {
     QScrollBar* vertical = verticalScrollBar();
     vertical->setSingleStep(1);
     vertical->setPageStep(page);
-    vertical->setRange(0, std::max(0, static_cast<int>(rows_.size()) - page));
+    vertical->setRange(0, std::max(0, RowCount() - page));
     QScrollBar* horizontal = horizontalScrollBar();
     horizontal->setSingleStep(Indentation);
     horizontal->setPageStep(viewport()->width());
@@ -412,7 +421,7 @@ void LinkTreeView::scrollTo(const QModelIndex& index, ScrollHint hint) {
     vertical->setValue(top);
     // Across: the start of the row, its picture and text, lies in the view.
     QScrollBar* horizontal = horizontalScrollBar();
-    const int left = ItemLeft(rows_[static_cast<std::size_t>(row)].level);
+    const int left = ItemLeft(RowNode(row).level);
     const int shown = std::min(viewport()->width(), iconSize().width() + TextRoom / 2);
     if (left < horizontal->value() || left + shown > horizontal->value() + viewport()->width())
         horizontal->setValue(std::max(0, left - Indentation));
@@ -424,10 +433,14 @@ void LinkTreeView::RevealNode(const LinkNode* node) {
         return;
     // The node's last shown row first, then the node itself, then what is selected.
     int last = row;
-    const int level = rows_[static_cast<std::size_t>(row)].level;
-    while (last + 1 < static_cast<int>(rows_.size()) &&
-           rows_[static_cast<std::size_t>(last) + 1].level > level)
-        ++last;
+    if (!Filtering()) {
+        last = row + model_->Tree().ShownRows(node) - 1;
+    } else {
+        const int level = rows_[static_cast<std::size_t>(row)].level;
+        while (last + 1 < static_cast<int>(rows_.size()) &&
+               rows_[static_cast<std::size_t>(last) + 1].level > level)
+            ++last;
+    }
     scrollTo(IndexOfRow(last));
     scrollTo(IndexOfRow(row));
     scrollTo(currentIndex());
@@ -451,16 +464,17 @@ QRegion LinkTreeView::visualRegionForSelection(const QItemSelection& selection) 
 }
 
 QModelIndex LinkTreeView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers) {
-    EnsureRows();
-    if (rows_.empty())
+    const int count = RowCount();
+    if (count == 0)
         return {};
     const QModelIndex current = currentIndex();
     int row = RowOf(model_->NodeOf(current));
     if (row < 0)
         return IndexOfRow(0);
-    const int last = static_cast<int>(rows_.size()) - 1;
+    const int last = count - 1;
     const int page = std::max(1, viewport()->height() / RowHeight());
-    LinkNode* node = rows_[static_cast<std::size_t>(row)].node;
+    const Row shown = RowNode(row);
+    LinkNode* node = shown.node;
     switch (cursorAction) {
     case MoveUp:
     case MovePrevious:
@@ -492,7 +506,7 @@ QModelIndex LinkTreeView::moveCursor(CursorAction cursorAction, Qt::KeyboardModi
     case MoveRight:
         // Right opens a closed node, or goes to its first child.
         if (Filtering())
-            return RowHasChildren(row) ? IndexOfRow(row + 1) : current;
+            return RowHasChildren(row, shown) ? IndexOfRow(row + 1) : current;
         if (node->ChildCount() == 0)
             return current;
         if (!node->Expanded()) {
@@ -527,8 +541,8 @@ void LinkTreeView::keyPressEvent(QKeyEvent* event) {
 }
 
 void LinkTreeView::keyboardSearch(const QString& search) {
-    EnsureRows();
-    if (rows_.empty() || search.isEmpty())
+    const int count = RowCount();
+    if (count == 0 || search.isEmpty())
         return;
     if (searchTimer_.restart() > QApplication::keyboardInputInterval())
         search_.clear();
@@ -536,11 +550,18 @@ void LinkTreeView::keyboardSearch(const QString& search) {
     // The same letter again steps on to the next row that starts with it.
     const bool repeated = search_.count(search_.front()) == search_.size();
     const QString wanted = repeated ? search_.left(1) : search_;
-    const int count = static_cast<int>(rows_.size());
     const int current = std::max(0, RowOf(model_->NodeOf(currentIndex())));
-    const int start = repeated ? current + 1 : current;
+    const int start = (repeated ? current + 1 : current) % count;
+    // From row to row, round at the end.
+    int at = start;
+    Row row = RowNode(at);
     for (int i = 0; i < count; ++i) {
-        const Row& row = rows_[static_cast<std::size_t>((start + i) % count)];
+        if (i > 0) {
+            row = NextRow(at, row);
+            at = at + 1 == count ? 0 : at + 1;
+            if (!row.node)
+                row = RowNode(at);
+        }
         // A UTF-16 unit of the search takes at most three bytes of UTF-8.
         const QString text = FromProgramText(
             row.node->Text().substr(0, static_cast<std::size_t>(wanted.size()) * 3));
@@ -611,23 +632,30 @@ void LinkTreeView::rowsAboutToBeRemoved(const QModelIndex& parent, int start, in
 // --- Painting --------------------------------------------------------------------------------
 
 void LinkTreeView::paintEvent(QPaintEvent* event) {
-    EnsureRows();
+    const int count = RowCount();
     QPainter painter(viewport());
-    if (rows_.empty())
+    if (count == 0)
         return;
     const int height = RowHeight();
     const int top = verticalScrollBar()->value();
-    const int count = static_cast<int>(rows_.size());
     const int first = std::clamp(top + event->rect().top() / height, 0, count - 1);
     const int last = std::clamp(top + event->rect().bottom() / height, 0, count - 1);
 
+    // Only the rows in sight: the first found by the tree, the others walked to from it.
+    Row shown = RowNode(first);
     // Whether each ancestor of the row has a next sibling, by level: found for the first row
     // painted, then kept in step from row to row.
-    std::vector<char> hasNext(
-        static_cast<std::size_t>(rows_[static_cast<std::size_t>(first)].level));
-    const LinkNode* ancestor = rows_[static_cast<std::size_t>(first)].node->Parent();
-    for (std::size_t level = hasNext.size(); level-- > 0; ancestor = ancestor->Parent())
-        hasNext[level] = AncestorHasNext(ancestor);
+    std::vector<char> hasNext(static_cast<std::size_t>(shown.level));
+    if (Filtering()) {
+        int ancestor = parentRow_[static_cast<std::size_t>(first)];
+        for (std::size_t level = hasNext.size(); level-- > 0;
+             ancestor = parentRow_[static_cast<std::size_t>(ancestor)])
+            hasNext[level] = hasNext_[static_cast<std::size_t>(ancestor)];
+    } else {
+        const LinkNode* ancestor = shown.node->Parent();
+        for (std::size_t level = hasNext.size(); level-- > 0; ancestor = ancestor->Parent())
+            hasNext[level] = HasNextSibling(model_->Tree(), ancestor);
+    }
 
     QStyleOptionViewItem base;
     initViewItemOption(&base);
@@ -636,19 +664,21 @@ void LinkTreeView::paintEvent(QPaintEvent* event) {
     else if (!hasFocus())
         base.state &= ~QStyle::State_Active; // the inactive colours hide the selection
     const QModelIndex current = currentIndex();
-    for (int row = first; row <= last; ++row) {
-        const Row& shown = rows_[static_cast<std::size_t>(row)];
+    for (int row = first; row <= last && shown.node; ++row) {
         if (row > first) {
-            const Row& before = rows_[static_cast<std::size_t>(row) - 1];
+            const Row before = shown;
+            shown = NextRow(row - 1, before);
+            if (!shown.node)
+                break;
             if (shown.level > before.level)
-                hasNext.push_back(RowHasNext(row - 1));
+                hasNext.push_back(RowHasNext(row - 1, before));
             else
                 hasNext.resize(static_cast<std::size_t>(shown.level));
         }
-        PaintBranches(painter, row, hasNext);
+        PaintBranches(painter, row, shown, hasNext);
         const QModelIndex index = model_->IndexOf(shown.node);
         QStyleOptionViewItem option = base;
-        option.rect = RowRect(row);
+        option.rect = RowRect(row, shown.level);
         if (selectionModel()->isSelected(index))
             option.state |= QStyle::State_Selected;
         if (index == current && hasFocus())
@@ -659,12 +689,11 @@ void LinkTreeView::paintEvent(QPaintEvent* event) {
     }
 }
 
-void LinkTreeView::PaintBranches(QPainter& painter, int row,
+void LinkTreeView::PaintBranches(QPainter& painter, int row, const Row& shown,
                                  const std::vector<char>& hasNext) const {
-    const Row& shown = rows_[static_cast<std::size_t>(row)];
     if (shown.level == 0)
         return; // no lines or buttons at the top level
-    const QRect rect = RowRect(row);
+    const QRect rect = RowRect(row, shown.level);
     const int offset = horizontalOffset();
     // The column of level L spans [(L - 1) * Indentation, L * Indentation); only those in view.
     const int lowest = std::max(1, offset / Indentation);
@@ -683,11 +712,11 @@ void LinkTreeView::PaintBranches(QPainter& painter, int row,
             option.state = state | QStyle::State_Sibling;
         } else {
             option.state = state | QStyle::State_Item;
-            if (RowHasNext(row))
+            if (RowHasNext(row, shown))
                 option.state |= QStyle::State_Sibling;
-            if (RowHasChildren(row))
+            if (RowHasChildren(row, shown))
                 option.state |= QStyle::State_Children;
-            if (RowOpen(row))
+            if (RowOpen(row, shown))
                 option.state |= QStyle::State_Open;
         }
         style()->drawPrimitive(QStyle::PE_IndicatorBranch, &option, &painter, this);
@@ -698,7 +727,7 @@ bool LinkTreeView::OnExpandButton(QPoint at) const {
     const int row = RowAt(at.y());
     if (row < 0 || Filtering())
         return false;
-    const Row& shown = rows_[static_cast<std::size_t>(row)];
+    const Row shown = RowNode(row);
     if (shown.level == 0 || shown.node->ChildCount() == 0)
         return false;
     const int left = (shown.level - 1) * Indentation - horizontalOffset();

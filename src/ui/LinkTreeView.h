@@ -108,8 +108,13 @@ private:
     // The rows change with the tree's shape and expansion states; they are laid out again when
     // next needed.
     void RowsChanged();
-    // Lays the rows out again if the tree changed since, and sets the scroll ranges to them.
+    // Finds the filtered rows again if the tree changed since, and sets the scroll ranges.
     void EnsureRows() const;
+    // The rows shown, a row's node and level, and the row after a row (a null node at the end):
+    // the filtered rows when filtering, the tree's shown rows otherwise.
+    int RowCount() const;
+    Row RowNode(int row) const;
+    Row NextRow(int row, const Row& shown) const;
     int RowHeight() const;
     // The row showing node, or -1 when it is not shown.
     int RowOf(const LinkNode* node) const;
@@ -118,16 +123,15 @@ private:
     // Where the text and picture of a row at `level` start, in the content's coordinates.
     static int ItemLeft(int level) { return level * Indentation; }
     int ContentWidth() const;
-    QRect RowRect(int row) const;
+    QRect RowRect(int row, int level) const;
     // Whether a row's node has a next sibling shown, has children shown, and shows them.
-    bool RowHasNext(int row) const;
-    bool RowHasChildren(int row) const;
-    bool RowOpen(int row) const;
-    // Whether node, an ancestor of a shown row, has a next sibling shown.
-    bool AncestorHasNext(const LinkNode* node) const;
-    // Sets which filtered rows have a next sibling shown.
+    bool RowHasNext(int row, const Row& shown) const;
+    bool RowHasChildren(int row, const Row& shown) const;
+    bool RowOpen(int row, const Row& shown) const;
+    // Sets which filtered rows have a next sibling shown, and the row of each one's parent.
     void MarkLastSiblings() const;
-    void PaintBranches(QPainter& painter, int row, const std::vector<char>& hasNext) const;
+    void PaintBranches(QPainter& painter, int row, const Row& shown,
+                       const std::vector<char>& hasNext) const;
     void ShowSelected(const QModelIndex& node);
     void SetExpanded(const QModelIndex& index, bool expanded);
     // Whether a point lies on the expand button of its row.
@@ -154,8 +158,9 @@ private:
 
     std::shared_ptr<TextMatcher> matcher_; // the filter, or none
     mutable std::vector<LinkNode*> matches_;
-    mutable std::vector<char> hasNext_; // filtering: whether each row has a next sibling shown
-    mutable std::vector<Row> rows_;
+    mutable std::vector<char> hasNext_;  // filtering: whether each row has a next sibling shown
+    mutable std::vector<int> parentRow_; // filtering: the row of each row's parent, or -1
+    mutable std::vector<Row> rows_;      // filtering: the rows shown
     mutable bool rowsDirty_ = true;
     mutable int maxLevel_ = 0;
     mutable int rowHeight_ = 0; // 0 until measured for the current font and style
