@@ -81,6 +81,37 @@ double OpenWindow(const std::string& programDir, std::size_t nodes) {
     return seconds;
 }
 
+// Fills model with the corpus's tree file, one item a line, as plain Qt reads it; gives the
+// number of items.
+std::size_t FillBareModel(QStandardItemModel& model, const std::string& programDir) {
+    const auto text = ReadWholeFile(PathsOf(programDir, CorpusName).treeFile);
+    std::vector<QStandardItem*> parents; // by level
+    QList<QStandardItem*> top;
+    std::size_t items = 0;
+    const std::string_view all(*text);
+    for (std::size_t pos = 0; pos < all.size();) {
+        std::size_t end = all.find('\n', pos);
+        std::string_view line = all.substr(pos, end - pos);
+        pos = end + 1;
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        std::size_t level = 0;
+        while (level < line.size() && line[level] == '\t')
+            ++level;
+        auto* item = new QStandardItem(
+            QString::fromLatin1(line.data() + level, static_cast<qsizetype>(line.size() - level)));
+        parents.resize(level);
+        if (level == 0)
+            top.append(item);
+        else
+            parents.back()->appendRow(item);
+        parents.push_back(item);
+        ++items;
+    }
+    model.invisibleRootItem()->appendRows(top);
+    return items;
+}
+
 // What plain Qt needs for the same: read the tree file, build a QStandardItemModel of the same
 // shape, show it fully expanded in a QTreeView set up like the program's, first paint.
 double OpenBareView(const std::string& programDir, std::size_t nodes) {
@@ -88,31 +119,8 @@ double OpenBareView(const std::string& programDir, std::size_t nodes) {
     std::unique_ptr<QTreeView> view;
     std::size_t items = 0;
     const double seconds = Seconds([&] {
-        const auto text = ReadWholeFile(PathsOf(programDir, CorpusName).treeFile);
         model = std::make_unique<QStandardItemModel>();
-        std::vector<QStandardItem*> parents; // by level
-        QList<QStandardItem*> top;
-        const std::string_view all(*text);
-        for (std::size_t pos = 0; pos < all.size();) {
-            std::size_t end = all.find('\n', pos);
-            std::string_view line = all.substr(pos, end - pos);
-            pos = end + 1;
-            if (!line.empty() && line.back() == '\r')
-                line.remove_suffix(1);
-            std::size_t level = 0;
-            while (level < line.size() && line[level] == '\t')
-                ++level;
-            auto* item = new QStandardItem(QString::fromLatin1(
-                line.data() + level, static_cast<qsizetype>(line.size() - level)));
-            parents.resize(level);
-            if (level == 0)
-                top.append(item);
-            else
-                parents.back()->appendRow(item);
-            parents.push_back(item);
-            ++items;
-        }
-        model->invisibleRootItem()->appendRows(top);
+        items = FillBareModel(*model, programDir);
         view = std::make_unique<QTreeView>();
         view->setHeaderHidden(true);
         view->setUniformRowHeights(true);
@@ -316,31 +324,7 @@ std::map<std::string, double> EditWindow(const std::string& programDir, int repe
 // edits with the model's own calls; its undo and redo are the edit's reverse and the edit again.
 std::map<std::string, double> EditBareView(const std::string& programDir, int repeats) {
     QStandardItemModel model;
-    {
-        const auto text = ReadWholeFile(PathsOf(programDir, CorpusName).treeFile);
-        std::vector<QStandardItem*> parents;
-        QList<QStandardItem*> top;
-        const std::string_view all(*text);
-        for (std::size_t pos = 0; pos < all.size();) {
-            std::size_t end = all.find('\n', pos);
-            std::string_view line = all.substr(pos, end - pos);
-            pos = end + 1;
-            if (!line.empty() && line.back() == '\r')
-                line.remove_suffix(1);
-            std::size_t level = 0;
-            while (level < line.size() && line[level] == '\t')
-                ++level;
-            auto* item = new QStandardItem(QString::fromLatin1(
-                line.data() + level, static_cast<qsizetype>(line.size() - level)));
-            parents.resize(level);
-            if (level == 0)
-                top.append(item);
-            else
-                parents.back()->appendRow(item);
-            parents.push_back(item);
-        }
-        model.invisibleRootItem()->appendRows(top);
-    }
+    FillBareModel(model, programDir);
     QTreeView view;
     view.setHeaderHidden(true);
     view.setUniformRowHeights(true);
