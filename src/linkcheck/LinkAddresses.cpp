@@ -11,10 +11,6 @@ namespace quillory {
 
 namespace {
 
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() && UpperCase(text.substr(0, prefix.size())) == prefix;
-}
-
 bool IsLinkAddress(const LinkNode* node) {
     return node->Kind() == NodeKind::LinkAddress && node->Row() == 0 && node->Parent() &&
            node->Parent()->Kind() == NodeKind::LinkTitle;

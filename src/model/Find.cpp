@@ -498,15 +498,10 @@ int StepMatch(const LinkTree& tree, const std::vector<LinkNode*>& matches, const
 }
 
 AddressKey KeyOfAddress(std::string_view address) {
-    while (!address.empty() && IsBlank(address.front()))
-        address.remove_prefix(1);
-    while (!address.empty() && IsBlank(address.back()))
-        address.remove_suffix(1);
+    address = TrimView(address);
     AddressKey key;
     for (const std::string_view scheme : {std::string_view("http:"), std::string_view("https:")}) {
-        if (address.size() >= scheme.size() &&
-            std::equal(scheme.begin(), scheme.end(), address.begin(),
-                       [](char s, char a) { return s == AsciiLower(a); })) {
+        if (StartsWithNoCase(address, scheme)) {
             key.web = true;
             address.remove_prefix(scheme.size());
             break;

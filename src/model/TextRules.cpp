@@ -70,14 +70,18 @@ int HexDigitValue(char c) {
     return -1;
 }
 
-std::string Trim(std::string_view text) {
+std::string_view TrimView(std::string_view text) {
     std::size_t begin = 0;
     std::size_t end = text.size();
     while (begin < end && IsBlank(text[begin]))
         ++begin;
     while (end > begin && IsBlank(text[end - 1]))
         --end;
-    return std::string(text.substr(begin, end - begin));
+    return text.substr(begin, end - begin);
+}
+
+std::string Trim(std::string_view text) {
+    return std::string(TrimView(text));
 }
 
 std::string UpperCase(std::string_view text) {
@@ -89,6 +93,10 @@ std::string UpperCase(std::string_view text) {
 
 bool SameName(std::string_view a, std::string_view b) {
     return CompareNames(a, b) == 0;
+}
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() && SameName(text.substr(0, prefix.size()), prefix);
 }
 
 int CompareNames(std::string_view a, std::string_view b) {

@@ -39,12 +39,16 @@ int HexDigitValue(char c);
 
 // Removes all leading and trailing blanks.
 std::string Trim(std::string_view text);
+std::string_view TrimView(std::string_view text);
 
 // Turns a to z into A to Z; every other byte, accented letters included, stays.
 std::string UpperCase(std::string_view text);
 
 // Names are the same when they are equal after upper-casing both.
 bool SameName(std::string_view a, std::string_view b);
+
+// Whether text starts with prefix, a to z and A to Z alike.
+bool StartsWithNoCase(std::string_view text, std::string_view prefix);
 
 // Orders names alphabetically without regard to the letter case of a to z.
 int CompareNames(std::string_view a, std::string_view b);

@@ -73,10 +73,6 @@ constexpr char16_t MacRomanHigh[128] = {
 
 } // namespace
 
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() && SameName(text.substr(0, prefix.size()), prefix);
-}
-
 // Replaces character references by the characters they stand for, in UTF-8. An unknown or
 // unfinished reference stays as it is written.
 std::string DecodeEntities(std::string_view text) {

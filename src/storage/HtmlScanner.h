@@ -9,9 +9,6 @@ namespace quillory {
 // Reading the markup of browsers' bookmarks files: tags, attributes, character references and
 // the character set a file declares. Tolerant of whatever a file holds; never recursive.
 
-// Whether text starts with prefix, ASCII letter case aside.
-bool StartsWithNoCase(std::string_view text, std::string_view prefix);
-
 // Replaces character references by the characters they stand for, in UTF-8. An unknown or
 // unfinished reference stays as it is written.
 std::string DecodeEntities(std::string_view text);
