@@ -158,13 +158,15 @@ void FindBar::ApplyFilter() {
         EndFilter();
         return;
     }
-    if (stale_)
-        Refresh();
+    // One search gives both the matches and the rows shown.
+    refresh_.stop();
+    stale_ = false;
     LinkTree& tree = view_->linkModel()->Tree();
     FindNodes(tree, *matcher_, matches_, &shown_, tree.Selected());
     view_->SetFilter(matcher_, shown_);
     if (tree.Selected())
         view_->scrollTo(view_->linkModel()->IndexOf(tree.Selected()));
+    ShowCount();
 }
 
 void FindBar::EndFilter() {
