@@ -1,5 +1,6 @@
 #include "ui/Duplicates.h"
 
+#include "linkcheck/LinkAddresses.h"
 #include "model/Find.h"
 #include "ui/Charset.h"
 #include "ui/LinkTreeModel.h"
@@ -21,12 +22,13 @@ LinkNode* NodeOfItem(const QTreeWidgetItem* item) {
     return item ? reinterpret_cast<LinkNode*>(item->data(0, NodeRole).value<quintptr>()) : nullptr;
 }
 
-// The text of a link's address: its first child when that is one.
+// The text of a listed link's address: the link's own, or the node's when it is an address
+// without a link.
 std::string_view AddressOf(const LinkNode* link) {
     if (link->Kind() == NodeKind::LinkAddress)
         return link->Text();
-    const LinkNode* first = LinkTree::FirstChild(link);
-    return first && first->Kind() == NodeKind::LinkAddress ? first->Text() : std::string_view();
+    const LinkNode* address = AddressOfLink(link);
+    return address ? address->Text() : std::string_view();
 }
 
 const LinkNode* TopOf(const LinkNode* node) {
