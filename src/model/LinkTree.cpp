@@ -328,8 +328,7 @@ void LinkTree::Attach(LinkNode* node, LinkNode* parent, int row) {
     Propagate(parent, node->nodes_, node->shown_);
     const int level = ShownLevel(node);
     if (level >= 0) {
-        CountRow(level, 1);
-        CountRowsBelow(node, level, 1);
+        CountRows(node, level, 1, true);
     }
 }
 
@@ -340,8 +339,7 @@ void LinkTree::Detach(LinkNode* node) {
     if (track) {
         const int level = ShownLevel(node);
         if (level >= 0) {
-            CountRow(level, -1);
-            CountRowsBelow(node, level, -1);
+            CountRows(node, level, -1, true);
         }
     }
     auto& siblings = SiblingsOf(parent);
@@ -582,13 +580,8 @@ void LinkTree::Recount() const {
         NodeCounts::RecountSubtree(n, visits_);
     shownCount_ = NodeCounts::Build(top_, visits_).second;
     levelRows_.clear();
-    int level = 0;
-    for (const LinkNode* n = top_.empty() ? nullptr : top_.front(); n; n = NextShown(n, level)) {
-        if (levelRows_.size() <= static_cast<std::size_t>(level))
-            levelRows_.resize(static_cast<std::size_t>(level) + 1, 0);
-        ++levelRows_[static_cast<std::size_t>(level)];
-    }
-    visits_ += static_cast<std::uint64_t>(shownCount_);
+    for (const LinkNode* n : top_)
+        CountRows(n, 0, 1, true);
 }
 
 bool LinkTree::Track(const LinkNode* node) {
@@ -628,35 +621,19 @@ int LinkTree::ShownLevel(const LinkNode* node) const {
     return level;
 }
 
-void LinkTree::CountRow(int level, int by) {
-    if (levelRows_.size() <= static_cast<std::size_t>(level))
-        levelRows_.resize(static_cast<std::size_t>(level) + 1, 0);
-    levelRows_[static_cast<std::size_t>(level)] += by;
-    while (!levelRows_.empty() && levelRows_.back() == 0)
-        levelRows_.pop_back();
-}
-
-void LinkTree::CountRowsBelow(const LinkNode* node, int level, int by) {
-    int depth = level;
-    for (const LinkNode* n = node;;) {
-        if (n->expanded_ && !n->children_.empty()) {
-            n = n->children_.front();
-            ++depth;
-        } else {
-            while (n != node &&
-                   static_cast<std::size_t>(n->row_) + 1 >= n->parent_->children_.size()) {
-                n = n->parent_;
-                --depth;
-            }
-            if (n == node)
-                break;
-            n = n->parent_->children_[static_cast<std::size_t>(n->row_) + 1];
-        }
+void LinkTree::CountRows(const LinkNode* node, int level, int by, bool itself) const {
+    const auto add = [&](int at) {
         ++visits_;
-        if (levelRows_.size() <= static_cast<std::size_t>(depth))
-            levelRows_.resize(static_cast<std::size_t>(depth) + 1, 0);
-        levelRows_[static_cast<std::size_t>(depth)] += by;
-    }
+        if (levelRows_.size() <= static_cast<std::size_t>(at))
+            levelRows_.resize(static_cast<std::size_t>(at) + 1, 0);
+        levelRows_[static_cast<std::size_t>(at)] += by;
+    };
+    if (itself)
+        add(level);
+    // The rows below node follow it, each deeper, until the walk has left its subtree.
+    int depth = level;
+    for (const LinkNode* n = NextShown(node, depth); n && depth > level; n = NextShown(n, depth))
+        add(depth);
     while (!levelRows_.empty() && levelRows_.back() == 0)
         levelRows_.pop_back();
 }
@@ -670,7 +647,7 @@ void LinkTree::ChangeExpanded(LinkNode* node, bool expanded) {
     }
     const int level = ShownLevel(node);
     if (level >= 0 && !expanded)
-        CountRowsBelow(node, level, -1);
+        CountRows(node, level, -1, false);
     const int below = NodeCounts::Prefix<&LinkNode::sumShown_>(
         node->children_, static_cast<int>(node->children_.size()), visits_);
     node->expanded_ = expanded;
@@ -679,7 +656,7 @@ void LinkTree::ChangeExpanded(LinkNode* node, bool expanded) {
     NodeCounts::Add(SiblingsOf(node->parent_), node->row_, 0, change, visits_);
     Propagate(node->parent_, 0, change);
     if (level >= 0 && expanded)
-        CountRowsBelow(node, level, 1);
+        CountRows(node, level, 1, false);
 }
 
 void LinkTree::ExpandSubtree(LinkNode* node, bool expanded) {
@@ -689,7 +666,7 @@ void LinkTree::ExpandSubtree(LinkNode* node, bool expanded) {
     }
     const int level = ShownLevel(node);
     if (level >= 0)
-        CountRowsBelow(node, level, -1);
+        CountRows(node, level, -1, false);
     const int before = node->shown_;
     ForEachInSubtree(node, [&](LinkNode* n) { n->expanded_ = expanded; });
     NodeCounts::RecountSubtree(node, visits_);
@@ -697,7 +674,7 @@ void LinkTree::ExpandSubtree(LinkNode* node, bool expanded) {
     NodeCounts::Add(SiblingsOf(node->parent_), node->row_, 0, change, visits_);
     Propagate(node->parent_, 0, change);
     if (level >= 0)
-        CountRowsBelow(node, level, 1);
+        CountRows(node, level, 1, false);
 }
 
 int LinkTree::AbsoluteIndex(const LinkNode* node) const {

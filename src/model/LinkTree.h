@@ -283,9 +283,9 @@ private:
     void Propagate(LinkNode* parent, int nodes, int shown);
     // Where node would show: its level, or -1 when an ancestor is closed.
     int ShownLevel(const LinkNode* node) const;
-    // Counts the rows node's subtree shows below node, at level + 1 and deeper, by `by` each.
-    void CountRowsBelow(const LinkNode* node, int level, int by);
-    void CountRow(int level, int by);
+    // Counts the rows node's subtree shows below node (at level + 1 and deeper), and node's own
+    // row at level when itself is true, by `by` each.
+    void CountRows(const LinkNode* node, int level, int by, bool itself) const;
     // Changes node's expansion state with the counts; notifies no one.
     void ChangeExpanded(LinkNode* node, bool expanded);
     // Sets every node of node's subtree open or closed, with the counts; notifies no one.
