@@ -789,15 +789,14 @@ void LinkTree::ExpandAll() {
             changed = changed || !d->expanded_;
             d->expanded_ = true;
         });
-    if (changed) {
-        if (Counting())
-            Recount();
-        else
-            stale_ = true;
-    }
     // A view told again about a tree that was already open would lay it all out again.
-    if (changed)
-        Notify([&](LinkTreeObserver& o) { o.expansionChanged(nullptr, true); });
+    if (!changed)
+        return;
+    if (Counting())
+        Recount();
+    else
+        stale_ = true;
+    Notify([&](LinkTreeObserver& o) { o.expansionChanged(nullptr, true); });
 }
 
 void LinkTree::SetExpanded(LinkNode* node, bool expanded) {
