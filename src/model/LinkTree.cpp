@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstdlib>
+#include <cstring>
 #include <new>
+#include <stdexcept>
 #include <utility>
 
 #include <sys/mman.h>
+#include <sys/resource.h>
 
 namespace quillory {
 
@@ -39,97 +41,154 @@ template <class F> void Dismantle(std::vector<LinkNode*> pending, F&& f) {
 // otherwise climb it all for each.
 constexpr int DeepLevels = 128;
 
+// A list of children this long or longer keeps a Fenwick tree over their counts; a shorter one
+// is summed child by child, which costs no more and saves the cells.
+constexpr int CellsFrom = 64;
+
 int LowBit(int i) {
     return i & -i;
 }
 
+constexpr std::uint32_t NodeUnits = sizeof(LinkNode) / LinkNode::Unit;
+
+std::uint32_t UnitsOf(std::size_t bytes) {
+    return static_cast<std::uint32_t>((bytes + LinkNode::Unit - 1) / LinkNode::Unit);
+}
+
+std::uint32_t ListUnits(int capacity) {
+    const auto c = static_cast<std::size_t>(capacity);
+    return UnitsOf(sizeof(ChildList) + 4 * c + (capacity >= CellsFrom ? 8 * c : 0));
+}
+
 } // namespace
 
-// The Fenwick tree over a list of siblings lies in the siblings themselves: the child at row r
-// holds the cell of position r + 1, the sums over rows r + 1 - LowBit(r + 1) to r.
+// The counts of a node are 1 and 1 until it has a list of children, and then lie in its list.
+// The Fenwick tree over a long list lies after its entries: the cell of position r + 1, for the
+// child at row r, sums the counts of rows r + 1 - LowBit(r + 1) to r.
 struct NodeCounts {
-    using List = std::vector<LinkNode*>;
+    enum Which { Nodes = 0, Shown = 1 };
 
-    template <int LinkNode::*Cell>
-    static int Prefix(const List& list, int row, std::uint64_t& visits) {
+    static int Of(const LinkNode* n, int which) {
+        const ChildList* list = n->List();
+        return list ? (which == Nodes ? list->nodes : list->shown) : 1;
+    }
+    static bool HasCells(const ChildList* list) { return list->capacity >= CellsFrom; }
+    static std::int32_t* Cells(const ChildList* list, int which) {
+        return const_cast<ChildList*>(list)->Entries() + list->capacity * (1 + which);
+    }
+
+    // The sum over the children at rows 0 to row - 1.
+    static int Prefix(const ChildList* list, int row, int which, std::uint64_t& visits) {
         int sum = 0;
+        if (!list)
+            return 0;
+        if (!HasCells(list)) {
+            for (int r = 0; r < row; ++r)
+                sum += Of(list->At(r), which);
+            visits += static_cast<std::uint64_t>(row);
+            return sum;
+        }
+        const std::int32_t* cells = Cells(list, which);
         for (int i = row; i > 0; i -= LowBit(i)) {
-            sum += list[static_cast<std::size_t>(i) - 1]->*Cell;
+            sum += cells[i - 1];
             ++visits;
         }
         return sum;
     }
 
-    static int Size(const List& list) { return static_cast<int>(list.size()); }
-
-    static void Add(const List& list, int row, int nodes, int shown, std::uint64_t& visits) {
-        if (nodes == 0 && shown == 0)
+    // The child at row changed its counts by nodes and shown.
+    static void Add(ChildList* list, int row, int nodes, int shown, std::uint64_t& visits) {
+        if ((nodes == 0 && shown == 0) || !HasCells(list))
             return;
-        for (int i = row + 1; i <= Size(list); i += LowBit(i)) {
-            LinkNode* cell = list[static_cast<std::size_t>(i) - 1];
-            cell->sumNodes_ += nodes;
-            cell->sumShown_ += shown;
+        std::int32_t* cellNodes = Cells(list, Nodes);
+        std::int32_t* cellShown = Cells(list, Shown);
+        for (int i = row + 1; i <= list->count; i += LowBit(i)) {
+            cellNodes[i - 1] += nodes;
+            cellShown[i - 1] += shown;
             ++visits;
         }
     }
 
     // Makes every cell from scratch, in one pass; gives back the sums over the whole list.
-    static std::pair<int, int> Build(const List& list, std::uint64_t& visits) {
+    static std::pair<int, int> Build(ChildList* list, std::uint64_t& visits) {
         int nodes = 0, shown = 0;
-        for (LinkNode* n : list) {
-            n->sumNodes_ = n->nodes_;
-            n->sumShown_ = n->shown_;
-            nodes += n->nodes_;
-            shown += n->shown_;
+        const int size = list->count;
+        visits += static_cast<std::uint64_t>(size);
+        if (!HasCells(list)) {
+            for (int r = 0; r < size; ++r) {
+                const LinkNode* n = list->At(r);
+                nodes += Of(n, Nodes);
+                shown += Of(n, Shown);
+            }
+            return {nodes, shown};
         }
-        const int size = Size(list);
+        std::int32_t* cellNodes = Cells(list, Nodes);
+        std::int32_t* cellShown = Cells(list, Shown);
+        for (int r = 0; r < size; ++r) {
+            const LinkNode* n = list->At(r);
+            cellNodes[r] = Of(n, Nodes);
+            cellShown[r] = Of(n, Shown);
+            nodes += cellNodes[r];
+            shown += cellShown[r];
+        }
         for (int i = 1; i <= size; ++i) {
             const int up = i + LowBit(i);
             if (up <= size) {
-                LinkNode* from = list[static_cast<std::size_t>(i) - 1];
-                LinkNode* to = list[static_cast<std::size_t>(up) - 1];
-                to->sumNodes_ += from->sumNodes_;
-                to->sumShown_ += from->sumShown_;
+                cellNodes[up - 1] += cellNodes[i - 1];
+                cellShown[up - 1] += cellShown[i - 1];
             }
         }
-        visits += list.size();
         return {nodes, shown};
     }
 
     // Makes the cells of rows from `row` on again, after the list changed there: each from the
     // cells before it, O(log size) apiece, or the whole list in one pass when that is cheaper.
-    static void Refresh(const List& list, int row, std::uint64_t& visits) {
-        const int size = Size(list);
+    static void Refresh(ChildList* list, int row, std::uint64_t& visits) {
+        if (!HasCells(list))
+            return;
+        const int size = list->count;
         if (size - row > size / 8) {
             Build(list, visits);
             return;
         }
+        std::int32_t* cellNodes = Cells(list, Nodes);
+        std::int32_t* cellShown = Cells(list, Shown);
         for (int i = row + 1; i <= size; ++i) {
-            LinkNode* cell = list[static_cast<std::size_t>(i) - 1];
-            int nodes = cell->nodes_, shown = cell->shown_;
+            const LinkNode* cell = list->At(i - 1);
+            int nodes = Of(cell, Nodes), shown = Of(cell, Shown);
             for (int j = i - 1; j > i - LowBit(i); j -= LowBit(j)) {
-                const LinkNode* part = list[static_cast<std::size_t>(j) - 1];
-                nodes += part->sumNodes_;
-                shown += part->sumShown_;
+                nodes += cellNodes[j - 1];
+                shown += cellShown[j - 1];
                 ++visits;
             }
-            cell->sumNodes_ = nodes;
-            cell->sumShown_ = shown;
+            cellNodes[i - 1] = nodes;
+            cellShown[i - 1] = shown;
             ++visits;
         }
     }
 
     // The row of the child holding the target-th unit of the sums (from 0), and how far into
     // that child it lies; target lies below the list's total.
-    template <int LinkNode::*Cell>
-    static std::pair<int, int> Find(const List& list, int target, std::uint64_t& visits) {
-        const int size = Size(list);
+    static std::pair<int, int> Find(const ChildList* list, int target, int which,
+                                    std::uint64_t& visits) {
+        const int size = list->count;
+        if (!HasCells(list)) {
+            for (int r = 0; r < size; ++r) {
+                ++visits;
+                const int count = Of(list->At(r), which);
+                if (target < count)
+                    return {r, target};
+                target -= count;
+            }
+            return {size, target};
+        }
+        const std::int32_t* cells = Cells(list, which);
         int pos = 0;
         for (int step = static_cast<int>(std::bit_floor(static_cast<unsigned>(size))); step > 0;
              step >>= 1) {
             if (pos + step > size)
                 continue;
-            const int cell = list[static_cast<std::size_t>(pos + step) - 1]->*Cell;
+            const int cell = cells[pos + step - 1];
             ++visits;
             if (cell <= target) {
                 pos += step;
@@ -142,33 +201,126 @@ struct NodeCounts {
     // Counts node and every node below it again, children before parents, without a stack.
     static void RecountSubtree(LinkNode* root, std::uint64_t& visits) {
         const auto firstLeaf = [](LinkNode* n) {
-            while (!n->children_.empty())
-                n = n->children_.front();
+            while (n->ChildCount() > 0)
+                n = n->Child(0);
             return n;
         };
         for (LinkNode* n = firstLeaf(root);;) {
-            const auto [nodes, shown] = Build(n->children_, visits);
-            n->nodes_ = 1 + nodes;
-            n->shown_ = 1 + (n->expanded_ ? shown : 0);
+            if (ChildList* list = n->List()) {
+                const auto [nodes, shown] = Build(list, visits);
+                list->nodes = 1 + nodes;
+                list->shown = 1 + (n->expanded_ ? shown : 0);
+            }
             ++visits;
             if (n == root)
                 break;
-            LinkNode* parent = n->parent_;
-            const auto next = static_cast<std::size_t>(n->row_) + 1;
-            n = next < parent->children_.size() ? firstLeaf(parent->children_[next]) : parent;
+            LinkNode* parent = n->Parent();
+            const int next = n->row_ + 1;
+            n = next < parent->ChildCount() ? firstLeaf(parent->Child(next)) : parent;
         }
     }
 };
+
+// ---- memory ----
+
+LinkTree::Arena::~Arena() {
+    Release();
+}
+
+void LinkTree::Arena::Reserve() {
+    // Every distance between two units must fit 32 bits: at most 2^31 units. Under a limit on
+    // the address space a part of it is taken, so that the rest is left for everything else.
+    std::size_t want = (std::size_t{1} << 31) * LinkNode::Unit;
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        want = std::min<std::size_t>(want, limit.rlim_cur / 4);
+    for (; want >= (std::size_t{16} << 20); want /= 2) {
+        void* p = ::mmap(nullptr, want + HugePage, PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (p == MAP_FAILED)
+            continue;
+        mapBase_ = static_cast<std::byte*>(p);
+        mapped_ = want + HugePage;
+        // On huge pages a large tree costs the system one page fault per 2 MiB instead of one
+        // per 4 KiB; memory is taken only as it is first touched.
+        const auto address = reinterpret_cast<std::uintptr_t>(p);
+        base_ = mapBase_ + ((HugePage - address % HugePage) % HugePage);
+#ifdef MADV_HUGEPAGE
+        ::madvise(base_, want, MADV_HUGEPAGE);
+#endif
+        limit_ = static_cast<std::uint32_t>(want / LinkNode::Unit);
+        return;
+    }
+    throw std::bad_alloc();
+}
+
+void LinkTree::Arena::Release() {
+    if (mapBase_)
+        ::munmap(mapBase_, mapped_);
+    mapBase_ = base_ = nullptr;
+    mapped_ = 0;
+    limit_ = used_ = 0;
+    nonEmpty_ = 0;
+    for (auto& blocks : free_)
+        blocks.clear();
+}
+
+std::uint32_t LinkTree::Arena::Allocate(std::uint32_t units) {
+    // A block of the class at or above the smallest power of two not below units is big enough.
+    const int smallest = static_cast<int>(std::bit_width(units - 1));
+    if (const std::uint32_t classes = smallest < 32 ? nonEmpty_ >> smallest << smallest : 0) {
+        const int k = std::countr_zero(classes);
+        const auto [index, size] = free_[k].back();
+        free_[k].pop_back();
+        if (free_[k].empty())
+            nonEmpty_ &= ~(std::uint32_t{1} << k);
+        if (size > units)
+            Free(index + units, size - units);
+        return index;
+    }
+    if (!base_)
+        Reserve();
+    if (limit_ - used_ < units)
+        throw std::bad_alloc();
+    const std::uint32_t index = used_;
+    used_ += units;
+    return index;
+}
+
+void LinkTree::Arena::Free(std::uint32_t index, std::uint32_t units) {
+    const int k = static_cast<int>(std::bit_width(units)) - 1;
+    free_[k].emplace_back(index, units);
+    nonEmpty_ |= std::uint32_t{1} << k;
+}
 
 LinkTree::~LinkTree() {
     DestroyAll();
 }
 
-void LinkNode::SetText(std::string_view text, bool shared) {
+LinkNode* LinkTree::NewNode(std::string_view text, bool shared, NodeKind kind) {
+    LinkNode* node = new (arena_.At(arena_.Allocate(NodeUnits))) LinkNode(kind);
+    try {
+        SetNodeText(node, text, shared);
+    } catch (...) {
+        arena_.Free(arena_.IndexOf(node), NodeUnits);
+        throw;
+    }
+    return node;
+}
+
+void LinkTree::FreeNode(LinkNode* node) {
+    FreeText(node);
+    if (ChildList* list = node->List())
+        FreeList(list);
+    arena_.Free(arena_.IndexOf(node), NodeUnits);
+}
+
+void LinkTree::SetNodeText(LinkNode* node, std::string_view text, bool shared) {
     const char* data = "";
     const bool owns = !shared && !text.empty();
     if (owns) {
-        char* own = new char[text.size()];
+        const auto units = UnitsOf(text.size());
+        char* own = reinterpret_cast<char*>(arena_.At(arena_.Allocate(units)));
         text.copy(own, text.size());
         // Texts read from a tree file are shared and already one line each; every other text
         // is made one here, whatever its source.
@@ -177,18 +329,63 @@ void LinkNode::SetText(std::string_view text, bool shared) {
     } else if (!text.empty()) {
         data = text.data();
     }
-    FreeText(); // after the copy: text may be this node's own
-    text_ = data;
-    size_ = static_cast<std::uint32_t>(text.size());
-    ownsText_ = owns;
+    FreeText(node); // after the copy: text may be this node's own
+    node->text_ = data;
+    node->size_ = static_cast<std::uint32_t>(text.size());
+    node->ownsText_ = owns;
 }
 
-void LinkNode::FreeText() {
-    if (ownsText_)
-        delete[] text_;
-    text_ = "";
-    size_ = 0;
-    ownsText_ = false;
+void LinkTree::FreeText(LinkNode* node) {
+    if (node->ownsText_)
+        arena_.Free(arena_.IndexOf(node->text_), UnitsOf(node->size_));
+    node->text_ = "";
+    node->size_ = 0;
+    node->ownsText_ = false;
+}
+
+ChildList* LinkTree::NewList(int capacity) {
+    auto* list = reinterpret_cast<ChildList*>(arena_.At(arena_.Allocate(ListUnits(capacity))));
+    *list = ChildList{0, capacity, 1, 1};
+    return list;
+}
+
+void LinkTree::FreeList(ChildList* list) {
+    arena_.Free(arena_.IndexOf(list), ListUnits(list->capacity));
+}
+
+void LinkTree::Point(LinkNode* node, ChildList* list) const {
+    node->list_ = static_cast<std::int32_t>(arena_.IndexOf(list)) -
+                  static_cast<std::int32_t>(arena_.IndexOf(node));
+}
+
+ChildList* LinkTree::Room(LinkNode* parent, int count) {
+    ChildList* old = SiblingsOf(parent);
+    if (old && old->capacity >= count)
+        return old;
+    ChildList* list = NewList(std::max(count, old ? 2 * old->capacity : 2));
+    if (old) {
+        list->count = old->count;
+        list->nodes = old->nodes;
+        list->shown = old->shown;
+        const std::int32_t shift = static_cast<std::int32_t>(arena_.IndexOf(old)) -
+                                   static_cast<std::int32_t>(arena_.IndexOf(list));
+        for (int r = 0; r < old->count; ++r)
+            list->Entries()[r] = old->Entries()[r] + shift;
+        if (NodeCounts::HasCells(list)) {
+            std::uint64_t uncounted = 0; // the copy's work, not the counts'
+            NodeCounts::Build(list, uncounted);
+        }
+        FreeList(old);
+    }
+    if (parent)
+        Point(parent, list);
+    else
+        top_ = list;
+    return list;
+}
+
+void LinkTree::ReserveChildren(LinkNode* parent, int count) {
+    Room(parent, std::max(count, 0));
 }
 
 std::string_view LinkTree::AdoptText(std::string text) {
@@ -204,60 +401,13 @@ bool LinkTree::OwnsText(std::string_view text) const {
 }
 
 LinkNode* LinkTree::AddChildShared(LinkNode* parent, std::string_view adoptedText) {
-    return Insert(parent, static_cast<int>(SiblingsOf(parent).size()), adoptedText, true,
+    return Insert(parent, SiblingsOf(parent) ? SiblingsOf(parent)->count : 0, adoptedText, true,
                   NodeKind::Category);
 }
 
 void LinkTree::SetTextShared(LinkNode* node, std::string_view adoptedText) {
-    node->SetText(adoptedText, true);
+    SetNodeText(node, adoptedText, true);
     Notify([&](LinkTreeObserver& o) { o.nodeChanged(node); });
-}
-
-LinkNode* LinkTree::NewNode(std::string_view text, bool shared, NodeKind kind) {
-    Slot* slot;
-    if (!freeSlots_.empty()) {
-        slot = freeSlots_.back();
-        freeSlots_.pop_back();
-    } else {
-        if (lastBlockUsed_ == lastBlockSize_) {
-            // Blocks grow with the tree, from a few dozen nodes up to one huge page a block.
-            lastBlockSize_ =
-                std::clamp<std::size_t>(2 * lastBlockSize_, 64, HugePage / sizeof(Slot));
-            blocks_.emplace_back(AllocateBlock(lastBlockSize_));
-            lastBlockUsed_ = 0;
-        }
-        slot = &blocks_.back()[lastBlockUsed_++];
-    }
-    return new (slot->bytes) LinkNode(text, shared, kind);
-}
-
-LinkTree::Slot* LinkTree::AllocateBlock(std::size_t slots) {
-    const std::size_t bytes = slots * sizeof(Slot);
-    // A block of a whole huge page is placed on one, so that a large tree costs the system one
-    // page fault per 2 MiB instead of one per 4 KiB. The slots are left unfilled: nodes are built
-    // in place.
-    void* block = bytes == HugePage ? std::aligned_alloc(HugePage, bytes)
-                                    : std::aligned_alloc(alignof(Slot), bytes);
-    if (!block)
-        throw std::bad_alloc();
-#ifdef MADV_HUGEPAGE
-    if (bytes == HugePage)
-        ::madvise(block, bytes, MADV_HUGEPAGE);
-#endif
-    return static_cast<Slot*>(block);
-}
-
-void LinkTree::FreeBlock::operator()(Slot* block) const {
-    std::free(block);
-}
-
-void LinkTree::FreeNode(LinkNode* node) {
-    node->~LinkNode();
-    freeSlots_.push_back(reinterpret_cast<Slot*>(node));
-}
-
-void LinkTree::ReserveChildren(LinkNode* parent, int count) {
-    SiblingsOf(parent).reserve(static_cast<std::size_t>(std::max(count, 0)));
 }
 
 template <class F> void LinkTree::Notify(F&& f) const {
@@ -289,74 +439,168 @@ LinkTree::Rebuild::~Rebuild() {
         o->treeReset();
 }
 
+// ---- loads ----
+
+LinkTree::Loader::Loader(LinkTree& tree, bool expanded) : tree_(tree), expanded_(expanded) {
+    if (tree_.count_ != 0 || tree_.top_)
+        throw std::logic_error("a tree is loaded only when empty");
+}
+
+LinkTree::Loader::~Loader() {
+    if (!finished_) {
+        try {
+            Finish();
+        } catch (...) {
+            // Finish left the tree empty.
+        }
+    }
+}
+
+// While nodes come in, the list field of each counts its children so far; the node's row is
+// that count when it comes. Nodes lie one after another from first_, in the order they came.
+void LinkTree::Loader::Add(std::size_t level, std::string_view adoptedText) {
+    const std::uint32_t index = tree_.arena_.Allocate(NodeUnits);
+    if (end_ == first_)
+        first_ = index;
+    else if (index != end_)
+        throw std::logic_error("a loaded tree lies in one stretch");
+    end_ = index + NodeUnits;
+    auto* node = new (tree_.arena_.At(index)) LinkNode(NodeKind::Category);
+    node->text_ = adoptedText.empty() ? "" : adoptedText.data();
+    node->size_ = static_cast<std::uint32_t>(adoptedText.size());
+    node->expanded_ = expanded_;
+    ancestors_.resize(level);
+    if (level == 0) {
+        node->row_ = topCount_++;
+    } else {
+        LinkNode* parent = tree_.NodeAtUnit(ancestors_.back());
+        node->parent_ =
+            static_cast<std::int32_t>(ancestors_.back()) - static_cast<std::int32_t>(index);
+        node->row_ = parent->list_++;
+    }
+    ancestors_.push_back(index);
+    ++tree_.count_;
+}
+
+void LinkTree::Loader::Finish() {
+    finished_ = true;
+    ancestors_ = {};
+    Arena& arena = tree_.arena_;
+    try {
+        // Every list at its final size, in the order of the nodes that own them.
+        for (std::uint32_t i = first_; i < end_; i += NodeUnits) {
+            LinkNode* node = tree_.NodeAtUnit(i);
+            const int count = node->list_;
+            node->list_ = 0;
+            if (count > 0) {
+                ChildList* list = tree_.NewList(count);
+                list->count = count;
+                tree_.Point(node, list);
+            }
+        }
+        if (topCount_ > 0) {
+            tree_.top_ = tree_.NewList(topCount_);
+            tree_.top_->count = topCount_;
+        }
+        for (std::uint32_t i = first_; i < end_; i += NodeUnits) {
+            LinkNode* node = tree_.NodeAtUnit(i);
+            ChildList* list = node->parent_ ? node->Parent()->List() : tree_.top_;
+            list->Entries()[node->row_] =
+                static_cast<std::int32_t>(i) - static_cast<std::int32_t>(arena.IndexOf(list));
+        }
+    } catch (...) {
+        tree_.DestroyAll();
+        tree_.count_ = 0;
+        tree_.stale_ = true;
+        throw;
+    }
+    tree_.stale_ = true;
+}
+
 // ---- changes ----
 
 LinkNode* LinkTree::Insert(LinkNode* parent, int row, std::string_view text, bool shared,
                            NodeKind kind) {
     Notify([&](LinkTreeObserver& o) { o.nodeAboutToBeInserted(parent, row); });
     LinkNode* node = NewNode(text, shared, kind);
-    Attach(node, parent, row);
+    try {
+        Attach(node, parent, row);
+    } catch (...) {
+        FreeNode(node);
+        throw;
+    }
     ++count_;
     Notify([&](LinkTreeObserver& o) { o.nodeInserted(node); });
     return node;
 }
 
 LinkNode* LinkTree::AddChild(LinkNode* parent, std::string_view text, NodeKind kind) {
-    return Insert(parent, static_cast<int>(SiblingsOf(parent).size()), text, false, kind);
+    return Insert(parent, parent ? parent->ChildCount() : TopLevelCount(), text, false, kind);
 }
 
 LinkNode* LinkTree::AddSibling(LinkNode* sibling, std::string_view text, NodeKind kind) {
-    return AddChild(sibling ? sibling->parent_ : nullptr, text, kind);
+    return AddChild(sibling ? sibling->Parent() : nullptr, text, kind);
 }
 
 LinkNode* LinkTree::InsertBefore(LinkNode* dest, std::string_view text, NodeKind kind) {
     if (!dest)
         return AddChild(nullptr, text, kind);
-    return Insert(dest->parent_, dest->row_, text, false, kind);
+    return Insert(dest->Parent(), dest->row_, text, false, kind);
 }
 
 void LinkTree::Attach(LinkNode* node, LinkNode* parent, int row) {
-    auto& siblings = SiblingsOf(parent);
-    siblings.insert(siblings.begin() + row, node);
-    node->parent_ = parent;
-    for (std::size_t i = static_cast<std::size_t>(row); i < siblings.size(); ++i)
-        siblings[i]->row_ = static_cast<int>(i);
+    const int count = parent ? parent->ChildCount() : TopLevelCount();
+    ChildList* siblings = Room(parent, count + 1);
+    std::int32_t* entries = siblings->Entries();
+    std::memmove(entries + row + 1, entries + row,
+                 static_cast<std::size_t>(count - row) * sizeof *entries);
+    entries[row] = static_cast<std::int32_t>(arena_.IndexOf(node)) -
+                   static_cast<std::int32_t>(arena_.IndexOf(siblings));
+    siblings->count = count + 1;
+    node->parent_ = parent ? static_cast<std::int32_t>(arena_.IndexOf(parent)) -
+                                 static_cast<std::int32_t>(arena_.IndexOf(node))
+                           : 0;
+    for (int r = row; r < siblings->count; ++r)
+        siblings->At(r)->row_ = r;
     if (!Track(parent))
         return;
-    visits_ += siblings.size() - static_cast<std::size_t>(row);
+    visits_ += static_cast<std::uint64_t>(siblings->count - row);
     NodeCounts::Refresh(siblings, row, visits_);
-    Propagate(parent, node->nodes_, node->shown_);
+    Propagate(parent, NodeCounts::Of(node, NodeCounts::Nodes),
+              NodeCounts::Of(node, NodeCounts::Shown));
     const int level = ShownLevel(node);
-    if (level >= 0) {
+    if (level >= 0)
         CountRows(node, level, 1, true);
-    }
 }
 
 void LinkTree::Detach(LinkNode* node) {
-    LinkNode* parent = node->parent_;
+    LinkNode* parent = node->Parent();
     const int row = node->row_;
     const bool track = Track(parent);
     if (track) {
         const int level = ShownLevel(node);
-        if (level >= 0) {
+        if (level >= 0)
             CountRows(node, level, -1, true);
-        }
     }
-    auto& siblings = SiblingsOf(parent);
-    siblings.erase(siblings.begin() + row);
-    for (std::size_t i = static_cast<std::size_t>(row); i < siblings.size(); ++i)
-        siblings[i]->row_ = static_cast<int>(i);
-    node->parent_ = nullptr;
+    ChildList* siblings = SiblingsOf(parent);
+    std::int32_t* entries = siblings->Entries();
+    std::memmove(entries + row, entries + row + 1,
+                 static_cast<std::size_t>(siblings->count - row - 1) * sizeof *entries);
+    --siblings->count;
+    for (int r = row; r < siblings->count; ++r)
+        siblings->At(r)->row_ = r;
+    node->parent_ = 0;
     if (!track)
         return;
-    visits_ += siblings.size() - static_cast<std::size_t>(row);
+    visits_ += static_cast<std::uint64_t>(siblings->count - row);
     NodeCounts::Refresh(siblings, row, visits_);
-    Propagate(parent, -node->nodes_, -node->shown_);
+    Propagate(parent, -NodeCounts::Of(node, NodeCounts::Nodes),
+              -NodeCounts::Of(node, NodeCounts::Shown));
 }
 
 void LinkTree::MoveTo(LinkNode* node, LinkNode* dest, MoveMode mode) {
     if (dest)
-        for (const LinkNode* p = dest->parent_; p; p = p->parent_)
+        for (const LinkNode* p = dest->Parent(); p; p = p->Parent())
             if (p == node)
                 return; // into its own subtree
     if (dest == node && (mode == MoveMode::AttachAddChild || mode == MoveMode::AttachAddChildFirst))
@@ -367,39 +611,41 @@ void LinkTree::MoveTo(LinkNode* node, LinkNode* dest, MoveMode mode) {
     int destRow = 0;
     const bool first = mode == MoveMode::AttachAddFirst || mode == MoveMode::AttachAddChildFirst;
     if (!dest) {
-        destRow = first ? 0 : static_cast<int>(top_.size());
+        destRow = first ? 0 : TopLevelCount();
     } else {
         switch (mode) {
         case MoveMode::AttachAdd:
         case MoveMode::AttachAddFirst:
-            newParent = dest->parent_;
+            newParent = dest->Parent();
             break;
         case MoveMode::AttachAddChild:
         case MoveMode::AttachAddChildFirst:
             newParent = dest;
             break;
         case MoveMode::AttachInsert: {
-            newParent = dest->parent_;
+            newParent = dest->Parent();
             const LinkNode* prev = PrevSibling(dest);
             destRow = prev ? prev->row_ + 1 : 0;
             break;
         }
         }
         if (mode != MoveMode::AttachInsert)
-            destRow = first ? 0 : static_cast<int>(SiblingsOf(newParent).size());
+            destRow = first ? 0 : (newParent ? newParent->ChildCount() : TopLevelCount());
     }
 
-    LinkNode* oldParent = node->parent_;
+    LinkNode* oldParent = node->Parent();
     const int oldRow = node->row_;
     const bool stays = newParent == oldParent && (destRow == oldRow || destRow == oldRow + 1);
     if (!stays) {
         Notify([&](LinkTreeObserver& o) { o.nodeAboutToBeMoved(node, newParent, destRow); });
+        // Room first: once detached, a node that cannot be attached again would be lost.
+        Room(newParent, (newParent ? newParent->ChildCount() : TopLevelCount()) + 1);
         Detach(node);
         Attach(node, newParent, newParent == oldParent && destRow > oldRow ? destRow - 1 : destRow);
         Notify([&](LinkTreeObserver& o) { o.nodeMoved(node); });
     }
 
-    if (oldParent && oldParent->children_.empty())
+    if (oldParent && oldParent->ChildCount() == 0)
         ChangeExpanded(oldParent, false);
     ExpandSubtree(node, false);
     if (newParent)
@@ -415,24 +661,28 @@ void LinkTree::MoveTo(LinkNode* node, LinkNode* dest, MoveMode mode) {
 }
 
 void LinkTree::ReorderChildren(LinkNode* parent, const std::vector<int>& order) {
-    auto& siblings = SiblingsOf(parent);
-    if (order.size() != siblings.size())
+    ChildList* siblings = SiblingsOf(parent);
+    const std::size_t count = siblings ? static_cast<std::size_t>(siblings->count) : 0;
+    if (order.size() != count)
         throw Error("Invalid index");
-    std::vector<char> taken(siblings.size(), 0);
+    std::vector<char> taken(count, 0);
     for (const int row : order) {
-        if (row < 0 || static_cast<std::size_t>(row) >= siblings.size() ||
+        if (row < 0 || static_cast<std::size_t>(row) >= count ||
             taken[static_cast<std::size_t>(row)])
             throw Error("Invalid index");
         taken[static_cast<std::size_t>(row)] = 1;
     }
+    if (count == 0)
+        return;
     Notify([&](LinkTreeObserver& o) { o.childrenAboutToBeReordered(parent); });
-    std::vector<LinkNode*> reordered;
-    reordered.reserve(siblings.size());
+    std::int32_t* entries = siblings->Entries();
+    std::vector<std::int32_t> reordered;
+    reordered.reserve(count);
     for (const int row : order)
-        reordered.push_back(siblings[static_cast<std::size_t>(row)]);
-    siblings.swap(reordered);
-    for (std::size_t i = 0; i < siblings.size(); ++i)
-        siblings[i]->row_ = static_cast<int>(i);
+        reordered.push_back(entries[row]);
+    std::copy(reordered.begin(), reordered.end(), entries);
+    for (int r = 0; r < siblings->count; ++r)
+        siblings->At(r)->row_ = r;
     if (Counting())
         NodeCounts::Build(siblings, visits_);
     else
@@ -445,17 +695,17 @@ void LinkTree::DestroySubtree(LinkNode* node) {
 }
 
 void LinkTree::DeleteNode(LinkNode* node) {
-    for (const LinkNode* p = selected_; p; p = p->parent_)
+    for (const LinkNode* p = selected_; p; p = p->Parent())
         if (p == node) {
             selected_ = nullptr; // the caller selects another node right afterwards
             break;
         }
 
-    LinkNode* parent = node->parent_;
+    LinkNode* parent = node->Parent();
     const int row = node->row_;
     int removed = 0;
     if (Counting())
-        removed = node->nodes_;
+        removed = NodeCounts::Of(node, NodeCounts::Nodes);
     else
         ForEachInSubtree(node, [&](LinkNode*) { ++removed; });
 
@@ -465,7 +715,7 @@ void LinkTree::DeleteNode(LinkNode* node) {
     count_ -= removed;
     Notify([&](LinkTreeObserver& o) { o.nodeRemoved(parent, row); });
 
-    if (parent && parent->children_.empty()) {
+    if (parent && parent->ChildCount() == 0) {
         ChangeExpanded(parent, false);
         Notify([&](LinkTreeObserver& o) { o.expansionChanged(parent, false); });
     }
@@ -480,13 +730,10 @@ void LinkTree::Clear() {
 }
 
 void LinkTree::DestroyAll() {
-    // Every node goes, so their blocks go with them rather than slot by slot into the free list.
-    Dismantle(top_, [](LinkNode* n) { n->~LinkNode(); });
-    blocks_.clear();
-    freeSlots_.clear();
+    // Nothing of a node lies outside the arena but its adopted text: both go whole.
+    arena_.Release();
     textBuffers_.clear();
-    lastBlockSize_ = lastBlockUsed_ = 0;
-    top_.clear();
+    top_ = nullptr;
 }
 
 void LinkTree::BuildDefaultTree() {
@@ -497,7 +744,7 @@ void LinkTree::BuildDefaultTree() {
 }
 
 void LinkTree::SetText(LinkNode* node, std::string_view text) {
-    node->SetText(text, false);
+    SetNodeText(node, text, false);
     Notify([&](LinkTreeObserver& o) { o.nodeChanged(node); });
 }
 
@@ -510,49 +757,49 @@ void LinkTree::SetKind(LinkNode* node, NodeKind kind) {
 
 int LinkTree::Level(const LinkNode* node) {
     int level = 0;
-    for (const LinkNode* p = node->parent_; p; p = p->parent_)
+    for (const LinkNode* p = node->Parent(); p; p = p->Parent())
         ++level;
     return level;
 }
 
 LinkNode* LinkTree::FirstChild(const LinkNode* node) {
-    return node->children_.empty() ? nullptr : node->children_.front();
+    return node->ChildCount() > 0 ? node->Child(0) : nullptr;
 }
 
 LinkNode* LinkTree::LastChild(const LinkNode* node) {
-    return node->children_.empty() ? nullptr : node->children_.back();
+    const int count = node->ChildCount();
+    return count > 0 ? node->Child(count - 1) : nullptr;
 }
 
 LinkNode* LinkTree::NextSibling(const LinkNode* node) const {
-    const auto& siblings = SiblingsOf(node->parent_);
-    const auto next = static_cast<std::size_t>(node->row_) + 1;
-    return next < siblings.size() ? siblings[next] : nullptr;
+    const ChildList* siblings = SiblingsOf(node->Parent());
+    const int next = node->row_ + 1;
+    return next < siblings->count ? siblings->At(next) : nullptr;
 }
 
 LinkNode* LinkTree::PrevSibling(const LinkNode* node) const {
-    return node->row_ > 0 ? SiblingsOf(node->parent_)[static_cast<std::size_t>(node->row_) - 1]
-                          : nullptr;
+    return node->row_ > 0 ? SiblingsOf(node->Parent())->At(node->row_ - 1) : nullptr;
 }
 
 // Climbing back up costs as much as descending did, so a whole walk is linear.
 LinkNode* LinkTree::NextInSubtree(const LinkNode* node, const LinkNode* root) {
-    if (!node->children_.empty())
-        return node->children_.front();
-    for (const LinkNode* n = node; n != root; n = n->parent_) {
-        const LinkNode* parent = n->parent_;
+    if (node->ChildCount() > 0)
+        return node->Child(0);
+    for (const LinkNode* n = node; n != root; n = n->Parent()) {
+        const LinkNode* parent = n->Parent();
         if (!parent)
             return nullptr;
-        const auto next = static_cast<std::size_t>(n->row_) + 1;
-        if (next < parent->children_.size())
-            return parent->children_[next];
+        const int next = n->row_ + 1;
+        if (next < parent->ChildCount())
+            return parent->Child(next);
     }
     return nullptr;
 }
 
 LinkNode* LinkTree::NextInOrder(const LinkNode* node) const {
-    if (!node->children_.empty())
-        return node->children_.front();
-    for (const LinkNode* n = node; n; n = n->parent_)
+    if (node->ChildCount() > 0)
+        return node->Child(0);
+    for (const LinkNode* n = node; n; n = n->Parent())
         if (LinkNode* next = NextSibling(n))
             return next;
     return nullptr;
@@ -561,9 +808,9 @@ LinkNode* LinkTree::NextInOrder(const LinkNode* node) const {
 LinkNode* LinkTree::PrevInOrder(const LinkNode* node) const {
     LinkNode* prev = PrevSibling(node);
     if (!prev)
-        return node->parent_;
-    while (!prev->children_.empty())
-        prev = prev->children_.back();
+        return node->Parent();
+    while (prev->ChildCount() > 0)
+        prev = prev->Child(prev->ChildCount() - 1);
     return prev;
 }
 
@@ -576,18 +823,21 @@ void LinkTree::Fresh() const {
 
 void LinkTree::Recount() const {
     stale_ = false;
-    for (LinkNode* n : top_)
-        NodeCounts::RecountSubtree(n, visits_);
-    shownCount_ = NodeCounts::Build(top_, visits_).second;
+    shownCount_ = 0;
     levelRows_.clear();
-    for (const LinkNode* n : top_)
-        CountRows(n, 0, 1, true);
+    if (!top_)
+        return;
+    for (int r = 0; r < top_->count; ++r)
+        NodeCounts::RecountSubtree(top_->At(r), visits_);
+    shownCount_ = NodeCounts::Build(top_, visits_).second;
+    for (int r = 0; r < top_->count; ++r)
+        CountRows(top_->At(r), 0, 1, true);
 }
 
 bool LinkTree::Track(const LinkNode* node) {
     if (Counting()) {
         int levels = 0;
-        for (const LinkNode* p = node; p && levels <= DeepLevels; p = p->parent_)
+        for (const LinkNode* p = node; p && levels <= DeepLevels; p = p->Parent())
             ++levels;
         visits_ += static_cast<std::uint64_t>(levels);
         if (levels <= DeepLevels)
@@ -598,13 +848,14 @@ bool LinkTree::Track(const LinkNode* node) {
 }
 
 void LinkTree::Propagate(LinkNode* parent, int nodes, int shown) {
-    for (LinkNode* p = parent; p && (nodes != 0 || shown != 0); p = p->parent_) {
+    for (LinkNode* p = parent; p && (nodes != 0 || shown != 0); p = p->Parent()) {
         ++visits_;
-        p->nodes_ += nodes;
+        ChildList* list = p->List(); // it has, or had, the children that changed
+        list->nodes += nodes;
         if (!p->expanded_)
             shown = 0;
-        p->shown_ += shown;
-        NodeCounts::Add(SiblingsOf(p->parent_), p->row_, nodes, shown, visits_);
+        list->shown += shown;
+        NodeCounts::Add(SiblingsOf(p->Parent()), p->row_, nodes, shown, visits_);
     }
     // What is left of shown reached the top level: every ancestor was open.
     shownCount_ += shown;
@@ -612,7 +863,7 @@ void LinkTree::Propagate(LinkNode* parent, int nodes, int shown) {
 
 int LinkTree::ShownLevel(const LinkNode* node) const {
     int level = 0;
-    for (const LinkNode* p = node->parent_; p; p = p->parent_) {
+    for (const LinkNode* p = node->Parent(); p; p = p->Parent()) {
         ++visits_;
         if (!p->expanded_)
             return -1;
@@ -648,13 +899,14 @@ void LinkTree::ChangeExpanded(LinkNode* node, bool expanded) {
     const int level = ShownLevel(node);
     if (level >= 0 && !expanded)
         CountRows(node, level, -1, false);
-    const int below = NodeCounts::Prefix<&LinkNode::sumShown_>(
-        node->children_, static_cast<int>(node->children_.size()), visits_);
+    ChildList* list = node->List();
+    const int below = list ? NodeCounts::Prefix(list, list->count, NodeCounts::Shown, visits_) : 0;
     node->expanded_ = expanded;
     const int change = expanded ? below : -below;
-    node->shown_ += change;
-    NodeCounts::Add(SiblingsOf(node->parent_), node->row_, 0, change, visits_);
-    Propagate(node->parent_, 0, change);
+    if (list)
+        list->shown += change;
+    NodeCounts::Add(SiblingsOf(node->Parent()), node->row_, 0, change, visits_);
+    Propagate(node->Parent(), 0, change);
     if (level >= 0 && expanded)
         CountRows(node, level, 1, false);
 }
@@ -667,12 +919,12 @@ void LinkTree::ExpandSubtree(LinkNode* node, bool expanded) {
     const int level = ShownLevel(node);
     if (level >= 0)
         CountRows(node, level, -1, false);
-    const int before = node->shown_;
+    const int before = NodeCounts::Of(node, NodeCounts::Shown);
     ForEachInSubtree(node, [&](LinkNode* n) { n->expanded_ = expanded; });
     NodeCounts::RecountSubtree(node, visits_);
-    const int change = node->shown_ - before;
-    NodeCounts::Add(SiblingsOf(node->parent_), node->row_, 0, change, visits_);
-    Propagate(node->parent_, 0, change);
+    const int change = NodeCounts::Of(node, NodeCounts::Shown) - before;
+    NodeCounts::Add(SiblingsOf(node->Parent()), node->row_, 0, change, visits_);
+    Propagate(node->Parent(), 0, change);
     if (level >= 0)
         CountRows(node, level, 1, false);
 }
@@ -680,9 +932,9 @@ void LinkTree::ExpandSubtree(LinkNode* node, bool expanded) {
 int LinkTree::AbsoluteIndex(const LinkNode* node) const {
     Fresh();
     int index = 0;
-    for (const LinkNode* n = node; n; n = n->parent_) {
-        index += NodeCounts::Prefix<&LinkNode::sumNodes_>(SiblingsOf(n->parent_), n->row_, visits_);
-        if (n->parent_)
+    for (const LinkNode* n = node; n; n = n->Parent()) {
+        index += NodeCounts::Prefix(SiblingsOf(n->Parent()), n->row_, NodeCounts::Nodes, visits_);
+        if (n->Parent())
             ++index;
     }
     return index;
@@ -692,16 +944,16 @@ LinkNode* LinkTree::NodeAt(int i) const {
     if (i < 0 || i >= count_)
         throw Error("Invalid index");
     if (i == 0)
-        return top_.front(); // asked for after every load, before the counts are needed
+        return TopLevel(0); // asked for after every load, before the counts are needed
     Fresh();
-    const std::vector<LinkNode*>* list = &top_;
+    const ChildList* list = top_;
     for (int rest = i;;) {
-        const auto [row, within] = NodeCounts::Find<&LinkNode::sumNodes_>(*list, rest, visits_);
-        LinkNode* node = (*list)[static_cast<std::size_t>(row)];
+        const auto [row, within] = NodeCounts::Find(list, rest, NodeCounts::Nodes, visits_);
+        LinkNode* node = list->At(row);
         if (within == 0)
             return node;
         rest = within - 1;
-        list = &node->children_;
+        list = node->List();
     }
 }
 
@@ -713,13 +965,14 @@ int LinkTree::ShownRowCount() const {
 int LinkTree::ShownRowOf(const LinkNode* node) const {
     Fresh();
     int row = 0;
-    for (const LinkNode* n = node; n; n = n->parent_) {
-        if (n->parent_) {
-            if (!n->parent_->expanded_)
+    for (const LinkNode* n = node; n; n = n->Parent()) {
+        const LinkNode* parent = n->Parent();
+        if (parent) {
+            if (!parent->expanded_)
                 return -1;
             ++row;
         }
-        row += NodeCounts::Prefix<&LinkNode::sumShown_>(SiblingsOf(n->parent_), n->row_, visits_);
+        row += NodeCounts::Prefix(SiblingsOf(parent), n->row_, NodeCounts::Shown, visits_);
     }
     return row;
 }
@@ -728,20 +981,20 @@ ShownNode LinkTree::ShownRowAt(int row) const {
     Fresh();
     if (row < 0 || row >= shownCount_)
         throw Error("Invalid index");
-    const std::vector<LinkNode*>* list = &top_;
+    const ChildList* list = top_;
     for (int rest = row, level = 0;; ++level) {
-        const auto [at, within] = NodeCounts::Find<&LinkNode::sumShown_>(*list, rest, visits_);
-        LinkNode* node = (*list)[static_cast<std::size_t>(at)];
+        const auto [at, within] = NodeCounts::Find(list, rest, NodeCounts::Shown, visits_);
+        LinkNode* node = list->At(at);
         if (within == 0)
             return {node, level};
         rest = within - 1;
-        list = &node->children_;
+        list = node->List();
     }
 }
 
 int LinkTree::ShownRows(const LinkNode* node) const {
     Fresh();
-    return node->shown_;
+    return NodeCounts::Of(node, NodeCounts::Shown);
 }
 
 int LinkTree::DeepestShownLevel() const {
@@ -750,16 +1003,17 @@ int LinkTree::DeepestShownLevel() const {
 }
 
 LinkNode* LinkTree::NextShown(const LinkNode* node, int& level) const {
-    if (node->expanded_ && !node->children_.empty()) {
+    if (node->expanded_ && node->ChildCount() > 0) {
         ++level;
-        return node->children_.front();
+        return node->Child(0);
     }
-    for (const LinkNode* n = node;; n = n->parent_, --level) {
-        const auto& siblings = SiblingsOf(n->parent_);
-        const auto next = static_cast<std::size_t>(n->row_) + 1;
-        if (next < siblings.size())
-            return siblings[next];
-        if (!n->parent_)
+    for (const LinkNode* n = node;; n = n->Parent(), --level) {
+        const LinkNode* parent = n->Parent();
+        const ChildList* siblings = SiblingsOf(parent);
+        const int next = n->row_ + 1;
+        if (next < siblings->count)
+            return siblings->At(next);
+        if (!parent)
             return nullptr;
     }
 }
@@ -784,11 +1038,11 @@ void LinkTree::Expand(LinkNode* node, bool recursive) {
 
 void LinkTree::ExpandAll() {
     bool changed = false;
-    for (LinkNode* n : top_)
-        ForEachInSubtree(n, [&](LinkNode* d) {
-            changed = changed || !d->expanded_;
-            d->expanded_ = true;
-        });
+    ForEachInPreOrder([&](const LinkNode* n, int) {
+        auto* d = const_cast<LinkNode*>(n);
+        changed = changed || !d->expanded_;
+        d->expanded_ = true;
+    });
     // A view told again about a tree that was already open would lay it all out again.
     if (!changed)
         return;

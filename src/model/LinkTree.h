@@ -37,6 +37,7 @@ enum class MoveMode : std::int32_t {
 
 class LinkTree;
 class LinkNode;
+struct ChildList;
 
 // A node as a view shows it: the node and its level.
 struct ShownNode {
@@ -45,6 +46,9 @@ struct ShownNode {
     bool operator==(const ShownNode&) const = default;
 };
 
+// A node of a LinkTree. Nodes and their lists of children lie in one stretch of memory owned by
+// the tree, in 8-byte units, and refer to one another by their distance in units: a node is
+// small, and a tree read from a file lies in it in order.
 class LinkNode {
 public:
     LinkNode(const LinkNode&) = delete;
@@ -55,41 +59,67 @@ public:
     bool Expanded() const { return expanded_; }
 
     // The parent, or nullptr for a top-level node.
-    LinkNode* Parent() const { return parent_; }
+    LinkNode* Parent() const { return parent_ ? Away<LinkNode>(parent_) : nullptr; }
     // Position among its siblings, from 0; top-level nodes are siblings of one another.
     int Row() const { return row_; }
-    int ChildCount() const { return static_cast<int>(children_.size()); }
-    LinkNode* Child(int row) const { return children_[static_cast<std::size_t>(row)]; }
+    inline int ChildCount() const;
+    inline LinkNode* Child(int row) const;
+
+    // The size of the units everything in a tree is measured in.
+    static constexpr std::ptrdiff_t Unit = 8;
 
 private:
     friend class LinkTree;
     friend struct NodeCounts;
-    LinkNode(std::string_view text, bool shared, NodeKind kind) : kind_(kind) {
-        SetText(text, shared);
-    }
-    ~LinkNode() { FreeText(); }
-    // A shared text lies in one of the tree's text buffers; any other is the node's own copy.
-    void SetText(std::string_view text, bool shared);
-    void FreeText();
+    friend struct ChildList;
+    LinkNode(NodeKind kind) : kind_(kind) {}
+    ~LinkNode() = default;
 
-    // The fields are ordered so that they pack without gaps: a large tree holds many nodes.
+    template <class T> T* Away(std::int32_t units) const {
+        return reinterpret_cast<T*>(
+            const_cast<std::byte*>(reinterpret_cast<const std::byte*>(this)) + units * Unit);
+    }
+    ChildList* List() const { return list_ ? Away<ChildList>(list_) : nullptr; }
+
     const char* text_ = "";
     std::uint32_t size_ = 0;
-    int row_ = 0;
-    std::vector<LinkNode*> children_;
-    LinkNode* parent_ = nullptr;
-    // Nodes in the subtree, this one included, and the rows the subtree shows while this node's
-    // ancestors are open: itself, and when open what its children show.
-    int nodes_ = 1;
-    int shown_ = 1;
-    // This node's cell in the Fenwick tree over its siblings' nodes_ and shown_: the sums over
-    // the siblings from row_ + 1 - lowbit(row_ + 1) to row_.
-    int sumNodes_ = 1;
-    int sumShown_ = 1;
+    std::int32_t parent_ = 0; // units from here to the parent; 0 at the top level
+    std::int32_t list_ = 0;   // units from here to the list of children; 0 before the first child
+    std::int32_t row_ = 0;
     NodeKind kind_;
-    bool ownsText_ = false;
     bool expanded_ = false;
+    bool ownsText_ = false; // the text lies in the tree's memory, not in an adopted buffer
 };
+
+// The children of a node, or the top-level nodes: a count, the counts of the node that owns it,
+// the children as distances in units from this list, and for a long list the cells of a Fenwick
+// tree over the children's counts.
+struct ChildList {
+    std::int32_t count;
+    std::int32_t capacity;
+    // Nodes in the owner's subtree, itself included, and the rows that subtree shows while the
+    // owner's ancestors are open: itself, and when open what its children show.
+    std::int32_t nodes;
+    std::int32_t shown;
+
+    std::int32_t* Entries() { return reinterpret_cast<std::int32_t*>(this + 1); }
+    const std::int32_t* Entries() const { return reinterpret_cast<const std::int32_t*>(this + 1); }
+    LinkNode* At(int row) const {
+        return reinterpret_cast<LinkNode*>(
+            const_cast<std::byte*>(reinterpret_cast<const std::byte*>(this)) +
+            Entries()[row] * LinkNode::Unit);
+    }
+};
+static_assert(sizeof(ChildList) == 16);
+static_assert(sizeof(LinkNode) == 32 && alignof(LinkNode) <= LinkNode::Unit);
+
+int LinkNode::ChildCount() const {
+    return list_ ? List()->count : 0;
+}
+
+LinkNode* LinkNode::Child(int row) const {
+    return List()->At(row);
+}
 
 // Told about every change of a LinkTree, so that a view can follow it. Rows are positions among
 // siblings; a null parent means the top level.
@@ -124,7 +154,7 @@ public:
 // expansion states. Siblings keep the order they were put in until the user reorders them; no
 // operation recurses along the tree's depth.
 //
-// Each node counts the nodes of its subtree and the rows it shows, and each list of siblings
+// Each node counts the nodes of its subtree and the rows it shows, and each long list of siblings
 // keeps a Fenwick tree over those counts, so that positions in pre-order and among the shown rows
 // are found by one climb or descent, O(depth * log siblings), and a change pays only along the
 // path from the changed node up. While a Rebuild is alive, or for an edit very deep down, the
@@ -165,14 +195,14 @@ public:
     void SetTextShared(LinkNode* node, std::string_view adoptedText);
 
     // Queries; nullptr stands for no node.
-    static LinkNode* Parent(const LinkNode* node) { return node->parent_; }
+    static LinkNode* Parent(const LinkNode* node) { return node->Parent(); }
     static int Level(const LinkNode* node);
     static LinkNode* FirstChild(const LinkNode* node);
     static LinkNode* LastChild(const LinkNode* node);
     LinkNode* NextSibling(const LinkNode* node) const;
     LinkNode* PrevSibling(const LinkNode* node) const;
     static int ChildCount(const LinkNode* node) { return node->ChildCount(); }
-    static bool HasChildren(const LinkNode* node) { return !node->children_.empty(); }
+    static bool HasChildren(const LinkNode* node) { return node->ChildCount() > 0; }
     LinkNode* NextInOrder(const LinkNode* node) const;
     // The pre-order successor of node that still lies in root's subtree, or nullptr: walks a
     // subtree without a stack.
@@ -205,8 +235,8 @@ public:
     // How many nodes the counts' upkeep has looked at so far: what an edit costs it.
     std::uint64_t BookkeepingVisits() const { return visits_; }
 
-    int TopLevelCount() const { return static_cast<int>(top_.size()); }
-    LinkNode* TopLevel(int row) const { return top_[static_cast<std::size_t>(row)]; }
+    int TopLevelCount() const { return top_ ? top_->count : 0; }
+    LinkNode* TopLevel(int row) const { return top_->At(row); }
 
     // Selection. SetSelected raises the selection-changed notification when the node changes.
     LinkNode* Selected() const { return selected_; }
@@ -233,13 +263,66 @@ public:
         LinkTree& tree_;
     };
 
+    // Builds a whole tree at once from its nodes in pre-order, for loads: each node is laid out
+    // after the one before, and each list of children is made once, at its final size, when all
+    // are in. The tree must be empty; nodes have texts lying in an adopted buffer.
+    class Loader {
+    public:
+        // The nodes to come are all open, or all closed.
+        Loader(LinkTree& tree, bool expanded);
+        ~Loader();
+        Loader(const Loader&) = delete;
+        Loader& operator=(const Loader&) = delete;
+        // A node at level 0 (the top) up to one deeper than the node before.
+        void Add(std::size_t level, std::string_view adoptedText);
+        // Lays out the lists of children; the tree is complete after it, also when it is not
+        // called (an exception part-way).
+        void Finish();
+
+    private:
+        LinkTree& tree_;
+        std::uint32_t first_ = 0, end_ = 0; // the units the nodes lie in
+        bool expanded_;
+        bool finished_ = false;
+        std::int32_t topCount_ = 0;
+        std::vector<std::uint32_t> ancestors_; // the last node at each level, as units
+    };
+
 private:
-    std::vector<LinkNode*>& SiblingsOf(LinkNode* parent) {
-        return parent ? parent->children_ : top_;
-    }
-    const std::vector<LinkNode*>& SiblingsOf(const LinkNode* parent) const {
-        return parent ? parent->children_ : top_;
-    }
+    // The memory of one tree: a stretch of address space reserved once and handed out in
+    // units; what is given back is handed out again.
+    class Arena {
+    public:
+        Arena() = default;
+        ~Arena();
+        Arena(const Arena&) = delete;
+        Arena& operator=(const Arena&) = delete;
+        // Units from index; throws std::bad_alloc when the stretch is full.
+        std::uint32_t Allocate(std::uint32_t units);
+        void Free(std::uint32_t index, std::uint32_t units);
+        // Gives everything back to the system.
+        void Release();
+        std::byte* At(std::uint32_t index) const {
+            return base_ + std::size_t{index} * LinkNode::Unit;
+        }
+        std::uint32_t IndexOf(const void* p) const {
+            return static_cast<std::uint32_t>((static_cast<const std::byte*>(p) - base_) /
+                                              LinkNode::Unit);
+        }
+
+    private:
+        void Reserve();
+        std::byte* base_ = nullptr;
+        std::size_t mapped_ = 0; // bytes reserved from mapBase_
+        std::byte* mapBase_ = nullptr;
+        std::uint32_t limit_ = 0;    // units the stretch holds
+        std::uint32_t used_ = 0;     // units handed out from the start, never given back
+        std::uint32_t nonEmpty_ = 0; // which classes of free_ hold blocks
+        // Blocks given back, by the power of two at or below their size: index and units.
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> free_[32];
+    };
+
+    ChildList* SiblingsOf(const LinkNode* parent) const { return parent ? parent->List() : top_; }
     LinkNode* Insert(LinkNode* parent, int row, std::string_view text, bool shared, NodeKind kind);
     void Detach(LinkNode* node);
     void Attach(LinkNode* node, LinkNode* parent, int row);
@@ -248,23 +331,25 @@ private:
     void DestroySubtree(LinkNode* node);
     void DestroyAll();
 
-    // Nodes live in blocks of slots owned by the tree, one allocation for many nodes; the slot
-    // of a deleted node is taken by the next new one.
-    struct alignas(LinkNode) Slot {
-        std::byte bytes[sizeof(LinkNode)];
-    };
     LinkNode* NewNode(std::string_view text, bool shared, NodeKind kind);
     void FreeNode(LinkNode* node);
-    struct FreeBlock {
-        void operator()(Slot* block) const;
-    };
-    static Slot* AllocateBlock(std::size_t slots);
-    std::vector<std::unique_ptr<Slot[], FreeBlock>> blocks_;
-    std::size_t lastBlockSize_ = 0, lastBlockUsed_ = 0;
-    std::vector<Slot*> freeSlots_;
+    // A shared text lies in one of the adopted buffers; any other is copied into the arena.
+    void SetNodeText(LinkNode* node, std::string_view text, bool shared);
+    void FreeText(LinkNode* node);
+    // Makes the list of parent's children (the top level when null) hold at least `count`.
+    ChildList* Room(LinkNode* parent, int count);
+    ChildList* NewList(int capacity);
+    void FreeList(ChildList* list);
+    // Makes list the list of node's children.
+    void Point(LinkNode* node, ChildList* list) const;
+    LinkNode* NodeAtUnit(std::uint32_t index) const {
+        return reinterpret_cast<LinkNode*>(arena_.At(index));
+    }
+
+    Arena arena_;
     std::vector<std::unique_ptr<std::string>> textBuffers_; // each stays where it is
 
-    std::vector<LinkNode*> top_;
+    ChildList* top_ = nullptr;
     LinkNode* selected_ = nullptr;
     int count_ = 0;
     int rebuilds_ = 0;
@@ -299,7 +384,7 @@ private:
 
 template <class Visit> void LinkTree::ForEachInPreOrder(Visit&& visit, const LinkNode* root) const {
     int depth = 0;
-    for (const LinkNode* n = root ? root : top_.empty() ? nullptr : top_.front(); n;) {
+    for (const LinkNode* n = root ? root : TopLevelCount() == 0 ? nullptr : TopLevel(0); n;) {
         visit(n, depth);
         if (n->ChildCount() > 0) {
             n = n->Child(0);

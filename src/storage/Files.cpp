@@ -69,7 +69,11 @@ std::optional<std::uint64_t> RegularFileSize(const std::string& path) {
     return static_cast<std::uint64_t>(st.st_size);
 }
 
-std::optional<std::string> ReadWholeFile(const std::string& path) {
+namespace {
+
+// Opens a file to be read whole, with the checks of ReadWholeFile; gives back the descriptor
+// and the size the file has now, or nothing when it is missing or cannot be opened.
+std::optional<std::pair<int, std::uint64_t>> OpenToRead(const std::string& path) {
     // Without blocking: opening a FIFO for reading would wait for a writer.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
@@ -88,11 +92,65 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
         throw Error("Cannot open file " + path + " - Not a Regular File");
     }
     const auto size = static_cast<std::uint64_t>(st.st_size);
-    const std::uint64_t limit = LoadableSizeLimit();
-    if (size > limit) {
+    if (size > LoadableSizeLimit()) {
         ::close(fd);
         throw Error("File " + path + " is Too Large to Load");
     }
+    return std::pair{fd, size};
+}
+
+} // namespace
+
+bool ReadFileInLines(const std::string& path, const std::function<void(std::string_view)>& take) {
+    const auto opened = OpenToRead(path);
+    if (!opened)
+        return false;
+    const int fd = opened->first;
+    const std::uint64_t limit = LoadableSizeLimit();
+    constexpr std::size_t Piece = std::size_t{1} << 18;
+    std::string buffer(Piece, '\0');
+    std::size_t held = 0; // bytes of a line not yet ended, at the start of buffer
+    std::uint64_t total = 0;
+    for (;;) {
+        if (buffer.size() - held < Piece / 2)
+            buffer.resize(buffer.size() * 2); // a line longer than a piece
+        const ssize_t n = ::read(fd, buffer.data() + held, buffer.size() - held);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            ::close(fd);
+            return false;
+        }
+        if (n == 0)
+            break;
+        total += static_cast<std::uint64_t>(n);
+        if (total > limit) {
+            ::close(fd);
+            throw Error("File " + path + " is Too Large to Load");
+        }
+        const std::size_t filled = held + static_cast<std::size_t>(n);
+        const std::string_view bytes(buffer.data(), filled);
+        const std::size_t lastEnd = bytes.find_last_of('\n');
+        if (lastEnd == std::string_view::npos) {
+            held = filled;
+            continue;
+        }
+        take(bytes.substr(0, lastEnd + 1));
+        held = filled - (lastEnd + 1);
+        std::memmove(buffer.data(), buffer.data() + lastEnd + 1, held);
+    }
+    ::close(fd);
+    if (held > 0)
+        take(std::string_view(buffer.data(), held));
+    return true;
+}
+
+std::optional<std::string> ReadWholeFile(const std::string& path) {
+    const auto opened = OpenToRead(path);
+    if (!opened)
+        return std::nullopt;
+    const auto [fd, size] = *opened;
+    const std::uint64_t limit = LoadableSizeLimit();
     // Straight into the string at the size the file has now, then on in chunks to its end (a
     // file that grows meanwhile).
     std::string content;

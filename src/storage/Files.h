@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +25,11 @@ std::optional<std::uint64_t> RegularFileSize(const std::string& path);
 // Error("Cannot open file <path> - Not a Regular File") or Error("File <path> is Too Large to
 // Load").
 std::optional<std::string> ReadWholeFile(const std::string& path);
+// Reads a file as ReadWholeFile does, a piece at a time: hands take the bytes in pieces of whole
+// lines (ended by LF; the last piece may lack its end), in order, so that only a piece is held.
+// False when the file is missing or cannot be opened or read; a read that fails part-way has
+// handed over what came before it.
+bool ReadFileInLines(const std::string& path, const std::function<void(std::string_view)>& take);
 
 // Writes a file so that it is replaced whole or not at all: the content goes to a temporary file
 // in the target's folder, which Commit renames over the target once it is complete and flushed.

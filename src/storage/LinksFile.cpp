@@ -71,7 +71,9 @@ long long ImageKeyIndex(std::string_view key) {
 // without a readable value stays a Category; the first entry of a key counts), and everything
 // else is kept for the page settings. The keys come in tree order, so each node is the one after
 // the last; any other is looked up by its number.
-ProfileFile ReadSettingsText(LinkTree& tree, std::string_view text) {
+// Reads the settings file a piece at a time, giving the nodes their kinds as it goes; nothing
+// when it cannot be read.
+std::optional<ProfileFile> ReadSettingsFile(LinkTree& tree, const std::string& path) {
     const auto count = static_cast<std::size_t>(tree.NodeCount());
     std::vector<bool> assigned(count, false);
     LinkNode* last = nullptr;
@@ -97,7 +99,7 @@ ProfileFile ReadSettingsText(LinkTree& tree, std::string_view text) {
         if (const auto kind = ParseProfileInteger(value))
             tree.SetKind(node, static_cast<NodeKind>(*kind));
     };
-    return ProfileFile::Parse(text, ImagesSection, readKind);
+    return ProfileFile::Read(path, ImagesSection, readKind);
 }
 
 void AppendNumber(std::string& to, std::int64_t number) {
@@ -312,10 +314,12 @@ void LoadLinksFile(Workspace& ws, Prompts& prompts, const std::string& name) {
             // Until both files have been read through, neither may be replaced without a copy.
             ws.unreadFiles.insert(paths.treeFile);
             ws.unreadFiles.insert(paths.settingsFile);
-            ReadTreeFile(ws.tree, readable.treeFile);
+            // A links file opens with every node open.
+            ReadTreeFile(ws.tree, readable.treeFile, true);
 
-            const auto settingsText = ReadWholeFile(readable.settingsFile);
-            ProfileFile settings = ReadSettingsText(ws.tree, settingsText.value_or(""));
+            const std::optional<ProfileFile> read =
+                ReadSettingsFile(ws.tree, readable.settingsFile);
+            ProfileFile settings = read.value_or(ProfileFile());
             const auto charset = MarkedCharset(settings);
             if (!charset)
                 unknownCharset = std::string(*settings.Find(TextSection, CharsetKey));
@@ -326,11 +330,10 @@ void LoadLinksFile(Workspace& ws, Prompts& prompts, const std::string& name) {
                     settings = ProfileFile::Parse(Windows1252ToUtf8(rest));
             }
             ReadPageSettings(settings, ws.settings, ws.fontFaces);
-            if (settingsText) {
+            if (read) {
                 ws.unreadFiles.erase(paths.treeFile);
                 ws.unreadFiles.erase(paths.settingsFile);
             }
-            ws.tree.ExpandAll();
         }
     }
     if (unknownCharset)

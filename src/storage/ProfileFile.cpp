@@ -94,52 +94,78 @@ std::string_view ProfileFile::Line::Value() const {
     return std::string_view(text).substr(equals + 1);
 }
 
+class ProfileFile::Reader {
+public:
+    Reader(std::string_view streamed, const EntryVisitor& onStreamed)
+        : streamed_(streamed), onStreamed_(onStreamed) {}
+
+    void Read(std::string_view text) {
+        std::size_t pos = 0;
+        while (pos < text.size()) {
+            std::size_t end = text.find('\n', pos);
+            const std::size_t next = end == std::string_view::npos ? text.size() : end + 1;
+            if (end == std::string_view::npos)
+                end = text.size();
+            std::string_view raw = text.substr(pos, end - pos);
+            if (!raw.empty() && raw.back() == '\r')
+                raw.remove_suffix(1);
+            pos = next;
+            ReadLine(raw);
+        }
+    }
+
+    ProfileFile Finish() { return std::move(file_); }
+
+private:
+    void ReadLine(std::string_view raw) {
+        if (const auto name = SectionHeader(raw)) {
+            if (!streamed_.empty() && SameName(*name, streamed_)) {
+                // Only the first section of that name is read, as for every section.
+                handOver_ = !streamedSeen_;
+                streamedSeen_ = true;
+                lines_ = nullptr;
+            } else {
+                handOver_ = false;
+                file_.sections_.push_back({std::string(raw), std::string(*name), {}});
+                lines_ = &file_.sections_.back().lines;
+            }
+            return;
+        }
+        if (!lines_) {
+            const auto equals = raw.find('=');
+            if (handOver_ && onStreamed_ && equals != std::string_view::npos)
+                onStreamed_(TrimSpaces(raw.substr(0, equals)), raw.substr(equals + 1));
+            return;
+        }
+        lines_->push_back({std::string(raw), raw.find('=')});
+    }
+
+    ProfileFile file_;
+    std::string_view streamed_;
+    const EntryVisitor& onStreamed_;
+    std::vector<Line>* lines_ = &file_.preamble_; // where kept lines go; null in a streamed one
+    bool handOver_ = false;                       // inside the first streamed section
+    bool streamedSeen_ = false;
+};
+
 ProfileFile ProfileFile::Parse(std::string_view text, std::string_view streamed,
                                const EntryVisitor& onStreamed) {
-    ProfileFile file;
-    std::vector<Line>* lines = &file.preamble_; // where kept lines go; null inside a streamed one
-    bool handOver = false;                      // inside the first streamed section
-    bool streamedSeen = false;
+    Reader reader(streamed, onStreamed);
+    reader.Read(text);
+    return reader.Finish();
+}
 
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        std::size_t end = text.find('\n', pos);
-        const std::size_t next = end == std::string_view::npos ? text.size() : end + 1;
-        if (end == std::string_view::npos)
-            end = text.size();
-        std::string_view raw = text.substr(pos, end - pos);
-        if (!raw.empty() && raw.back() == '\r')
-            raw.remove_suffix(1);
-        pos = next;
-
-        if (const auto name = SectionHeader(raw)) {
-            if (!streamed.empty() && SameName(*name, streamed)) {
-                // Only the first section of that name is read, as for every section.
-                handOver = !streamedSeen;
-                streamedSeen = true;
-                lines = nullptr;
-            } else {
-                handOver = false;
-                file.sections_.push_back({std::string(raw), std::string(*name), {}});
-                lines = &file.sections_.back().lines;
-            }
-            continue;
-        }
-        if (!lines) {
-            const auto equals = raw.find('=');
-            if (handOver && onStreamed && equals != std::string_view::npos)
-                onStreamed(TrimSpaces(raw.substr(0, equals)), raw.substr(equals + 1));
-            continue;
-        }
-        lines->push_back({std::string(raw), raw.find('=')});
-    }
-    return file;
+std::optional<ProfileFile> ProfileFile::Read(const std::string& path, std::string_view streamed,
+                                             const EntryVisitor& onStreamed) {
+    Reader reader(streamed, onStreamed);
+    if (!ReadFileInLines(path, [&](std::string_view lines) { reader.Read(lines); }))
+        return std::nullopt;
+    return reader.Finish();
 }
 
 ProfileFile ProfileFile::Load(const std::string& path, std::string_view streamed,
                               const EntryVisitor& onStreamed) {
-    const auto text = ReadWholeFile(path);
-    return text ? Parse(*text, streamed, onStreamed) : ProfileFile();
+    return Read(path, streamed, onStreamed).value_or(ProfileFile());
 }
 
 const ProfileFile::Section* ProfileFile::FindSection(std::string_view name) const {

@@ -32,6 +32,10 @@ public:
     // with the size of a links file.
     static ProfileFile Parse(std::string_view text, std::string_view streamed = {},
                              const EntryVisitor& onStreamed = {});
+    // Reads the file at path as Parse reads a text, a piece at a time, so that a large streamed
+    // section is never held whole; nothing when the file is missing or cannot be read.
+    static std::optional<ProfileFile> Read(const std::string& path, std::string_view streamed = {},
+                                           const EntryVisitor& onStreamed = {});
     // A missing or unreadable file reads as an empty one.
     static ProfileFile Load(const std::string& path, std::string_view streamed = {},
                             const EntryVisitor& onStreamed = {});
@@ -75,6 +79,9 @@ private:
 
     const Section* FindSection(std::string_view name) const;
     Section* FindSection(std::string_view name);
+
+    // Parses a file handed over in pieces of whole lines.
+    class Reader;
 
     std::vector<Line> preamble_; // lines before the first section
     std::vector<Section> sections_;
