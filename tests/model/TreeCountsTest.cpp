@@ -80,6 +80,7 @@ struct RandomEdits {
     std::uint32_t seed;
     int steps;
     int maxNodes; // beyond it, deletions win
+    int wide = 0; // when set, the tree starts as a load: lists this long, which keep cells
 };
 
 class RandomTreeCounts : public ::testing::TestWithParam<RandomEdits> {};
@@ -90,7 +91,23 @@ TEST_P(RandomTreeCounts, AgreeWithAPlainWalkAfterEveryChange) {
     std::mt19937 rng(p.seed);
     const auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
     LinkTree tree;
-    tree.BuildDefaultTree();
+    if (p.wide == 0) {
+        tree.BuildDefaultTree();
+    } else {
+        LinkTree::Rebuild rebuild(tree);
+        LinkTree::Loader loader(tree, pick(2) == 0);
+        const std::string_view text = tree.AdoptText("wide");
+        for (int top = 0; top < p.wide; ++top) {
+            loader.Add(0, text);
+            for (int child = 0; top == 0 && child < p.wide; ++child) {
+                loader.Add(1, text);
+                loader.Add(2, text);
+                loader.Add(2, text);
+            }
+        }
+        loader.Finish();
+    }
+    ASSERT_NO_FATAL_FAILURE(ExpectCountsRight(tree));
     int made = 0, largest = 0;
     for (int step = 0; step < p.steps; ++step) {
         const std::vector<LinkNode*> nodes = PreOrder(tree);
@@ -138,14 +155,14 @@ TEST_P(RandomTreeCounts, AgreeWithAPlainWalkAfterEveryChange) {
                 tree.SetSelected(any());
             break;
         case 10:
-            if (pick(20) == 0)
+            if (p.wide == 0 && pick(20) == 0) // a wide tree keeps its long lists
                 tree.Clear();
             else
                 tree.AddChild(some(), text);
             break;
         case 11:
         case 12: {
-            if (pick(10) != 0) {
+            if (p.wide != 0 || pick(10) != 0) {
                 tree.AddChild(some(), text);
                 break;
             }
@@ -186,7 +203,8 @@ TEST_P(RandomTreeCounts, AgreeWithAPlainWalkAfterEveryChange) {
 INSTANTIATE_TEST_SUITE_P(, RandomTreeCounts,
                          ::testing::Values(RandomEdits{"Small", 7, 1500, 40},
                                            RandomEdits{"Larger", 20261216, 2500, 200},
-                                           RandomEdits{"Busy", 99, 1500, 120}),
+                                           RandomEdits{"Busy", 99, 1500, 120},
+                                           RandomEdits{"Wide", 5, 1500, 500, 100}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A links file as the benchmark makes them: categories of 8 to 40 main links, each with its

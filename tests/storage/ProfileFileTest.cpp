@@ -137,6 +137,47 @@ TEST(ProfileFileRead, MissingFileReadsAsEmpty) {
     EXPECT_TRUE(ListFolder(dir.path()).empty()); // reading creates nothing
 }
 
+// A file read from the disk a piece at a time reads as its whole text parses: a streamed section
+// far longer than a piece, a kept line longer than a piece, a CR LF at a piece's end, and a last
+// line without its end.
+TEST(ProfileFileRead, AFileReadInPiecesReadsAsItsWholeText) {
+    TempDir dir;
+    std::string text = "Top=1\r\n[Images]\r\n";
+    for (int k = 0; k < 60000; ++k)
+        text += "Im" + std::to_string(k) + "=" + std::to_string(k % 12) + "\r\n";
+    text += "[Long]\r\nValue=" + std::string(700000, 'v') + "\r\n[Images]\r\nIm0=99\r\n";
+    text += "[Last]\nEnd=no line end";
+    const std::string path = dir.File("big.Ini");
+    PutFile(path, text);
+
+    std::vector<std::pair<std::string, std::string>> whole, pieces;
+    const auto into = [](auto& entries) {
+        return [&entries](std::string_view key, std::string_view value) {
+            entries.emplace_back(key, value);
+        };
+    };
+    const ProfileFile parsed = ProfileFile::Parse(text, "Images", into(whole));
+    const std::optional<ProfileFile> read = ProfileFile::Read(path, "Images", into(pieces));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->Text(), parsed.Text());
+    EXPECT_EQ(read->ReadString("Last", "End", ""), "no line end");
+    EXPECT_EQ(read->ReadString("Long", "Value", "").size(), 700000u);
+    ASSERT_EQ(pieces.size(), 60000u);
+    EXPECT_EQ(pieces, whole);
+    EXPECT_FALSE(ProfileFile::Read(dir.File("absent.Ini")));
+
+    // The pieces themselves: whole lines each, and all the bytes in order.
+    std::string joined;
+    bool wholeLines = true;
+    ASSERT_TRUE(ReadFileInLines(path, [&](std::string_view piece) {
+        if (!joined.empty() && joined.back() != '\n')
+            wholeLines = false;
+        joined += piece;
+    }));
+    EXPECT_TRUE(wholeLines);
+    EXPECT_EQ(joined, text);
+}
+
 // --- Values round trip ------------------------------------------------------------------------
 
 TEST(ProfileFileValues, RoundTripByteForByteThroughTheDisk) {
