@@ -389,14 +389,22 @@ void LinkTree::ReserveChildren(LinkNode* parent, int count) {
 }
 
 std::string_view LinkTree::AdoptText(std::string text) {
-    textBuffers_.push_back(std::make_unique<std::string>(std::move(text)));
-    return *textBuffers_.back();
+    auto owner = std::make_shared<const std::string>(std::move(text));
+    const std::string_view bytes = *owner;
+    textBuffers_.emplace_back(std::move(owner), bytes);
+    return bytes;
+}
+
+std::string_view LinkTree::AdoptText(std::shared_ptr<const char[]> bytes, std::size_t size) {
+    const std::string_view text(bytes.get(), size);
+    textBuffers_.emplace_back(std::move(bytes), text);
+    return text;
 }
 
 bool LinkTree::OwnsText(std::string_view text) const {
     if (textBuffers_.empty())
         return false;
-    const std::string& last = *textBuffers_.back();
+    const std::string_view last = textBuffers_.back().second;
     return text.data() >= last.data() && text.data() + text.size() <= last.data() + last.size();
 }
 
@@ -515,6 +523,7 @@ void LinkTree::Loader::Finish() {
         throw;
     }
     tree_.stale_ = true;
+    tree_.allOpen_ = expanded_;
 }
 
 // ---- changes ----
@@ -523,6 +532,7 @@ LinkNode* LinkTree::Insert(LinkNode* parent, int row, std::string_view text, boo
                            NodeKind kind) {
     Notify([&](LinkTreeObserver& o) { o.nodeAboutToBeInserted(parent, row); });
     LinkNode* node = NewNode(text, shared, kind);
+    allOpen_ = false; // a new node starts closed
     try {
         Attach(node, parent, row);
     } catch (...) {
@@ -892,6 +902,7 @@ void LinkTree::CountRows(const LinkNode* node, int level, int by, bool itself) c
 void LinkTree::ChangeExpanded(LinkNode* node, bool expanded) {
     if (node->expanded_ == expanded)
         return;
+    allOpen_ = allOpen_ && expanded;
     if (!Track(node)) {
         node->expanded_ = expanded;
         return;
@@ -912,6 +923,7 @@ void LinkTree::ChangeExpanded(LinkNode* node, bool expanded) {
 }
 
 void LinkTree::ExpandSubtree(LinkNode* node, bool expanded) {
+    allOpen_ = allOpen_ && expanded;
     if (!Track(node)) {
         ForEachInSubtree(node, [&](LinkNode* n) { n->expanded_ = expanded; });
         return;
@@ -1037,6 +1049,9 @@ void LinkTree::Expand(LinkNode* node, bool recursive) {
 }
 
 void LinkTree::ExpandAll() {
+    if (allOpen_)
+        return;
+    allOpen_ = true;
     bool changed = false;
     ForEachInPreOrder([&](const LinkNode* n, int) {
         auto* d = const_cast<LinkNode*>(n);

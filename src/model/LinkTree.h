@@ -188,6 +188,7 @@ public:
     // For loads: keeps text (a whole file, say) for as long as the tree's nodes last, and gives
     // back where it now lies; AddChildShared makes a node whose text lies there, uncopied.
     std::string_view AdoptText(std::string text);
+    std::string_view AdoptText(std::shared_ptr<const char[]> bytes, std::size_t size);
     // Whether text lies in the last buffer adopted.
     bool OwnsText(std::string_view text) const;
     LinkNode* AddChildShared(LinkNode* parent, std::string_view adoptedText);
@@ -347,7 +348,8 @@ private:
     }
 
     Arena arena_;
-    std::vector<std::unique_ptr<std::string>> textBuffers_; // each stays where it is
+    // Each stays where it is: its owner, and where its bytes lie.
+    std::vector<std::pair<std::shared_ptr<const void>, std::string_view>> textBuffers_;
 
     ChildList* top_ = nullptr;
     LinkNode* selected_ = nullptr;
@@ -377,6 +379,8 @@ private:
     void ExpandSubtree(LinkNode* node, bool expanded);
 
     mutable bool stale_ = false;
+    // Whether every node is known to be open, so that opening them all has nothing to do.
+    bool allOpen_ = false;
     mutable int shownCount_ = 0;
     mutable std::vector<int> levelRows_; // shown rows at each level
     mutable std::uint64_t visits_ = 0;

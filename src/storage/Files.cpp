@@ -9,6 +9,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
+#include <new>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -143,6 +145,62 @@ bool ReadFileInLines(const std::string& path, const std::function<void(std::stri
     if (held > 0)
         take(std::string_view(buffer.data(), held));
     return true;
+}
+
+std::optional<FileBytes> ReadFileBytes(const std::string& path) {
+    const auto opened = OpenToRead(path);
+    if (!opened)
+        return std::nullopt;
+    const int fd = opened->first;
+    const std::uint64_t limit = LoadableSizeLimit();
+    constexpr std::size_t HugePage = std::size_t{2} << 20;
+    const auto allocate = [](std::size_t capacity) {
+        void* memory = nullptr;
+        if (::posix_memalign(&memory, HugePage, std::max<std::size_t>(capacity, 1)) != 0)
+            throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+        if (capacity >= HugePage)
+            ::madvise(memory, capacity / HugePage * HugePage, MADV_HUGEPAGE);
+#endif
+        return std::shared_ptr<char[]>(static_cast<char*>(memory), [](char* p) { std::free(p); });
+    };
+    // At the size the file has now, and larger if it grows meanwhile.
+    std::size_t capacity = static_cast<std::size_t>(opened->second);
+    FileBytes file{allocate(capacity), 0, false};
+    char chunk[BufferSize];
+    for (;;) {
+        const bool direct = file.size < capacity;
+        char* into = direct ? file.bytes.get() + file.size : chunk;
+        const ssize_t n = ::read(fd, into, direct ? capacity - file.size : sizeof chunk);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0)
+            break;
+        const auto got = static_cast<std::size_t>(n);
+        if (!direct) {
+            if (file.size + got > limit) {
+                ::close(fd);
+                throw Error("File " + path + " is Too Large to Load");
+            }
+            capacity = std::max(2 * capacity, file.size + got);
+            auto larger = allocate(capacity);
+            std::memcpy(larger.get(), file.bytes.get(), file.size);
+            std::memcpy(larger.get() + file.size, chunk, got);
+            file.bytes = std::move(larger);
+        }
+        file.size += got;
+    }
+    ::close(fd);
+    unsigned char bits = 0;
+    const char* bytes = file.bytes.get();
+    for (std::size_t i = 0; i < file.size; ++i)
+        bits |= static_cast<unsigned char>(bytes[i]);
+    file.highBytes = (bits & 0x80) != 0;
+    return file;
 }
 
 std::optional<std::string> ReadWholeFile(const std::string& path) {

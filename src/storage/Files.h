@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +26,15 @@ std::optional<std::uint64_t> RegularFileSize(const std::string& path);
 // Error("Cannot open file <path> - Not a Regular File") or Error("File <path> is Too Large to
 // Load").
 std::optional<std::string> ReadWholeFile(const std::string& path);
+// The same for a file whose bytes are to be kept as they are: read into memory that is not
+// cleared first, and for a large file on huge pages, which cost the system a fraction of the
+// page faults. Also tells whether a byte above 127 is among them.
+struct FileBytes {
+    std::shared_ptr<char[]> bytes;
+    std::size_t size = 0;
+    bool highBytes = false;
+};
+std::optional<FileBytes> ReadFileBytes(const std::string& path);
 // Reads a file as ReadWholeFile does, a piece at a time: hands take the bytes in pieces of whole
 // lines (ended by LF; the last piece may lack its end), in order, so that only a piece is held.
 // False when the file is missing or cannot be opened or read; a read that fails part-way has

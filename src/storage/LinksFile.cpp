@@ -315,7 +315,7 @@ void LoadLinksFile(Workspace& ws, Prompts& prompts, const std::string& name) {
             ws.unreadFiles.insert(paths.treeFile);
             ws.unreadFiles.insert(paths.settingsFile);
             // A links file opens with every node open.
-            ReadTreeFile(ws.tree, readable.treeFile, true);
+            const bool highBytes = ReadTreeFile(ws.tree, readable.treeFile, true);
 
             const std::optional<ProfileFile> read =
                 ReadSettingsFile(ws.tree, readable.settingsFile);
@@ -325,7 +325,8 @@ void LoadLinksFile(Workspace& ws, Prompts& prompts, const std::string& name) {
                 unknownCharset = std::string(*settings.Find(TextSection, CharsetKey));
             ws.charset = charset.value_or(TextCharset::Windows1252);
             if (ws.charset == TextCharset::Windows1252) {
-                DecodeWindows1252Texts(ws.tree);
+                if (highBytes)
+                    DecodeWindows1252Texts(ws.tree);
                 if (const std::string rest = settings.Text(); HasHighByte(rest))
                     settings = ProfileFile::Parse(Windows1252ToUtf8(rest));
             }

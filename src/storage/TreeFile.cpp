@@ -31,13 +31,14 @@ bool WriteTreeFile(const LinkTree& tree, AtomicFile& out, TextCharset charset) {
     return fits;
 }
 
-void ReadTreeFile(LinkTree& tree, const std::string& path, bool expanded) {
+bool ReadTreeFile(LinkTree& tree, const std::string& path, bool expanded) {
     tree.Clear();
-    auto text = ReadWholeFile(path);
-    if (!text)
+    auto file = ReadFileBytes(path);
+    if (!file)
         throw Error("Cannot open file " + path);
     // The node texts stay where the file's bytes were read, uncopied.
-    ReadTreeText(tree, tree.AdoptText(std::move(*text)), expanded);
+    ReadTreeText(tree, tree.AdoptText(std::move(file->bytes), file->size), expanded);
+    return file->highBytes;
 }
 
 namespace {

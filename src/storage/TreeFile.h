@@ -19,8 +19,8 @@ bool WriteTreeFile(const LinkTree& tree, AtomicFile& out, TextCharset charset = 
 // Empties the tree, reads the whole file and builds the tree from it. Throws
 // Error("Cannot open file <path>") when the file cannot be read and Error("Invalid level ...")
 // for a line more than one level deeper than the one before; the nodes of earlier lines stay.
-// The nodes are made open when expanded is true.
-void ReadTreeFile(LinkTree& tree, const std::string& path, bool expanded = false);
+// The nodes are made open when expanded is true. Tells whether a byte above 127 is in the file.
+bool ReadTreeFile(LinkTree& tree, const std::string& path, bool expanded = false);
 
 // Adds the nodes of a tree file's text to an empty tree; the reading rules of ReadTreeFile.
 void ReadTreeText(LinkTree& tree, std::string_view text, bool expanded = false);
