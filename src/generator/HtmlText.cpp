@@ -19,13 +19,16 @@ std::string HtmlColour(ColourValue colour) {
 std::string AttributeValue(std::string_view text) {
     std::string value;
     value.reserve(text.size());
-    for (char c : text) {
-        if (c == '"')
-            value += "&quot;";
-        else
-            value += c;
-    }
+    AppendAttributeValue(value, text);
     return value;
+}
+
+void AppendAttributeValue(std::string& out, std::string_view text) {
+    for (std::size_t quote; (quote = text.find('"')) != std::string_view::npos;) {
+        out.append(text.data(), quote).append("&quot;");
+        text.remove_prefix(quote + 1);
+    }
+    out.append(text);
 }
 
 std::string SizeAttribute(std::string_view sizeText) {

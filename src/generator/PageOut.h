@@ -1,5 +1,7 @@
 #pragma once
 
+#include "generator/HtmlText.h"
+#include "model/TextRules.h"
 #include "storage/Windows1252.h"
 
 #include <initializer_list>
@@ -12,28 +14,50 @@ namespace quillory {
 inline constexpr std::string_view Utf8Declaration =
     "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=UTF-8\">";
 
-// Where a page goes, line by line. Each line is built in full, then written with CR LF in the
-// page's character set: every text of every page passes here. Texts arrive as UTF-8; a
-// Windows-1252 page (the default) gets their Windows-1252 bytes and declares nothing.
+// Where a page goes, line by line. Each line is built in full in the page's buffer, its texts
+// escaped on the way in, and ends with CR LF in the page's character set: every text of every
+// page passes here. Texts arrive as UTF-8; a Windows-1252 page (the default) gets their
+// Windows-1252 bytes and declares nothing. The buffer goes to Write in large pieces; Flush hands
+// over the rest, and every page writer ends with it.
 class PageOut {
 public:
+    // A piece of a line: bytes that go in as they stand, or a text that is escaped on its way in.
+    struct Part {
+        enum class Escape { None, Html, Attribute };
+        Part(std::string_view bytes) : text(bytes) {}
+        Part(const char* bytes) : text(bytes) {}
+        Part(const std::string& bytes) : text(bytes) {}
+        Part(std::string_view text, Escape escape) : text(text), escape(escape) {}
+
+        std::string_view text;
+        Escape escape = Escape::None;
+    };
+    // Text inside HTML (HtmlEscape) and an attribute value's text (AttributeValue).
+    static Part Html(std::string_view text) { return {text, Part::Escape::Html}; }
+    static Part Attribute(std::string_view text) { return {text, Part::Escape::Attribute}; }
+
     virtual ~PageOut() = default;
 
     void SetCharset(TextCharset charset) { charset_ = charset; }
     TextCharset Charset() const { return charset_; }
 
-    void Line(std::initializer_list<std::string_view> parts) {
-        line_.clear();
-        for (std::string_view part : parts)
-            line_ += part;
-        line_ += "\r\n";
-        if (charset_ == TextCharset::Windows1252 && HasHighByte(line_)) {
-            encoded_.clear();
-            AppendWindows1252(encoded_, line_, true);
-            Write(encoded_);
-            return;
+    void Line(std::initializer_list<Part> parts) {
+        for (const Part& part : parts) {
+            switch (part.escape) {
+            case Part::Escape::None:
+                page_ += part.text;
+                break;
+            case Part::Escape::Html:
+                AppendHtmlEscaped(page_, part.text);
+                break;
+            case Part::Escape::Attribute:
+                AppendAttributeValue(page_, part.text);
+                break;
+            }
         }
-        Write(line_);
+        page_ += "\r\n";
+        if (page_.size() >= FlushSize)
+            Flush();
     }
 
     // The line inside HEAD that names the page's character set: only a UTF-8 page has one.
@@ -42,12 +66,30 @@ public:
             Line({Utf8Declaration});
     }
 
+    void Flush() {
+        if (page_.empty())
+            return;
+        // Encoded a piece at a time: a character never spans the end of a line, where a piece
+        // ends, so the bytes are those the whole page would get.
+        if (charset_ == TextCharset::Windows1252 && HasHighByte(page_)) {
+            encoded_.clear();
+            AppendWindows1252(encoded_, page_, true);
+            Write(encoded_);
+        } else {
+            Write(page_);
+        }
+        page_.clear();
+    }
+
 protected:
     virtual void Write(std::string_view bytes) = 0;
 
 private:
+    // Pieces this large go past a file's own buffer straight to the system.
+    static constexpr std::size_t FlushSize = std::size_t(1) << 17;
+
     TextCharset charset_ = TextCharset::Windows1252;
-    std::string line_, encoded_;
+    std::string page_, encoded_;
 };
 
 // A page held in memory.

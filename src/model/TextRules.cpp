@@ -39,25 +39,44 @@ std::string QuoteInMessage(std::string_view text) {
 std::string HtmlEscape(std::string_view text) {
     std::string escaped;
     escaped.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
+    AppendHtmlEscaped(escaped, text);
+    return escaped;
+}
+
+void AppendHtmlEscaped(std::string& out, std::string_view text) {
+    // Most texts have nothing to escape: a pass without an early exit, which compilers turn
+    // into vector code, tells them.
+    bool special = false;
+    for (const char c : text)
+        special |= c == '"' || c == '&' || c == '<' || c == '>';
+    if (!special) {
+        out.append(text);
+        return;
+    }
+    // The bytes between two entities go in one piece.
+    std::size_t plain = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        std::string_view entity;
+        switch (text[i]) {
         case '"':
-            escaped += "&quot;";
+            entity = "&quot;";
             break;
         case '&':
-            escaped += "&amp;";
+            entity = "&amp;";
             break;
         case '<':
-            escaped += "&lt;";
+            entity = "&lt;";
             break;
         case '>':
-            escaped += "&gt;";
+            entity = "&gt;";
             break;
         default:
-            escaped += c;
+            continue;
         }
+        out.append(text.data() + plain, i - plain).append(entity);
+        plain = i + 1;
     }
-    return escaped;
+    out.append(text.data() + plain, text.size() - plain);
 }
 
 int HexDigitValue(char c) {

@@ -31,8 +31,10 @@ std::string_view CutBeforeCharacter(std::string_view text, std::size_t size);
 std::string QuoteInMessage(std::string_view text);
 
 // Text inside HTML, for the pages and the bookmarks files alike: '"', '&', '<' and '>' become
-// their entities; every other byte passes unchanged.
+// their entities; every other byte passes unchanged. AppendHtmlEscaped writes the same onto the
+// end of out, for pages built in one buffer.
 std::string HtmlEscape(std::string_view text);
+void AppendHtmlEscaped(std::string& out, std::string_view text);
 
 // The value of a hexadecimal digit 0-9, a-f or A-F; -1 for any other byte.
 int HexDigitValue(char c);
