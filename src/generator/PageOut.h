@@ -1,7 +1,5 @@
 #pragma once
 
-#include "generator/HtmlText.h"
-#include "model/TextRules.h"
 #include "storage/Windows1252.h"
 
 #include <initializer_list>
@@ -36,29 +34,13 @@ public:
     static Part Html(std::string_view text) { return {text, Part::Escape::Html}; }
     static Part Attribute(std::string_view text) { return {text, Part::Escape::Attribute}; }
 
+    PageOut() : page_(FlushSize + FlushSize / 8, '\0') {}
     virtual ~PageOut() = default;
 
     void SetCharset(TextCharset charset) { charset_ = charset; }
     TextCharset Charset() const { return charset_; }
 
-    void Line(std::initializer_list<Part> parts) {
-        for (const Part& part : parts) {
-            switch (part.escape) {
-            case Part::Escape::None:
-                page_ += part.text;
-                break;
-            case Part::Escape::Html:
-                AppendHtmlEscaped(page_, part.text);
-                break;
-            case Part::Escape::Attribute:
-                AppendAttributeValue(page_, part.text);
-                break;
-            }
-        }
-        page_ += "\r\n";
-        if (page_.size() >= FlushSize)
-            Flush();
-    }
+    void Line(std::initializer_list<Part> parts);
 
     // The line inside HEAD that names the page's character set: only a UTF-8 page has one.
     void CharsetDeclaration() {
@@ -66,30 +48,21 @@ public:
             Line({Utf8Declaration});
     }
 
-    void Flush() {
-        if (page_.empty())
-            return;
-        // Encoded a piece at a time: a character never spans the end of a line, where a piece
-        // ends, so the bytes are those the whole page would get.
-        if (charset_ == TextCharset::Windows1252 && HasHighByte(page_)) {
-            encoded_.clear();
-            AppendWindows1252(encoded_, page_, true);
-            Write(encoded_);
-        } else {
-            Write(page_);
-        }
-        page_.clear();
-    }
+    void Flush();
 
 protected:
     virtual void Write(std::string_view bytes) = 0;
 
 private:
-    // Pieces this large go past a file's own buffer straight to the system.
-    static constexpr std::size_t FlushSize = std::size_t(1) << 17;
+    // Pieces this large go past a file's own buffer straight to the system; a line seldom
+    // takes the buffer past its first size.
+    static constexpr std::size_t FlushSize = std::size_t(1) << 16;
 
     TextCharset charset_ = TextCharset::Windows1252;
-    std::string page_, encoded_;
+    // The lines not yet written: the first used_ bytes of page_.
+    std::string page_;
+    std::size_t used_ = 0;
+    std::string encoded_;
 };
 
 // A page held in memory.

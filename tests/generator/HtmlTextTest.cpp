@@ -43,9 +43,9 @@ TEST(HtmlTextTest, EscapeReplacesExactlyTheFourSpecialBytes) {
     for (const auto& [text, escaped] : cases) {
         SCOPED_TRACE(text);
         EXPECT_EQ(HtmlEscape(text), escaped);
-        // Appending keeps what the buffer already holds.
-        std::string page = "<P>&";
-        AppendHtmlEscaped(page, text);
+        // Copying into a page leaves what the page already holds.
+        std::string page = "<P>&" + std::string(text.size() * EscapedByteMost, '?');
+        page.resize(static_cast<std::size_t>(CopyHtmlEscaped(page.data() + 4, text) - page.data()));
         EXPECT_EQ(page, "<P>&" + escaped);
     }
 }
@@ -63,8 +63,9 @@ TEST(HtmlTextTest, AttributeValueReplacesOnlyTheDoubleQuote) {
     for (const auto& [text, value] : cases) {
         SCOPED_TRACE(text);
         EXPECT_EQ(AttributeValue(text), value);
-        std::string page = "HREF=\"";
-        AppendAttributeValue(page, text);
+        std::string page = "HREF=\"" + std::string(text.size() * EscapedByteMost, '?');
+        page.resize(
+            static_cast<std::size_t>(CopyAttributeValue(page.data() + 6, text) - page.data()));
         EXPECT_EQ(page, "HREF=\"" + value);
     }
 }
