@@ -31,11 +31,9 @@ std::string_view SizeText(std::int32_t step) {
     return ChoiceText(SizeStepTexts, step);
 }
 
-// The address a well-formed entry always has as its first child; a missing one reads as an
-// empty text.
-std::string_view AddressText(const LinkNode* node) {
-    const LinkNode* first = LinkTree::FirstChild(node);
-    return first ? first->Text() : std::string_view();
+// A node a well-formed tree always has; a missing one reads as an empty text.
+std::string_view TextOf(const LinkNode* node) {
+    return node ? node->Text() : std::string_view();
 }
 
 // The description, trimmed, or nothing when it reads "No Desc" in any case or is missing.
@@ -234,14 +232,14 @@ private:
     }
 
     void WriteMainLink(const LinkNode* main) {
-        out_.Line({"<BR><CENTER><TABLE BORDER=0 Width=\"100%\">"});
-        out_.Line({"<TR><TD ALIGN=RIGHT WIDTH=\"50%\"><A HREF=\"", Attribute(AddressText(main)),
-                   "\"", linkTarget_, "><IMG SRC=\"../Gfx/", mainImage_,
-                   "\" ALT=\"Go Here\" BORDER=0></A></TD><TD>", mainTitle_, "<B>", Escaped(main),
-                   "</B></FONT></TD></TR>"});
         // The address, the description, then the minor links.
         const LinkNode* address = LinkTree::FirstChild(main);
         const LinkNode* description = address ? tree_.NextSibling(address) : nullptr;
+        out_.Line({"<BR><CENTER><TABLE BORDER=0 Width=\"100%\">"});
+        out_.Line({"<TR><TD ALIGN=RIGHT WIDTH=\"50%\"><A HREF=\"", Attribute(TextOf(address)), "\"",
+                   linkTarget_, "><IMG SRC=\"../Gfx/", mainImage_,
+                   "\" ALT=\"Go Here\" BORDER=0></A></TD><TD>", mainTitle_, "<B>", Escaped(main),
+                   "</B></FONT></TD></TR>"});
         if (const auto text = Description(description))
             out_.Line({"<TR><TD COLSPAN=2 ALIGN=CENTER>", mainDescription_, "<P>",
                        PageOut::Html(*text), "</P></FONT></TD></TR>"});
@@ -286,7 +284,7 @@ private:
         const LinkNode* last = LinkTree::LastChild(node);
         if (const auto description = Description(last != address ? last : nullptr))
             out_.Line({"<BR>", style.descriptionFont, PageOut::Html(*description), "</FONT>"});
-        out_.Line({"<BR><A HREF=\"", hrefStart, Attribute(AddressText(node)), "\"", target,
+        out_.Line({"<BR><A HREF=\"", hrefStart, Attribute(TextOf(address)), "\"", target,
                    "><IMG SRC=\"../Gfx/", image, "\" ALT=\"", alt, "\" BORDER=0></A>"});
         out_.Line({CellClosing(cell)});
     }
