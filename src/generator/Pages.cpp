@@ -71,9 +71,19 @@ std::string_view CellClosing(Cell cell) {
     return cell == Cell::Left ? "</TD>" : "</TD></TR>";
 }
 
-// The FONT openings of an entry's title and description.
+// The fixed text around a minor link's or a person's title, description and address, made once
+// per page: what lies between these texts is the same for every entry of a kind.
 struct EntryStyle {
-    std::string titleFont, descriptionFont;
+    EntryStyle(std::string_view titleFont, std::string_view descriptionFont,
+               std::string_view hrefStart, std::string_view image, std::string_view alt,
+               std::string_view target)
+        : titleOpening(std::string(titleFont) + "<B>"),
+          descriptionOpening("<BR>" + std::string(descriptionFont)),
+          addressOpening("<BR><A HREF=\"" + std::string(hrefStart)),
+          addressClosing("\"" + std::string(target) + "><IMG SRC=\"../Gfx/" + std::string(image) +
+                         "\" ALT=\"" + std::string(alt) + "\" BORDER=0></A>") {}
+
+    std::string titleOpening, descriptionOpening, addressOpening, addressClosing;
 };
 
 } // namespace
@@ -177,19 +187,20 @@ class LinksFrameWriter {
 public:
     LinksFrameWriter(PageOut& out, const LinkTree& tree, const PageSettings& settings,
                      std::string_view linkTarget)
-        : out_(out), tree_(tree), lnk_(settings.LnkFrame), linkTarget_(linkTarget),
-          catFont_(AttributeText(lnk_.CatFont)),
+        : out_(out), tree_(tree), lnk_(settings.LnkFrame), catFont_(AttributeText(lnk_.CatFont)),
           mainTitle_(FontOpening(lnk_.MainTF, lnk_.MainTC, SizeText(lnk_.MainTS))),
-          mainDescription_(FontOpening(lnk_.MainDF, lnk_.MainDC, SizeText(lnk_.MainDS))),
-          mainImage_(AttributeText(lnk_.MainImg)), minor_{FontOpening(lnk_.MinTF, lnk_.MinTC,
-                                                                      SizeText(lnk_.MinTS)),
-                                                          FontOpening(lnk_.MinDF, lnk_.MinDC,
-                                                                      SizeText(lnk_.MinDS))},
-          minorImage_(AttributeText(lnk_.MinImg)), person_{FontOpening(lnk_.AdTF, lnk_.AdTC,
-                                                                       SizeText(lnk_.AdTS)),
-                                                           FontOpening(lnk_.AdDF, lnk_.AdDC,
-                                                                       SizeText(lnk_.AdDS))},
-          personImage_(AttributeText(lnk_.AdImg)) {}
+          mainAddressClosing_("\"" + std::string(linkTarget) + "><IMG SRC=\"../Gfx/" +
+                              AttributeText(lnk_.MainImg) +
+                              "\" ALT=\"Go Here\" BORDER=0></A></TD><TD>" + mainTitle_ + "<B>"),
+          mainDescriptionOpening_("<TR><TD COLSPAN=2 ALIGN=CENTER>" +
+                                  FontOpening(lnk_.MainDF, lnk_.MainDC, SizeText(lnk_.MainDS)) +
+                                  "<P>"),
+          minor_(FontOpening(lnk_.MinTF, lnk_.MinTC, SizeText(lnk_.MinTS)),
+                 FontOpening(lnk_.MinDF, lnk_.MinDC, SizeText(lnk_.MinDS)), "",
+                 AttributeText(lnk_.MinImg), "Go Here", linkTarget),
+          person_(FontOpening(lnk_.AdTF, lnk_.AdTC, SizeText(lnk_.AdTS)),
+                  FontOpening(lnk_.AdDF, lnk_.AdDC, SizeText(lnk_.AdDS)),
+                  "mailto:", AttributeText(lnk_.AdImg), "Mail Person", {}) {}
 
     void Write() {
         out_.Line({"<HTML><HEAD>"});
@@ -236,20 +247,17 @@ private:
         const LinkNode* address = LinkTree::FirstChild(main);
         const LinkNode* description = address ? tree_.NextSibling(address) : nullptr;
         out_.Line({"<BR><CENTER><TABLE BORDER=0 Width=\"100%\">"});
-        out_.Line({"<TR><TD ALIGN=RIGHT WIDTH=\"50%\"><A HREF=\"", Attribute(TextOf(address)), "\"",
-                   linkTarget_, "><IMG SRC=\"../Gfx/", mainImage_,
-                   "\" ALT=\"Go Here\" BORDER=0></A></TD><TD>", mainTitle_, "<B>", Escaped(main),
-                   "</B></FONT></TD></TR>"});
+        out_.Line({"<TR><TD ALIGN=RIGHT WIDTH=\"50%\"><A HREF=\"", Attribute(TextOf(address)),
+                   mainAddressClosing_, Escaped(main), "</B></FONT></TD></TR>"});
         if (const auto text = Description(description))
-            out_.Line({"<TR><TD COLSPAN=2 ALIGN=CENTER>", mainDescription_, "<P>",
-                       PageOut::Html(*text), "</P></FONT></TD></TR>"});
+            out_.Line({mainDescriptionOpening_, PageOut::Html(*text), "</P></FONT></TD></TR>"});
         else
             out_.Line({"<TR><TD COLSPAN=2></TD></TR>"});
         MinorLinkPlaces places;
         for (const LinkNode* minor = description ? tree_.NextSibling(description) : nullptr;
              minor;) {
             const LinkNode* next = tree_.NextSibling(minor);
-            WriteCell(minor, places.Next(!next), minor_, "", minorImage_, "Go Here", linkTarget_);
+            WriteCell(minor, places.Next(!next), minor_);
             minor = next;
         }
         out_.Line({"</TABLE></CENTER>"});
@@ -267,8 +275,7 @@ private:
         out_.Line({"<TABLE BORDER=0 WIDTH=\"100%\"><TR><TD WIDTH=\"50%\"></TD><TD></TD></TR>"});
         for (bool right = false; person; right = !right) {
             const LinkNode* next = tree_.NextSibling(person);
-            WriteCell(person, PersonPlace(right, !next), person_, "mailto:", personImage_,
-                      "Mail Person", {});
+            WriteCell(person, PersonPlace(right, !next), person_);
             person = next;
         }
         out_.Line({"</TABLE><BR>"});
@@ -276,28 +283,23 @@ private:
 
     // A minor link or a person: title, description when present, then its image link. Both
     // take their address from the first child and their description from the last.
-    void WriteCell(const LinkNode* node, Cell cell, const EntryStyle& style,
-                   std::string_view hrefStart, std::string_view image, std::string_view alt,
-                   std::string_view target) {
-        out_.Line({CellOpening(cell), style.titleFont, "<B>", Escaped(node), "</B></FONT>"});
+    void WriteCell(const LinkNode* node, Cell cell, const EntryStyle& style) {
+        out_.Line({CellOpening(cell), style.titleOpening, Escaped(node), "</B></FONT>"});
         const LinkNode* address = LinkTree::FirstChild(node);
         const LinkNode* last = LinkTree::LastChild(node);
         if (const auto description = Description(last != address ? last : nullptr))
-            out_.Line({"<BR>", style.descriptionFont, PageOut::Html(*description), "</FONT>"});
-        out_.Line({"<BR><A HREF=\"", hrefStart, Attribute(TextOf(address)), "\"", target,
-                   "><IMG SRC=\"../Gfx/", image, "\" ALT=\"", alt, "\" BORDER=0></A>"});
+            out_.Line({style.descriptionOpening, PageOut::Html(*description), "</FONT>"});
+        out_.Line({style.addressOpening, Attribute(TextOf(address)), style.addressClosing});
         out_.Line({CellClosing(cell)});
     }
 
     PageOut& out_;
     const LinkTree& tree_;
     const LnkFrameSettings& lnk_;
-    std::string_view linkTarget_;
-    const std::string catFont_, mainTitle_, mainDescription_, mainImage_;
-    const EntryStyle minor_;
-    const std::string minorImage_;
-    const EntryStyle person_;
-    const std::string personImage_;
+    // Per page: the fonts and images of the settings, and the fixed text around each entry's
+    // texts.
+    const std::string catFont_, mainTitle_, mainAddressClosing_, mainDescriptionOpening_;
+    const EntryStyle minor_, person_;
 };
 
 } // namespace
