@@ -54,9 +54,10 @@ protected:
     virtual void Write(std::string_view bytes) = 0;
 
 private:
-    // Pieces this large go past a file's own buffer straight to the system; a line seldom
-    // takes the buffer past its first size.
-    static constexpr std::size_t FlushSize = std::size_t(1) << 16;
+    // Pieces this large go past a file's own buffer straight to the system, in few calls: each
+    // call costs as much as copying tens of kilobytes. A line seldom takes the buffer past its
+    // first size.
+    static constexpr std::size_t FlushSize = std::size_t(1) << 18;
 
     TextCharset charset_ = TextCharset::Windows1252;
     // The lines not yet written: the first used_ bytes of page_.
