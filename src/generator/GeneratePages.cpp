@@ -18,7 +18,10 @@ public:
     FilePageOut(const std::string& path, TextCharset charset) : file_(path, {}) {
         SetCharset(charset);
     }
-    void Commit() { file_.Commit(); }
+    void Commit() {
+        Flush();
+        file_.Commit();
+    }
 
 protected:
     void Write(std::string_view bytes) override { file_.Write(bytes); }

@@ -2,6 +2,8 @@
 
 #include "model/TextRules.h"
 
+#include <algorithm>
+
 namespace quillory {
 
 std::string HtmlColour(ColourValue colour) {
@@ -17,15 +19,18 @@ std::string HtmlColour(ColourValue colour) {
 }
 
 std::string AttributeValue(std::string_view text) {
-    std::string value;
-    value.reserve(text.size());
-    for (char c : text) {
-        if (c == '"')
-            value += "&quot;";
-        else
-            value += c;
-    }
+    std::string value(text.size() * EscapedByteMost, '\0');
+    value.resize(static_cast<std::size_t>(CopyAttributeValue(value.data(), text) - value.data()));
     return value;
+}
+
+char* CopyAttributeValue(char* out, std::string_view text) {
+    for (std::size_t quote; (quote = text.find('"')) != std::string_view::npos;) {
+        out = std::copy_n(text.data(), quote, out);
+        out = std::copy_n("&quot;", 6, out);
+        text.remove_prefix(quote + 1);
+    }
+    return std::copy(text.begin(), text.end(), out);
 }
 
 std::string SizeAttribute(std::string_view sizeText) {

@@ -12,29 +12,35 @@ namespace quillory {
 inline constexpr std::string_view Utf8Declaration =
     "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=UTF-8\">";
 
-// Where a page goes, line by line. Each line is built in full, then written with CR LF in the
-// page's character set: every text of every page passes here. Texts arrive as UTF-8; a
-// Windows-1252 page (the default) gets their Windows-1252 bytes and declares nothing.
+// Where a page goes, line by line. Each line is built in full in the page's buffer, its texts
+// escaped on the way in, and ends with CR LF in the page's character set: every text of every
+// page passes here. Texts arrive as UTF-8; a Windows-1252 page (the default) gets their
+// Windows-1252 bytes and declares nothing. The buffer goes to Write in large pieces; Flush hands
+// over the rest, and every page writer ends with it.
 class PageOut {
 public:
+    // A piece of a line: bytes that go in as they stand, or a text that is escaped on its way in.
+    struct Part {
+        enum class Escape { None, Html, Attribute };
+        Part(std::string_view bytes) : text(bytes) {}
+        Part(const char* bytes) : text(bytes) {}
+        Part(const std::string& bytes) : text(bytes) {}
+        Part(std::string_view text, Escape escape) : text(text), escape(escape) {}
+
+        std::string_view text;
+        Escape escape = Escape::None;
+    };
+    // Text inside HTML (HtmlEscape) and an attribute value's text (AttributeValue).
+    static Part Html(std::string_view text) { return {text, Part::Escape::Html}; }
+    static Part Attribute(std::string_view text) { return {text, Part::Escape::Attribute}; }
+
+    PageOut() : page_(FlushSize + FlushSize / 8, '\0') {}
     virtual ~PageOut() = default;
 
     void SetCharset(TextCharset charset) { charset_ = charset; }
     TextCharset Charset() const { return charset_; }
 
-    void Line(std::initializer_list<std::string_view> parts) {
-        line_.clear();
-        for (std::string_view part : parts)
-            line_ += part;
-        line_ += "\r\n";
-        if (charset_ == TextCharset::Windows1252 && HasHighByte(line_)) {
-            encoded_.clear();
-            AppendWindows1252(encoded_, line_, true);
-            Write(encoded_);
-            return;
-        }
-        Write(line_);
-    }
+    void Line(std::initializer_list<Part> parts);
 
     // The line inside HEAD that names the page's character set: only a UTF-8 page has one.
     void CharsetDeclaration() {
@@ -42,12 +48,22 @@ public:
             Line({Utf8Declaration});
     }
 
+    void Flush();
+
 protected:
     virtual void Write(std::string_view bytes) = 0;
 
 private:
+    // Pieces this large go past a file's own buffer straight to the system, in few calls: each
+    // call costs as much as copying tens of kilobytes. A line seldom takes the buffer past its
+    // first size.
+    static constexpr std::size_t FlushSize = std::size_t(1) << 18;
+
     TextCharset charset_ = TextCharset::Windows1252;
-    std::string line_, encoded_;
+    // The lines not yet written: the first used_ bytes of page_.
+    std::string page_;
+    std::size_t used_ = 0;
+    std::string encoded_;
 };
 
 // A page held in memory.

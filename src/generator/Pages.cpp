@@ -1,6 +1,7 @@
 #include "generator/Pages.h"
 
 #include "generator/HtmlText.h"
+#include "model/Error.h"
 #include "model/TextRules.h"
 
 #include <algorithm>
@@ -12,33 +13,37 @@ namespace quillory {
 
 namespace {
 
-std::string Escaped(const LinkNode* node) {
-    return HtmlEscape(Trim(node->Text()));
+using Part = PageOut::Part;
+
+Part Escaped(const LinkNode* node) {
+    return PageOut::Html(TrimView(node->Text()));
 }
 
 // Addresses, image and font names are written as they stand, but cannot leave their quotes.
-std::string Attribute(std::string_view text) {
-    return AttributeValue(Trim(text));
+Part Attribute(std::string_view text) {
+    return PageOut::Attribute(TrimView(text));
+}
+std::string AttributeText(std::string_view text) {
+    return AttributeValue(TrimView(text));
 }
 
 std::string_view SizeText(std::int32_t step) {
     return ChoiceText(SizeStepTexts, step);
 }
 
-// A child a well-formed tree always has; a missing one reads as an empty text.
-std::string_view ChildText(const LinkNode* node, int row) {
-    return row < node->ChildCount() ? std::string_view(node->Child(row)->Text())
-                                    : std::string_view();
+// A node a well-formed tree always has; a missing one reads as an empty text.
+std::string_view TextOf(const LinkNode* node) {
+    return node ? node->Text() : std::string_view();
 }
 
-// The description, escaped, or nothing when it reads "No Desc" in any case or is missing.
-std::optional<std::string> Description(const LinkNode* node) {
+// The description, trimmed, or nothing when it reads "No Desc" in any case or is missing.
+std::optional<std::string_view> Description(const LinkNode* node) {
     if (!node)
         return std::nullopt;
-    const std::string text = Trim(node->Text());
-    if (UpperCase(text) == UpperCase(NoDescText))
+    const std::string_view text = TrimView(node->Text());
+    if (SameName(text, NoDescText))
         return std::nullopt;
-    return HtmlEscape(text);
+    return text;
 }
 
 void CreditBlock(PageOut& out) {
@@ -66,9 +71,19 @@ std::string_view CellClosing(Cell cell) {
     return cell == Cell::Left ? "</TD>" : "</TD></TR>";
 }
 
-// The FONT openings of an entry's title and description.
+// The fixed text around a minor link's or a person's title, description and address, made once
+// per page: what lies between these texts is the same for every entry of a kind.
 struct EntryStyle {
-    std::string titleFont, descriptionFont;
+    EntryStyle(std::string_view titleFont, std::string_view descriptionFont,
+               std::string_view hrefStart, std::string_view image, std::string_view alt,
+               std::string_view target)
+        : titleOpening(std::string(titleFont) + "<B>"),
+          descriptionOpening("<BR>" + std::string(descriptionFont)),
+          addressOpening("<BR><A HREF=\"" + std::string(hrefStart)),
+          addressClosing("\"" + std::string(target) + "><IMG SRC=\"../Gfx/" + std::string(image) +
+                         "\" ALT=\"" + std::string(alt) + "\" BORDER=0></A>") {}
+
+    std::string titleOpening, descriptionOpening, addressOpening, addressClosing;
 };
 
 } // namespace
@@ -76,16 +91,18 @@ struct EntryStyle {
 void WriteFramesetPage(PageOut& out, const PageSettings& settings, std::string_view name) {
     const auto& cat = settings.CatFrame;
     const std::string file = AttributeValue(name);
-    out.Line({"<HTML><HEAD><TITLE>Quillory - ", EditionLabel, ": ", HtmlEscape(name), "</TITLE>"});
+    out.Line(
+        {"<HTML><HEAD><TITLE>Quillory - ", EditionLabel, ": ", PageOut::Html(name), "</TITLE>"});
     out.CharsetDeclaration();
     CreditBlock(out);
     out.Line({"</HEAD>"});
     out.Line({"<FRAMESET COLS=\"", Attribute(cat.Width),
-              Trim(ChoiceText(WidthUnitTexts, cat.WType)), ",*\">"});
+              TrimView(ChoiceText(WidthUnitTexts, cat.WType)), ",*\">"});
     out.Line({"<FRAME SRC=\"../Frame Files/", file, " [00].html\" NAME=\"Categories\">"});
     out.Line({"<FRAME SRC=\"../Frame Files/", file, " [01].html\" NAME=\"Links\">"});
     out.Line({"</FRAMESET>"});
     out.Line({"</HTML>"});
+    out.Flush();
 }
 
 void WriteCategoriesFrame(PageOut& out, const LinkTree& tree, const PageSettings& settings,
@@ -105,7 +122,7 @@ void WriteCategoriesFrame(PageOut& out, const LinkTree& tree, const PageSettings
               "\" ALT=\"Address Book\" BORDER=0></A><BR><BR>"});
     out.Line({"<IMG SRC=\"../Gfx/", Attribute(cat.LnkImg), "\" ALT=\"Categories\"></CENTER><BR>"});
     // This page's one FONT tag has its own attribute order, with SIZE before COLOR.
-    const std::string size = Trim(SizeText(cat.LnkSize));
+    const std::string_view size = TrimView(SizeText(cat.LnkSize));
     if (size == "<default>")
         out.Line({"<B><FONT FACE=\"", Attribute(cat.LnkFont), "\" COLOR=\"", alink, "\">"});
     else
@@ -123,41 +140,42 @@ void WriteCategoriesFrame(PageOut& out, const LinkTree& tree, const PageSettings
     out.Line({"</UL>"});
     out.Line({"</FONT></B>"});
     out.Line({"</BODY></HTML>"});
+    out.Flush();
+}
+
+Cell MinorLinkPlaces::Next(bool last) {
+    // A shared row of two, then a row of one, over and over; a single minor link left at the
+    // start of a shared row gets a full row.
+    oddPlace_ = !oddPlace_;
+    if (!oddPlace_) {
+        afterPair_ = true;
+        return Cell::Right;
+    }
+    if (!last && !afterPair_)
+        return Cell::Left;
+    if (afterPair_)
+        oddPlace_ = false;
+    afterPair_ = false;
+    return Cell::Full;
+}
+
+Cell PersonPlace(bool right, bool last) {
+    // Two to a row; an odd last one gets a full row.
+    return right ? Cell::Right : last ? Cell::Full : Cell::Left;
 }
 
 std::vector<Cell> MinorLinkCells(int count) {
-    // A shared row of two, then a row of one, over and over; a single minor link left at the
-    // start of a shared row gets a full row.
     std::vector<Cell> cells;
-    cells.reserve(static_cast<std::size_t>(std::max(count, 0)));
-    bool oddPlace = false;
-    bool afterPair = false;
-    for (int k = 0; k < count; ++k) {
-        oddPlace = !oddPlace;
-        Cell cell = Cell::Right;
-        if (oddPlace) {
-            if (k == count - 1 || afterPair) {
-                cell = Cell::Full;
-                if (afterPair)
-                    oddPlace = false;
-                afterPair = false;
-            } else {
-                cell = Cell::Left;
-            }
-        } else {
-            afterPair = true;
-        }
-        cells.push_back(cell);
-    }
+    MinorLinkPlaces places;
+    for (int k = 0; k < count; ++k)
+        cells.push_back(places.Next(k == count - 1));
     return cells;
 }
 
 std::vector<Cell> PersonCells(int count) {
-    // Two to a row; an odd last one gets a full row.
     std::vector<Cell> cells;
-    cells.reserve(static_cast<std::size_t>(std::max(count, 0)));
     for (int p = 0; p < count; ++p)
-        cells.push_back(p % 2 == 1 ? Cell::Right : p + 1 < count ? Cell::Left : Cell::Full);
+        cells.push_back(PersonPlace(p % 2 == 1, p == count - 1));
     return cells;
 }
 
@@ -169,19 +187,20 @@ class LinksFrameWriter {
 public:
     LinksFrameWriter(PageOut& out, const LinkTree& tree, const PageSettings& settings,
                      std::string_view linkTarget)
-        : out_(out), tree_(tree), lnk_(settings.LnkFrame), linkTarget_(linkTarget),
-          catFont_(Attribute(lnk_.CatFont)),
+        : out_(out), tree_(tree), lnk_(settings.LnkFrame), catFont_(AttributeText(lnk_.CatFont)),
           mainTitle_(FontOpening(lnk_.MainTF, lnk_.MainTC, SizeText(lnk_.MainTS))),
-          mainDescription_(FontOpening(lnk_.MainDF, lnk_.MainDC, SizeText(lnk_.MainDS))),
-          mainImage_(Attribute(lnk_.MainImg)), minor_{FontOpening(lnk_.MinTF, lnk_.MinTC,
-                                                                  SizeText(lnk_.MinTS)),
-                                                      FontOpening(lnk_.MinDF, lnk_.MinDC,
-                                                                  SizeText(lnk_.MinDS))},
-          minorImage_(Attribute(lnk_.MinImg)), person_{FontOpening(lnk_.AdTF, lnk_.AdTC,
-                                                                   SizeText(lnk_.AdTS)),
-                                                       FontOpening(lnk_.AdDF, lnk_.AdDC,
-                                                                   SizeText(lnk_.AdDS))},
-          personImage_(Attribute(lnk_.AdImg)) {}
+          mainAddressClosing_("\"" + std::string(linkTarget) + "><IMG SRC=\"../Gfx/" +
+                              AttributeText(lnk_.MainImg) +
+                              "\" ALT=\"Go Here\" BORDER=0></A></TD><TD>" + mainTitle_ + "<B>"),
+          mainDescriptionOpening_("<TR><TD COLSPAN=2 ALIGN=CENTER>" +
+                                  FontOpening(lnk_.MainDF, lnk_.MainDC, SizeText(lnk_.MainDS)) +
+                                  "<P>"),
+          minor_(FontOpening(lnk_.MinTF, lnk_.MinTC, SizeText(lnk_.MinTS)),
+                 FontOpening(lnk_.MinDF, lnk_.MinDC, SizeText(lnk_.MinDS)), "",
+                 AttributeText(lnk_.MinImg), "Go Here", linkTarget),
+          person_(FontOpening(lnk_.AdTF, lnk_.AdTC, SizeText(lnk_.AdTS)),
+                  FontOpening(lnk_.AdDF, lnk_.AdDC, SizeText(lnk_.AdDS)),
+                  "mailto:", AttributeText(lnk_.AdImg), "Mail Person", {}) {}
 
     void Write() {
         out_.Line({"<HTML><HEAD>"});
@@ -194,7 +213,8 @@ public:
 
         // The categories: the top-level nodes after the About node, up to the address book (or
         // the last one). A tree of fewer than two nodes has none and fails here.
-        tree_.NodeAt(1);
+        if (tree_.NodeCount() < 2)
+            throw Error("Invalid index");
         const LinkNode* node = tree_.NextSibling(tree_.NodeAt(0));
         for (; node && node->Kind() != NodeKind::AddressBook; node = tree_.NextSibling(node))
             WriteCategory(node);
@@ -206,6 +226,7 @@ public:
                    "<A HREF=\"mailto:quillory@example.org\">quillory@example.org</A></EM></H5>"});
         out_.Line({"</CENTER>"});
         out_.Line({"</BODY></HTML>"});
+        out_.Flush();
     }
 
 private:
@@ -213,30 +234,32 @@ private:
         out_.Line({"<A NAME=\"", std::to_string(tree_.AbsoluteIndex(category)), "\"></A>"});
         out_.Line({"<CENTER><FONT FACE=\"", catFont_, "\" SIZE=+3><B>", Escaped(category),
                    "</B></FONT></CENTER>"});
-        if (category->ChildCount() == 0)
+        const LinkNode* main = LinkTree::FirstChild(category);
+        if (!main)
             out_.Line({"<BR><CENTER>", mainTitle_, "NO Links For This Category</FONT></CENTER>"});
-        for (int m = 0; m < category->ChildCount(); ++m)
-            WriteMainLink(category->Child(m));
+        for (; main; main = tree_.NextSibling(main))
+            WriteMainLink(main);
         out_.Line({"<BR><BR><BR><HR>"});
     }
 
     void WriteMainLink(const LinkNode* main) {
+        // The address, the description, then the minor links.
+        const LinkNode* address = LinkTree::FirstChild(main);
+        const LinkNode* description = address ? tree_.NextSibling(address) : nullptr;
         out_.Line({"<BR><CENTER><TABLE BORDER=0 Width=\"100%\">"});
-        out_.Line({"<TR><TD ALIGN=RIGHT WIDTH=\"50%\"><A HREF=\"", Attribute(ChildText(main, 0)),
-                   "\"", linkTarget_, "><IMG SRC=\"../Gfx/", mainImage_,
-                   "\" ALT=\"Go Here\" BORDER=0></A></TD><TD>", mainTitle_, "<B>", Escaped(main),
-                   "</B></FONT></TD></TR>"});
-        if (const auto description =
-                Description(main->ChildCount() >= 2 ? main->Child(1) : nullptr))
-            out_.Line({"<TR><TD COLSPAN=2 ALIGN=CENTER>", mainDescription_, "<P>", *description,
-                       "</P></FONT></TD></TR>"});
+        out_.Line({"<TR><TD ALIGN=RIGHT WIDTH=\"50%\"><A HREF=\"", Attribute(TextOf(address)),
+                   mainAddressClosing_, Escaped(main), "</B></FONT></TD></TR>"});
+        if (const auto text = Description(description))
+            out_.Line({mainDescriptionOpening_, PageOut::Html(*text), "</P></FONT></TD></TR>"});
         else
             out_.Line({"<TR><TD COLSPAN=2></TD></TR>"});
-        const int minors = std::max(main->ChildCount() - 2, 0);
-        const std::vector<Cell> cells = MinorLinkCells(minors);
-        for (int k = 0; k < minors; ++k)
-            WriteCell(main->Child(k + 2), cells[static_cast<std::size_t>(k)], minor_, "",
-                      minorImage_, "Go Here", linkTarget_);
+        MinorLinkPlaces places;
+        for (const LinkNode* minor = description ? tree_.NextSibling(description) : nullptr;
+             minor;) {
+            const LinkNode* next = tree_.NextSibling(minor);
+            WriteCell(minor, places.Next(!next), minor_);
+            minor = next;
+        }
         out_.Line({"</TABLE></CENTER>"});
     }
 
@@ -244,42 +267,39 @@ private:
         out_.Line({"<A NAME=\"AddrBook\"></A>"});
         out_.Line({"<CENTER><FONT FACE=\"", catFont_,
                    "\" SIZE=+3><B>Address Book</B></FONT></CENTER><BR>"});
-        const int persons = book ? book->ChildCount() : 0;
-        if (persons == 0) {
+        const LinkNode* person = book ? LinkTree::FirstChild(book) : nullptr;
+        if (!person) {
             out_.Line({"<BR><CENTER>", mainTitle_, "NO People to Mail</FONT></CENTER><BR>"});
             return;
         }
         out_.Line({"<TABLE BORDER=0 WIDTH=\"100%\"><TR><TD WIDTH=\"50%\"></TD><TD></TD></TR>"});
-        const std::vector<Cell> cells = PersonCells(persons);
-        for (int p = 0; p < persons; ++p)
-            WriteCell(book->Child(p), cells[static_cast<std::size_t>(p)], person_,
-                      "mailto:", personImage_, "Mail Person", {});
+        for (bool right = false; person; right = !right) {
+            const LinkNode* next = tree_.NextSibling(person);
+            WriteCell(person, PersonPlace(right, !next), person_);
+            person = next;
+        }
         out_.Line({"</TABLE><BR>"});
     }
 
     // A minor link or a person: title, description when present, then its image link. Both
     // take their address from the first child and their description from the last.
-    void WriteCell(const LinkNode* node, Cell cell, const EntryStyle& style,
-                   std::string_view hrefStart, std::string_view image, std::string_view alt,
-                   std::string_view target) {
-        out_.Line({CellOpening(cell), style.titleFont, "<B>", Escaped(node), "</B></FONT>"});
-        const int count = node->ChildCount();
-        if (const auto description = Description(count >= 2 ? node->Child(count - 1) : nullptr))
-            out_.Line({"<BR>", style.descriptionFont, *description, "</FONT>"});
-        out_.Line({"<BR><A HREF=\"", hrefStart, Attribute(ChildText(node, 0)), "\"", target,
-                   "><IMG SRC=\"../Gfx/", image, "\" ALT=\"", alt, "\" BORDER=0></A>"});
+    void WriteCell(const LinkNode* node, Cell cell, const EntryStyle& style) {
+        out_.Line({CellOpening(cell), style.titleOpening, Escaped(node), "</B></FONT>"});
+        const LinkNode* address = LinkTree::FirstChild(node);
+        const LinkNode* last = LinkTree::LastChild(node);
+        if (const auto description = Description(last != address ? last : nullptr))
+            out_.Line({style.descriptionOpening, PageOut::Html(*description), "</FONT>"});
+        out_.Line({style.addressOpening, Attribute(TextOf(address)), style.addressClosing});
         out_.Line({CellClosing(cell)});
     }
 
     PageOut& out_;
     const LinkTree& tree_;
     const LnkFrameSettings& lnk_;
-    std::string_view linkTarget_;
-    const std::string catFont_, mainTitle_, mainDescription_, mainImage_;
-    const EntryStyle minor_;
-    const std::string minorImage_;
-    const EntryStyle person_;
-    const std::string personImage_;
+    // Per page: the fonts and images of the settings, and the fixed text around each entry's
+    // texts.
+    const std::string catFont_, mainTitle_, mainAddressClosing_, mainDescriptionOpening_;
+    const EntryStyle minor_, person_;
 };
 
 } // namespace

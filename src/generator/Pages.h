@@ -29,6 +29,16 @@ void WriteLinksFrame(PageOut& out, const LinkTree& tree, const PageSettings& set
 // Where the links frame puts an entry in its table: a row of its own, or the left or right half of
 // a shared row.
 enum class Cell { Full, Left, Right };
+// The places of a main link's minor links, one after the other; `last` tells the last one.
+class MinorLinkPlaces {
+public:
+    Cell Next(bool last);
+
+private:
+    bool oddPlace_ = false, afterPair_ = false;
+};
+// The place of a person: every second one (`right`) ends a shared row.
+Cell PersonPlace(bool right, bool last);
 // The places of a main link's minor links, and of the address book's persons, in order.
 std::vector<Cell> MinorLinkCells(int count);
 std::vector<Cell> PersonCells(int count);

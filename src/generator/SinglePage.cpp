@@ -1,6 +1,7 @@
 #include "generator/SinglePage.h"
 
 #include "generator/HtmlText.h"
+#include "model/Error.h"
 #include "model/TextRules.h"
 
 #include <algorithm>
@@ -28,14 +29,25 @@ bool IsScriptAddress(std::string_view address) {
     const std::size_t colon = address.find(':');
     if (colon == std::string_view::npos)
         return false;
-    // Browsers drop tabs and line breaks anywhere in an address, blanks around it.
-    std::string scheme = Trim(address.substr(0, colon));
-    std::erase_if(scheme, [](char c) { return c == '\t' || c == '\n' || c == '\r'; });
-    scheme = UpperCase(scheme);
-    return scheme == "JAVASCRIPT" || scheme == "VBSCRIPT" || scheme == "DATA";
+    // Browsers drop tabs and line breaks anywhere in an address, blanks around it. A scheme
+    // longer than the longest of the three is none of them.
+    char kept[10];
+    std::size_t size = 0;
+    for (const char c : TrimView(address.substr(0, colon))) {
+        if (c == '\t' || c == '\n' || c == '\r')
+            continue;
+        if (size == sizeof kept)
+            return false;
+        kept[size++] = c;
+    }
+    const std::string_view scheme(kept, size);
+    return SameName(scheme, "JAVASCRIPT") || SameName(scheme, "VBSCRIPT") ||
+           SameName(scheme, "DATA");
 }
 
 namespace {
+
+using Part = PageOut::Part;
 
 bool IsSystemColour(ColourValue colour) {
     return (static_cast<std::uint32_t>(colour) & 0x80000000u) != 0;
@@ -121,14 +133,14 @@ public:
                    out_.Charset() == TextCharset::Utf8 ? "utf-8" : "windows-1252", "\">"});
         out_.Line({"<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"});
         out_.Line({"<meta name=\"generator\" content=\"Quillory\">"});
-        out_.Line({"<title>", Text(name_), "</title>"});
+        out_.Line({"<title>", Html(name_), "</title>"});
         WriteStyle();
         out_.Line({"</head>"});
         out_.Line({"<body>"});
         out_.Line({"<a class=\"skip\" href=\"#links\">Skip to the links</a>"});
         out_.Line({"<div class=\"site\">"});
         out_.Line({"<header>"});
-        out_.Line({"<h1>", Text(name_), "</h1>"});
+        out_.Line({"<h1>", Html(name_), "</h1>"});
         // Without a script there is nothing to search with: the field shows once it works.
         out_.Line({"<div class=\"find\" id=\"find\" role=\"search\" hidden>"});
         out_.Line({"<label for=\"q\">Search the links</label>"});
@@ -142,7 +154,8 @@ public:
 
         // The categories: the top-level nodes after the About node, up to the address book (or
         // the last one). A tree of fewer than two nodes has none and fails here.
-        tree_.NodeAt(1);
+        if (tree_.NodeCount() < 2)
+            throw Error("Invalid index");
         const LinkNode* first = tree_.NextSibling(tree_.NodeAt(0));
         const LinkNode* book = first;
         while (book && book->Kind() != NodeKind::AddressBook)
@@ -159,11 +172,14 @@ public:
         WriteScript();
         out_.Line({"</body>"});
         out_.Line({"</html>"});
+        out_.Flush();
     }
 
 private:
     // A stored text as HTML text, escaped: also every attribute value, always in double quotes.
-    std::string Text(std::string_view text) const { return HtmlEscape(Trim(text)); }
+    std::string Text(std::string_view text) const { return HtmlEscape(TrimView(text)); }
+    // The same, escaped on its way into the line.
+    static Part Html(std::string_view text) { return PageOut::Html(TrimView(text)); }
     std::string Css(std::string_view text) const { return CssString(Trim(text)); }
 
     // A font face as a CSS font family; the list's "Default" face and an empty one leave the
@@ -296,21 +312,22 @@ private:
     }
 
     // A text that names something a reader needs to see: never left empty.
-    std::string Label(std::string_view text, std::string_view fallback) const {
-        const std::string shown = Text(text);
-        return shown.empty() ? std::string(fallback) : shown;
+    static Part Label(std::string_view text, Part fallback) {
+        const std::string_view shown = TrimView(text);
+        return shown.empty() ? fallback : PageOut::Html(shown);
     }
 
     void WriteCategory(const LinkNode* category) {
         const std::string id = "c" + std::to_string(tree_.AbsoluteIndex(category));
         out_.Line({"<section id=\"", id, "\" aria-labelledby=\"", id, "h\">"});
         out_.Line({"<h2 id=\"", id, "h\">", Label(category->Text(), "Untitled category"), "</h2>"});
-        if (category->ChildCount() == 0) {
+        if (!LinkTree::HasChildren(category)) {
             out_.Line({"<p class=\"none\">No Links For This Category</p>"});
         } else {
             out_.Line({"<ul class=\"links\">"});
-            for (int m = 0; m < category->ChildCount(); ++m)
-                WriteLink(category->Child(m), "link", "h3");
+            for (const LinkNode* main = LinkTree::FirstChild(category); main;
+                 main = tree_.NextSibling(main))
+                WriteLink(main, "link", "h3");
             out_.Line({"</ul>"});
         }
         out_.Line({"</section>"});
@@ -320,11 +337,11 @@ private:
     // the first child, the description the second of a main link and the last of a minor one.
     void WriteLink(const LinkNode* link, std::string_view kind, std::string_view heading) {
         const bool main = heading == "h3";
-        const int count = link->ChildCount();
-        const std::string_view address =
-            count > 0 ? std::string_view(link->Child(0)->Text()) : std::string_view();
-        const LinkNode* description = count >= 2 ? link->Child(main ? 1 : count - 1) : nullptr;
-        const std::string title = Label(link->Text(), Label(address, "Untitled link"));
+        const LinkNode* first = LinkTree::FirstChild(link);
+        const LinkNode* second = first ? tree_.NextSibling(first) : nullptr;
+        const std::string_view address = first ? first->Text() : std::string_view();
+        const LinkNode* description = !second ? nullptr : main ? second : LinkTree::LastChild(link);
+        const Part title = Label(link->Text(), Label(address, "Untitled link"));
 
         out_.Line({kind.empty() ? "<li>" : "<li class=\"", kind, kind.empty() ? "" : "\">",
                    "<div class=\"e\">"});
@@ -332,15 +349,16 @@ private:
             // A script in place of an address never runs from the page: the title stays text.
             out_.Line({"<", heading, "><span class=\"t\">", title, "</span></", heading, ">"});
         else
-            out_.Line({"<", heading, "><a class=\"t\" href=\"", Text(address), "\"", target_, ">",
+            out_.Line({"<", heading, "><a class=\"t\" href=\"", Html(address), "\"", target_, ">",
                        title, "</a></", heading, ">"});
-        out_.Line({"<p class=\"u\">", Text(address), "</p>"});
+        out_.Line({"<p class=\"u\">", Html(address), "</p>"});
         WriteDescription(description);
         out_.Line({"</div>"});
-        if (main && count > 2) {
+        const LinkNode* minor = main && second ? tree_.NextSibling(second) : nullptr;
+        if (minor) {
             out_.Line({"<ul class=\"minor\">"});
-            for (int k = 2; k < count; ++k)
-                WriteLink(link->Child(k), "", "h4");
+            for (; minor; minor = tree_.NextSibling(minor))
+                WriteLink(minor, "", "h4");
             out_.Line({"</ul>"});
         }
         out_.Line({"</li>"});
@@ -349,29 +367,28 @@ private:
     void WriteDescription(const LinkNode* node) {
         if (!node)
             return;
-        const std::string text = Trim(node->Text());
-        if (UpperCase(text) != UpperCase(NoDescText) && !text.empty())
-            out_.Line({"<p class=\"d\">", Text(text), "</p>"});
+        const std::string_view text = TrimView(node->Text());
+        if (!SameName(text, NoDescText) && !text.empty())
+            out_.Line({"<p class=\"d\">", PageOut::Html(text), "</p>"});
     }
 
     void WriteAddressBook(const LinkNode* book) {
         out_.Line({"<section id=\"AddrBook\" aria-labelledby=\"AddrBookh\">"});
         out_.Line({"<h2 id=\"AddrBookh\">Address Book</h2>"});
-        const int persons = book ? book->ChildCount() : 0;
-        if (persons == 0) {
+        const LinkNode* person = book ? LinkTree::FirstChild(book) : nullptr;
+        if (!person) {
             out_.Line({"<p class=\"none\">No People to Mail</p>"});
         } else {
             out_.Line({"<ul class=\"links\">"});
-            for (int p = 0; p < persons; ++p) {
-                const LinkNode* person = book->Child(p);
-                const int count = person->ChildCount();
-                const std::string email =
-                    Text(count > 0 ? std::string_view(person->Child(0)->Text()) : "");
+            for (; person; person = tree_.NextSibling(person)) {
+                const LinkNode* first = LinkTree::FirstChild(person);
+                const LinkNode* last = LinkTree::LastChild(person);
+                const std::string_view email = first ? first->Text() : std::string_view();
                 out_.Line({"<li class=\"person\"><div class=\"e\">"});
                 out_.Line({"<h3 class=\"t\">", Label(person->Text(), "Unnamed person"), "</h3>"});
-                out_.Line({"<p class=\"u\"><a href=\"mailto:", email, "\">",
-                           email.empty() ? std::string("No address") : email, "</a></p>"});
-                WriteDescription(count >= 2 ? person->Child(count - 1) : nullptr);
+                out_.Line({"<p class=\"u\"><a href=\"mailto:", Html(email), "\">",
+                           Label(email, "No address"), "</a></p>"});
+                WriteDescription(last != first ? last : nullptr);
                 out_.Line({"</div></li>"});
             }
             out_.Line({"</ul>"});

@@ -1,5 +1,7 @@
 #include "model/TextRules.h"
 
+#include <algorithm>
+
 namespace quillory {
 
 namespace {
@@ -37,27 +39,39 @@ std::string QuoteInMessage(std::string_view text) {
 }
 
 std::string HtmlEscape(std::string_view text) {
-    std::string escaped;
-    escaped.reserve(text.size());
-    for (char c : text) {
+    std::string escaped(text.size() * EscapedByteMost, '\0');
+    escaped.resize(
+        static_cast<std::size_t>(CopyHtmlEscaped(escaped.data(), text) - escaped.data()));
+    return escaped;
+}
+
+char* CopyHtmlEscaped(char* out, std::string_view text) {
+    // Most texts have nothing to escape: a pass without an early exit, which compilers turn
+    // into vector code, tells them.
+    unsigned char special = 0;
+    for (const char c : text)
+        special |= (c == '"') | (c == '&') | (c == '<') | (c == '>');
+    if (!special)
+        return std::copy(text.begin(), text.end(), out);
+    for (const char c : text) {
         switch (c) {
         case '"':
-            escaped += "&quot;";
+            out = std::copy_n("&quot;", 6, out);
             break;
         case '&':
-            escaped += "&amp;";
+            out = std::copy_n("&amp;", 5, out);
             break;
         case '<':
-            escaped += "&lt;";
+            out = std::copy_n("&lt;", 4, out);
             break;
         case '>':
-            escaped += "&gt;";
+            out = std::copy_n("&gt;", 4, out);
             break;
         default:
-            escaped += c;
+            *out++ = c;
         }
     }
-    return escaped;
+    return out;
 }
 
 int HexDigitValue(char c) {
@@ -68,16 +82,6 @@ int HexDigitValue(char c) {
     if (c >= 'A' && c <= 'F')
         return c - 'A' + 10;
     return -1;
-}
-
-std::string_view TrimView(std::string_view text) {
-    std::size_t begin = 0;
-    std::size_t end = text.size();
-    while (begin < end && IsBlank(text[begin]))
-        ++begin;
-    while (end > begin && IsBlank(text[end - 1]))
-        --end;
-    return text.substr(begin, end - begin);
 }
 
 std::string Trim(std::string_view text) {

@@ -33,13 +33,26 @@ std::string QuoteInMessage(std::string_view text);
 // Text inside HTML, for the pages and the bookmarks files alike: '"', '&', '<' and '>' become
 // their entities; every other byte passes unchanged.
 std::string HtmlEscape(std::string_view text);
+// The most bytes one byte of text becomes when escaped, for HTML or for an attribute.
+inline constexpr std::size_t EscapedByteMost = 6;
+// Writes HtmlEscape(text) at out, which has room for EscapedByteMost bytes for each byte of
+// text, and gives the end of what it wrote: for pages built in one buffer.
+char* CopyHtmlEscaped(char* out, std::string_view text);
 
 // The value of a hexadecimal digit 0-9, a-f or A-F; -1 for any other byte.
 int HexDigitValue(char c);
 
-// Removes all leading and trailing blanks.
+// Removes all leading and trailing blanks. TrimView is inline: the pages trim every text.
 std::string Trim(std::string_view text);
-std::string_view TrimView(std::string_view text);
+inline std::string_view TrimView(std::string_view text) {
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end && IsBlank(text[begin]))
+        ++begin;
+    while (end > begin && IsBlank(text[end - 1]))
+        --end;
+    return text.substr(begin, end - begin);
+}
 
 // Turns a to z into A to Z; every other byte, accented letters included, stays.
 std::string UpperCase(std::string_view text);

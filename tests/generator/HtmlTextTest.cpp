@@ -43,6 +43,10 @@ TEST(HtmlTextTest, EscapeReplacesExactlyTheFourSpecialBytes) {
     for (const auto& [text, escaped] : cases) {
         SCOPED_TRACE(text);
         EXPECT_EQ(HtmlEscape(text), escaped);
+        // Copying into a page leaves what the page already holds.
+        std::string page = "<P>&" + std::string(text.size() * EscapedByteMost, '?');
+        page.resize(static_cast<std::size_t>(CopyHtmlEscaped(page.data() + 4, text) - page.data()));
+        EXPECT_EQ(page, "<P>&" + escaped);
     }
 }
 
@@ -52,12 +56,17 @@ TEST(HtmlTextTest, AttributeValueReplacesOnlyTheDoubleQuote) {
         {"\"\"", "&quot;&quot;"},
         {"http://x.example/?a=1&b=<2>'", "http://x.example/?a=1&b=<2>'"},
         {"&quot;", "&quot;"},
+        {"\"a\"\"b\"", "&quot;a&quot;&quot;b&quot;"},
         {std::string(" \x01\x80\xFF ", 5), std::string(" \x01\x80\xFF ", 5)},
         {"", ""},
     };
     for (const auto& [text, value] : cases) {
         SCOPED_TRACE(text);
         EXPECT_EQ(AttributeValue(text), value);
+        std::string page = "HREF=\"" + std::string(text.size() * EscapedByteMost, '?');
+        page.resize(
+            static_cast<std::size_t>(CopyAttributeValue(page.data() + 6, text) - page.data()));
+        EXPECT_EQ(page, "HREF=\"" + value);
     }
 }
 

@@ -942,6 +942,63 @@ TEST(PagesTest, WritingTimeGrowsLinearlyWithTheTree) {
         << " s for " << large[0]->NodeCount();
 }
 
+// Keeps each piece a page is handed over in.
+class PiecesPageOut : public PageOut {
+public:
+    std::vector<std::string> pieces;
+    std::string Whole() const {
+        std::string whole;
+        for (const std::string& piece : pieces)
+            whole += piece;
+        return whole;
+    }
+
+protected:
+    void Write(std::string_view bytes) override { pieces.emplace_back(bytes); }
+};
+
+TEST(PagesTest, ALongPageGoesOutInPiecesOfWholeLinesEncodedAsTheWholePageWouldBe) {
+    // Accented titles and addresses with characters to escape over many pieces, and one title
+    // longer than a piece, escaped to five times its length.
+    LinkTree tree;
+    tree.AddChild(nullptr, "About");
+    for (int c = 0; c < 20; ++c) {
+        LinkNode* category = tree.AddChild(nullptr, "Catégorie " + std::to_string(c));
+        for (int m = 0; m < 50; ++m) {
+            LinkNode* link = tree.AddChild(category, "Café € " + std::to_string(m), K::LinkTitle);
+            tree.AddChild(link, "https://example.org/?q=\"" + std::to_string(m) + "\"&x=é",
+                          K::LinkAddress);
+            tree.AddChild(link, "Crème <brûlée> & tea", K::LinkDescription);
+        }
+    }
+    std::string huge;
+    for (int i = 0; i < 20'000; ++i)
+        huge += "&é";
+    LinkNode* last = tree.AddChild(tree.TopLevel(1), huge, K::LinkTitle);
+    tree.AddChild(last, "https://example.org/last", K::LinkAddress);
+    tree.AddChild(tree.AddChild(nullptr, "Address Book", K::AddressBook), "Zoë", K::Person);
+
+    const PageSettings settings = MyLinksSettings();
+    PiecesPageOut utf8, windows;
+    utf8.SetCharset(TextCharset::Utf8);
+    WriteLinksFrame(utf8, tree, settings, SeparateWindowTarget);
+    WriteLinksFrame(windows, tree, settings, SeparateWindowTarget);
+
+    ASSERT_GT(windows.pieces.size(), 3u);
+    for (const std::string& piece : windows.pieces)
+        EXPECT_TRUE(piece.ends_with("\r\n"));
+    std::string page = utf8.Whole();
+    std::string hugeEscaped;
+    for (int i = 0; i < 20'000; ++i)
+        hugeEscaped += "&amp;é";
+    EXPECT_NE(page.find("<B>" + hugeEscaped + "</B>"), std::string::npos);
+    const std::string declaration = std::string(Utf8Declaration) + "\r\n";
+    ASSERT_NE(page.find(declaration), std::string::npos);
+    page.erase(page.find(declaration), declaration.size());
+    EXPECT_EQ(windows.Whole(), InCharset(page, TextCharset::Windows1252));
+    EXPECT_TRUE(EndsComplete(windows.Whole()));
+}
+
 TEST(PagesTest, MinorLinksAndPersonsTakeTheirPlacesInTheTable) {
     constexpr Cell F = Cell::Full, L = Cell::Left, R = Cell::Right;
     const std::vector<std::pair<int, std::vector<Cell>>> minors = {
