@@ -36,9 +36,9 @@ struct Options {
 };
 
 // Targets at the largest size.
-constexpr double MaxFloorRatio = 3.0;
-constexpr double MaxGrowth = 1.5; // cost per node against the smallest size
-constexpr double MaxBytesPerNode = 200.0;
+constexpr double MaxFloorRatio = 1.5;
+constexpr double MaxGrowth = 1.2; // cost per node against the smallest size
+constexpr double MaxBytesPerNode = 48.0;
 constexpr double MaxWindowRatio = 1.5;
 constexpr double MaxKeystrokeSeconds = 0.1; // the find bar, at the window's size
 constexpr double MaxEditSeconds = 0.016;    // an edit of the tree in the window: one frame
