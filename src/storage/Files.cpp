@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -156,7 +157,8 @@ std::optional<FileBytes> ReadFileBytes(const std::string& path) {
     constexpr std::size_t HugePage = std::size_t{2} << 20;
     const auto allocate = [](std::size_t capacity) {
         void* memory = nullptr;
-        if (::posix_memalign(&memory, HugePage, std::max<std::size_t>(capacity, 1)) != 0)
+        const std::size_t alignment = capacity >= HugePage ? HugePage : alignof(std::max_align_t);
+        if (::posix_memalign(&memory, alignment, std::max<std::size_t>(capacity, 1)) != 0)
             throw std::bad_alloc();
 #ifdef MADV_HUGEPAGE
         if (capacity >= HugePage)
