@@ -252,13 +252,22 @@ void AtomicFile::WriteThrough(std::string_view bytes) {
         Fail();
     written_ += bytes.size();
     // A large file sets off on its way to disk as it is written, so that the disk works while
-    // the rest is made and the flush at the end waits for the last part only. Only a start:
-    // the flush still waits for all of it and reports any failure.
-    if (written_ - sent_ >= WritebackStep) {
+    // the rest is made and the flush at the end waits for the last part only.
+    if (written_ - sent_ >= WritebackStep)
+        StartWriteback();
+}
+
+void AtomicFile::StartWriteback() {
+    // Only a start: Finish still waits for all of it and reports any failure.
+    if (written_ > sent_)
         ::sync_file_range(fd_, static_cast<off_t>(sent_), static_cast<off_t>(written_ - sent_),
                           SYNC_FILE_RANGE_WRITE);
-        sent_ = written_;
-    }
+    sent_ = written_;
+}
+
+void AtomicFile::Flush() {
+    FlushBuffer();
+    StartWriteback();
 }
 
 void AtomicFile::FlushBuffer() {

@@ -51,8 +51,9 @@ public:
     AtomicFile& operator=(const AtomicFile&) = delete;
 
     void Write(std::string_view bytes);
-    // Hands what is buffered to the file now, so that a failure to write it shows here.
-    void Flush() { FlushBuffer(); }
+    // Hands what is buffered to the file now, so that a failure to write it shows here, and
+    // sets what the file holds off on its way to disk.
+    void Flush();
     // Flushes the content to disk and closes the temporary; after this only Commit is left.
     void Finish();
     void Commit();
@@ -69,6 +70,7 @@ private:
     std::string FailureText(int error) const;
     void FlushBuffer();
     void WriteThrough(std::string_view bytes);
+    void StartWriteback();
 
     std::string target_;
     std::string failureMessage_;
