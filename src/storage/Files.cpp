@@ -21,6 +21,7 @@ namespace quillory {
 namespace {
 
 constexpr std::size_t BufferSize = 1 << 16;
+constexpr std::uint64_t WritebackStep = 1 << 22;
 
 std::string FolderOf(const std::string& path) {
     const auto slash = path.rfind('/');
@@ -306,9 +307,31 @@ void AtomicFile::Fail() {
     throw Error(FailureText(error));
 }
 
-void AtomicFile::FlushBuffer() {
-    if (!WriteAll(fd_, buffer_.data(), buffer_.size()))
+void AtomicFile::WriteThrough(std::string_view bytes) {
+    if (!WriteAll(fd_, bytes.data(), bytes.size()))
         Fail();
+    written_ += bytes.size();
+    // A large file sets off on its way to disk as it is written, so that the disk works while
+    // the rest is made and the flush at the end waits for the last part only.
+    if (written_ - sent_ >= WritebackStep)
+        StartWriteback();
+}
+
+void AtomicFile::StartWriteback() {
+    // Only a start: Finish still waits for all of it and reports any failure.
+    if (written_ > sent_)
+        ::sync_file_range(fd_, static_cast<off_t>(sent_), static_cast<off_t>(written_ - sent_),
+                          SYNC_FILE_RANGE_WRITE);
+    sent_ = written_;
+}
+
+void AtomicFile::Flush() {
+    FlushBuffer();
+    StartWriteback();
+}
+
+void AtomicFile::FlushBuffer() {
+    WriteThrough(buffer_);
     buffer_.clear();
 }
 
@@ -316,8 +339,7 @@ void AtomicFile::Write(std::string_view bytes) {
     if (buffer_.size() + bytes.size() > BufferSize) {
         FlushBuffer();
         if (bytes.size() >= BufferSize) {
-            if (!WriteAll(fd_, bytes.data(), bytes.size()))
-                Fail();
+            WriteThrough(bytes);
             return;
         }
     }

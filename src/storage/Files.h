@@ -61,6 +61,9 @@ public:
     AtomicFile& operator=(const AtomicFile&) = delete;
 
     void Write(std::string_view bytes);
+    // Hands what is buffered to the file now, so that a failure to write it shows here, and
+    // sets what the file holds off on its way to disk.
+    void Flush();
     // Flushes the content to disk and closes the temporary; after this only Commit is left.
     void Finish();
     void Commit();
@@ -76,11 +79,15 @@ private:
     [[noreturn]] void Fail();
     std::string FailureText(int error) const;
     void FlushBuffer();
+    void WriteThrough(std::string_view bytes);
+    void StartWriteback();
 
     std::string target_;
     std::string failureMessage_;
     std::string temp_;
     std::string buffer_;
+    std::uint64_t written_ = 0; // bytes written so far
+    std::uint64_t sent_ = 0;    // of which the writing to disk has been set off
     int fd_ = -1;
     bool committed_ = false;
 };

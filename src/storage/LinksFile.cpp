@@ -102,22 +102,28 @@ std::optional<ProfileFile> ReadSettingsFile(LinkTree& tree, const std::string& p
     return ProfileFile::Read(path, ImagesSection, readKind);
 }
 
-void AppendNumber(std::string& to, std::int64_t number) {
-    char digits[24];
-    to.append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
-}
-
-// The section "Images": a line "ImK=KIND" for each node K in tree order.
+// The section "Images": a line "ImK=KIND" for each node K in tree order, formatted straight into
+// large chunks.
 void WriteKinds(const LinkTree& tree, AtomicFile& out) {
+    constexpr std::size_t ChunkSize = 1 << 16;
+    constexpr std::size_t LongestLine = 2 + 20 + 1 + 11 + 2;
     std::string lines = "[Images]\r\n";
+    lines.reserve(ChunkSize + LongestLine);
     std::int64_t k = 0;
     tree.ForEachInPreOrder([&](const LinkNode* node, int) {
-        lines.append("Im");
-        AppendNumber(lines, k++);
-        lines.push_back('=');
-        AppendNumber(lines, KindCode(node->Kind()));
-        lines.append("\r\n");
-        if (lines.size() >= 1 << 16) {
+        const std::size_t start = lines.size();
+        lines.resize(start + LongestLine);
+        char* const last = lines.data() + lines.size();
+        char* end = lines.data() + start;
+        *end++ = 'I';
+        *end++ = 'm';
+        end = std::to_chars(end, last, k++).ptr;
+        *end++ = '=';
+        end = std::to_chars(end, last, KindCode(node->Kind())).ptr;
+        *end++ = '\r';
+        *end++ = '\n';
+        lines.resize(static_cast<std::size_t>(end - lines.data()));
+        if (lines.size() >= ChunkSize) {
             out.Write(lines);
             lines.clear();
         }
@@ -390,11 +396,14 @@ bool SaveLinksFile(Workspace& ws, const std::string& name, const Workspace::Pair
         settingsOut.emplace(paths.settingsFile, settingsFailure);
         settingsOut->Write(settings.Text());
         WriteKinds(ws.tree, *settingsOut);
-        settingsOut->Finish();
+        settingsOut->Flush();
 
         treeOut.emplace(paths.treeFile, treeFailure);
         if (!WriteTreeFile(ws.tree, *treeOut, charset))
             return false;
+        // Flushed to disk together, so that the settings file's bytes reach it while the tree
+        // file is made.
+        settingsOut->Finish();
         treeOut->Finish();
         return true;
     };

@@ -102,6 +102,15 @@ public:
     void Read(std::string_view text) {
         std::size_t pos = 0;
         while (pos < text.size()) {
+            if (!lines_ && !(handOver_ && onStreamed_)) {
+                // Nothing of a streamed section that no one reads is kept: on to the next line
+                // that could open a section, which holds a '['.
+                const std::size_t bracket = text.find('[', pos);
+                if (bracket == std::string_view::npos)
+                    return;
+                const std::size_t lineStart = text.rfind('\n', bracket);
+                pos = std::max(pos, lineStart == std::string_view::npos ? 0 : lineStart + 1);
+            }
             std::size_t end = text.find('\n', pos);
             const std::size_t next = end == std::string_view::npos ? text.size() : end + 1;
             if (end == std::string_view::npos)

@@ -12,23 +12,36 @@
 namespace quillory {
 
 bool WriteTreeFile(const LinkTree& tree, AtomicFile& out, TextCharset charset) {
-    std::string tabs, encoded;
+    // The lines are gathered into large chunks of whole lines. A Windows-1252 file encodes a
+    // chunk that holds a high byte as a whole: tabs and line ends are ASCII and a text's last
+    // character cannot run on into the CR after it, so that is the same as encoding each text,
+    // at the cost of one look over the chunk instead of one per text.
+    constexpr std::size_t ChunkSize = 1 << 16;
+    std::string chunk, encoded;
+    chunk.reserve(ChunkSize + 512);
+    const auto writeChunk = [&] {
+        if (charset == TextCharset::Windows1252 && HasHighByte(chunk)) {
+            encoded.clear();
+            if (!AppendWindows1252(encoded, chunk))
+                return false;
+            out.Write(encoded);
+        } else {
+            out.Write(chunk);
+        }
+        chunk.clear();
+        return true;
+    };
     bool fits = true;
     tree.ForEachInPreOrder([&](const LinkNode* n, int depth) {
         if (!fits)
             return;
-        tabs.resize(static_cast<std::size_t>(depth), '\t');
-        out.Write(tabs);
-        if (charset == TextCharset::Windows1252 && HasHighByte(n->Text())) {
-            encoded.clear();
-            fits = AppendWindows1252(encoded, n->Text());
-            out.Write(encoded);
-        } else {
-            out.Write(n->Text());
-        }
-        out.Write("\r\n");
+        chunk.append(static_cast<std::size_t>(depth), '\t');
+        chunk.append(n->Text());
+        chunk.append("\r\n", 2);
+        if (chunk.size() >= ChunkSize)
+            fits = writeChunk();
     });
-    return fits;
+    return fits && writeChunk();
 }
 
 bool ReadTreeFile(LinkTree& tree, const std::string& path, bool expanded) {

@@ -367,5 +367,37 @@ TEST(ProfileFileStreamed, WithoutAVisitorTheSectionIsDropped) {
     EXPECT_EQ(file.Text(), "[Keep]\r\nk=v\r\n");
 }
 
+// A streamed section no one reads is passed over: whatever follows it, in whatever form a
+// section header takes, is kept whole, and a '[' inside its entries opens nothing; alike from a
+// text and from a file read in pieces.
+TEST(ProfileFileStreamed, WhatFollowsASectionPassedOverIsKept) {
+    std::string longSection = "[Images]\r\n";
+    for (int k = 0; k < 60000; ++k)
+        longSection += "Im" + std::to_string(k) + (k % 1000 == 0 ? "=[x\r\n" : "=1\r\n");
+    const struct {
+        const char* name;
+        std::string text, kept;
+    } cases[] = {
+        {"brackets in entries, a header after blanks",
+         "[Images]\r\nIm0=[1]\r\nIm1=x[Keep]\r\n \t[Keep] \r\nk=v\r\n", " \t[Keep] \r\nk=v\r\n"},
+        {"twice, between other sections",
+         "; top\r\n[A]\r\na=1\r\n[Images]\r\nIm0=1\r\n[B]\r\nb=[2]\r\n[images]\r\nIm1=2\r\n"
+         "[C]\r\nc=3",
+         "; top\r\n[A]\r\na=1\r\n[B]\r\nb=[2]\r\n[C]\r\nc=3\r\n"},
+        {"lines ended by LF alone", "[Images]\nIm0=1\n[Keep]\nk=v\n", "[Keep]\r\nk=v\r\n"},
+        {"last, with an unclosed bracket", "[Keep]\r\nk=v\r\n[Images]\r\nIm0=1 [x\r\nIm1=2",
+         "[Keep]\r\nk=v\r\n"},
+        {"longer than a piece", "[A]\r\n" + longSection + "[Keep]\r\nk=v\r\n" + longSection,
+         "[A]\r\n[Keep]\r\nk=v\r\n"},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ProfileFile::Parse(c.text, "Images").Text(), c.kept);
+        PutFile(dir.File("streamed.Ini"), c.text);
+        EXPECT_EQ(ProfileFile::Load(dir.File("streamed.Ini"), "Images").Text(), c.kept);
+    }
+}
+
 } // namespace
 } // namespace quillory

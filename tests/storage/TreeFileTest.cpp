@@ -213,6 +213,48 @@ TEST(TreeFileWrite, EmptyTreeWritesAnEmptyFile) {
     EXPECT_EQ(WriteToFile(LinkTree(), path), "");
 }
 
+// A long Windows-1252 file: a text of high bytes comes out in its Windows-1252 form wherever it
+// stands, and one that does not fit is found wherever it stands.
+TEST(TreeFileWrite, Windows1252TextsAnywhereInALongFile) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string stored; // empty: does not fit
+    } cases[] = {
+        {"fits", "Caf\xC3\xA9 \xE2\x82\xAC", "Caf\xE9 \x80"},
+        {"a character outside the set", "Zh \xD0\x96", ""},
+        {"a character cut short at the text's end", "Caf\xC3", ""},
+        {"a text starting inside a character", "\xA9 Caf", ""},
+    };
+    constexpr int Count = 20000; // several times what is written at once
+    for (const Case& c : cases)
+        for (const int at : {0, Count / 2, Count - 1}) {
+            SCOPED_TRACE(std::string(c.name) + " at node " + std::to_string(at));
+            LinkTree tree;
+            std::string expected;
+            LinkNode* category = nullptr;
+            for (int i = 0; i < Count; ++i) {
+                const bool odd = i == at;
+                const std::string text = odd ? c.text : "Node " + std::to_string(i) + " \xC3\xBC";
+                const int level = i % 10 == 0 ? 0 : 1;
+                if (level == 0)
+                    category = tree.AddChild(nullptr, text);
+                else
+                    tree.AddChild(category, text, NodeKind::LinkTitle);
+                expected += std::string(static_cast<std::size_t>(level), '\t') +
+                            (odd ? c.stored : "Node " + std::to_string(i) + " \xFC") + "\r\n";
+            }
+            TempDir dir;
+            AtomicFile out(dir.File("Links.Dat"), "Cannot create file");
+            const bool fits = WriteTreeFile(tree, out, TextCharset::Windows1252);
+            EXPECT_EQ(fits, !c.stored.empty());
+            if (fits) {
+                out.Commit();
+                EXPECT_EQ(ReadWholeFile(dir.File("Links.Dat")), expected);
+            }
+        }
+}
+
 // --- Scale ------------------------------------------------------------------------------------
 
 TEST(TreeFileScale, VeryDeepTreeReadsAndWritesBackIdentically) {
