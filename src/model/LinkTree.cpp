@@ -781,16 +781,6 @@ LinkNode* LinkTree::LastChild(const LinkNode* node) {
     return count > 0 ? node->Child(count - 1) : nullptr;
 }
 
-LinkNode* LinkTree::NextSibling(const LinkNode* node) const {
-    const ChildList* siblings = SiblingsOf(node->Parent());
-    const int next = node->row_ + 1;
-    return next < siblings->count ? siblings->At(next) : nullptr;
-}
-
-LinkNode* LinkTree::PrevSibling(const LinkNode* node) const {
-    return node->row_ > 0 ? SiblingsOf(node->Parent())->At(node->row_ - 1) : nullptr;
-}
-
 // Climbing back up costs as much as descending did, so a whole walk is linear.
 LinkNode* LinkTree::NextInSubtree(const LinkNode* node, const LinkNode* root) {
     if (node->ChildCount() > 0)

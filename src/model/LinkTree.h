@@ -200,8 +200,13 @@ public:
     static int Level(const LinkNode* node);
     static LinkNode* FirstChild(const LinkNode* node);
     static LinkNode* LastChild(const LinkNode* node);
-    LinkNode* NextSibling(const LinkNode* node) const;
-    LinkNode* PrevSibling(const LinkNode* node) const;
+    LinkNode* NextSibling(const LinkNode* node) const {
+        const ChildList* siblings = SiblingsOf(node->Parent());
+        return node->row_ + 1 < siblings->count ? siblings->At(node->row_ + 1) : nullptr;
+    }
+    LinkNode* PrevSibling(const LinkNode* node) const {
+        return node->row_ > 0 ? SiblingsOf(node->Parent())->At(node->row_ - 1) : nullptr;
+    }
     static int ChildCount(const LinkNode* node) { return node->ChildCount(); }
     static bool HasChildren(const LinkNode* node) { return node->ChildCount() > 0; }
     LinkNode* NextInOrder(const LinkNode* node) const;
