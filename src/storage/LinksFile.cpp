@@ -103,32 +103,45 @@ std::optional<ProfileFile> ReadSettingsFile(LinkTree& tree, const std::string& p
 }
 
 // The section "Images": a line "ImK=KIND" for each node K in tree order, formatted straight into
-// large chunks.
+// large chunks. K is kept as text and counted up in place, which mostly touches its last digit.
 void WriteKinds(const LinkTree& tree, AtomicFile& out) {
     constexpr std::size_t ChunkSize = 1 << 16;
     constexpr std::size_t LongestLine = 2 + 20 + 1 + 11 + 2;
     std::string lines = "[Images]\r\n";
-    lines.reserve(ChunkSize + LongestLine);
-    std::int64_t k = 0;
+    lines.resize(ChunkSize + LongestLine);
+    std::size_t used = 10;
+    char number[24] = {'0'};
+    std::size_t digits = 1;
     tree.ForEachInPreOrder([&](const LinkNode* node, int) {
-        const std::size_t start = lines.size();
-        lines.resize(start + LongestLine);
-        char* const last = lines.data() + lines.size();
-        char* end = lines.data() + start;
+        char* end = lines.data() + used;
         *end++ = 'I';
         *end++ = 'm';
-        end = std::to_chars(end, last, k++).ptr;
+        end = std::copy_n(number, digits, end);
         *end++ = '=';
-        end = std::to_chars(end, last, KindCode(node->Kind())).ptr;
+        const std::int32_t kind = KindCode(node->Kind());
+        if (kind >= 0 && kind <= 9)
+            *end++ = static_cast<char>('0' + kind);
+        else
+            end = std::to_chars(end, lines.data() + lines.size(), kind).ptr;
         *end++ = '\r';
         *end++ = '\n';
-        lines.resize(static_cast<std::size_t>(end - lines.data()));
-        if (lines.size() >= ChunkSize) {
-            out.Write(lines);
-            lines.clear();
+        used = static_cast<std::size_t>(end - lines.data());
+        if (used >= ChunkSize) {
+            out.Write(std::string_view(lines.data(), used));
+            used = 0;
+        }
+        std::size_t i = digits;
+        while (i > 0 && number[i - 1] == '9')
+            number[--i] = '0';
+        if (i > 0) {
+            ++number[i - 1];
+        } else {
+            std::copy_backward(number, number + digits, number + digits + 1);
+            number[0] = '1';
+            ++digits;
         }
     });
-    out.Write(lines);
+    out.Write(std::string_view(lines.data(), used));
 }
 
 // A save writes both new files completely under fixed names beside their targets, then sets a

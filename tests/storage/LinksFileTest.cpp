@@ -112,6 +112,21 @@ TEST_F(LinksFileTest, SaveThenLoadGivesBackTreeKindsAndSettings) {
         EXPECT_TRUE(loaded.tree.NodeAt(i)->Expanded()) << i;
 }
 
+// Every number of the Images section as plain decimal: across 9 to 10, 99 to 100 and 999 to
+// 1000, and kinds of every length and sign.
+TEST_F(LinksFileTest, KindsAreNumberedInDecimalAcrossEveryNewDigit) {
+    const std::vector<std::int32_t> kinds = {0, 9, 10, -1, 123456, INT32_MIN, INT32_MAX, 6};
+    std::string expected = "[Images]\r\n";
+    for (int k = 0; k < 1200; ++k) {
+        const std::int32_t kind = kinds[static_cast<std::size_t>(k) % kinds.size()];
+        ws.tree.AddChild(nullptr, "n", static_cast<NodeKind>(kind));
+        expected += "Im" + std::to_string(k) + "=" + std::to_string(kind) + "\r\n";
+    }
+    SaveLinksFile(ws, "Mine");
+    const std::string ini = ReadBytes(Data("Mine.Ini"));
+    EXPECT_NE(ini.find(expected), std::string::npos);
+}
+
 TEST_F(LinksFileTest, SaveRewritesImagesAndKeepsEverythingElseInTheSettingsFile) {
     WriteBytes(Data("Mine.Ini"), "; mine\r\n[Extra]\r\nkeep=1\r\n[Images]\r\nIm0=3\r\nIm1=3\r\n"
                                  "Im99=3\r\n[CatFrame]\r\nBGImg=old.jpg\r\nOwn=yes\r\n");
