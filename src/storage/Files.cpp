@@ -171,10 +171,14 @@ std::optional<FileBytes> ReadFileBytes(const std::string& path) {
     std::size_t capacity = static_cast<std::size_t>(opened->second);
     FileBytes file{allocate(capacity), 0, false};
     char chunk[BufferSize];
+    unsigned char bits = 0;
     for (;;) {
+        // A piece at a time, so that each is looked over for high bytes while in the cache.
+        constexpr std::size_t Piece = std::size_t{1} << 20;
         const bool direct = file.size < capacity;
         char* into = direct ? file.bytes.get() + file.size : chunk;
-        const ssize_t n = ::read(fd, into, direct ? capacity - file.size : sizeof chunk);
+        const ssize_t n =
+            ::read(fd, into, direct ? std::min(capacity - file.size, Piece) : sizeof chunk);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -184,6 +188,8 @@ std::optional<FileBytes> ReadFileBytes(const std::string& path) {
         if (n == 0)
             break;
         const auto got = static_cast<std::size_t>(n);
+        for (std::size_t i = 0; i < got; ++i)
+            bits |= static_cast<unsigned char>(into[i]);
         if (!direct) {
             if (file.size + got > limit) {
                 ::close(fd);
@@ -198,10 +204,6 @@ std::optional<FileBytes> ReadFileBytes(const std::string& path) {
         file.size += got;
     }
     ::close(fd);
-    unsigned char bits = 0;
-    const char* bytes = file.bytes.get();
-    for (std::size_t i = 0; i < file.size; ++i)
-        bits |= static_cast<unsigned char>(bytes[i]);
     file.highBytes = (bits & 0x80) != 0;
     return file;
 }

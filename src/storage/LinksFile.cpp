@@ -67,12 +67,11 @@ long long ImageKeyIndex(std::string_view key) {
     return k;
 }
 
-// Parses the settings file once: the kinds of section "Images" go straight to the nodes (a node
-// without a readable value stays a Category; the first entry of a key counts), and everything
-// else is kept for the page settings. The keys come in tree order, so each node is the one after
-// the last; any other is looked up by its number.
-// Reads the settings file a piece at a time, giving the nodes their kinds as it goes; nothing
-// when it cannot be read.
+// Reads the settings file once, a piece at a time: the kinds of section "Images" go straight to
+// the nodes (a node without a readable value stays a Category; the first entry of a key counts),
+// and everything else is kept for the page settings. The keys come in tree order, so each node is
+// the one after the last; any other is looked up by its number. Nothing when the file cannot be
+// read.
 std::optional<ProfileFile> ReadSettingsFile(LinkTree& tree, const std::string& path) {
     const auto count = static_cast<std::size_t>(tree.NodeCount());
     std::vector<bool> assigned(count, false);
