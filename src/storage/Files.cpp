@@ -1,6 +1,7 @@
 #include "storage/Files.h"
 
 #include "model/Error.h"
+#include "storage/Windows1252.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -171,7 +172,7 @@ std::optional<FileBytes> ReadFileBytes(const std::string& path) {
     std::size_t capacity = static_cast<std::size_t>(opened->second);
     FileBytes file{allocate(capacity), 0, false};
     char chunk[BufferSize];
-    unsigned char bits = 0;
+    bool highBytes = false;
     for (;;) {
         // A piece at a time, so that each is looked over for high bytes while in the cache.
         constexpr std::size_t Piece = std::size_t{1} << 20;
@@ -188,8 +189,7 @@ std::optional<FileBytes> ReadFileBytes(const std::string& path) {
         if (n == 0)
             break;
         const auto got = static_cast<std::size_t>(n);
-        for (std::size_t i = 0; i < got; ++i)
-            bits |= static_cast<unsigned char>(into[i]);
+        highBytes = highBytes || HasHighByte(std::string_view(into, got));
         if (!direct) {
             if (file.size + got > limit) {
                 ::close(fd);
@@ -204,7 +204,7 @@ std::optional<FileBytes> ReadFileBytes(const std::string& path) {
         file.size += got;
     }
     ::close(fd);
-    file.highBytes = (bits & 0x80) != 0;
+    file.highBytes = highBytes;
     return file;
 }
 
