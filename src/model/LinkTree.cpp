@@ -242,11 +242,12 @@ void LinkTree::Arena::Reserve() {
         mapBase_ = static_cast<std::byte*>(p);
         mapped_ = want + HugePage;
         // On huge pages a large tree costs the system one page fault per 2 MiB instead of one
-        // per 4 KiB; memory is taken only as it is first touched.
+        // per 4 KiB; memory is taken only as it is first touched. The first 2 MiB stay on small
+        // pages, so that a small tree takes no more than it uses.
         const auto address = reinterpret_cast<std::uintptr_t>(p);
         base_ = mapBase_ + ((HugePage - address % HugePage) % HugePage);
 #ifdef MADV_HUGEPAGE
-        ::madvise(base_, want, MADV_HUGEPAGE);
+        ::madvise(base_ + HugePage, want - HugePage, MADV_HUGEPAGE);
 #endif
         limit_ = static_cast<std::uint32_t>(want / LinkNode::Unit);
         return;
