@@ -294,6 +294,13 @@ void LinkTree::Arena::Free(std::uint32_t index, std::uint32_t units) {
     nonEmpty_ |= std::uint32_t{1} << k;
 }
 
+void LinkTree::Arena::Trim(std::uint32_t index, std::uint32_t units) {
+    if (index + units == used_)
+        used_ = index;
+    else
+        Free(index, units);
+}
+
 LinkTree::~LinkTree() {
     DestroyAll();
 }
@@ -465,15 +472,37 @@ LinkTree::Loader::~Loader() {
     }
 }
 
+void LinkTree::LoadKinds::Set(std::size_t number, std::int32_t code) {
+    if (number < codes_.size())
+        return; // given before
+    if (number > codes_.size()) {
+        if (number <= UINT32_MAX)
+            ahead_.emplace_back(static_cast<std::uint32_t>(number), code);
+        return;
+    }
+    if (code >= 0 && code < Escape) {
+        codes_.push_back(static_cast<std::uint8_t>(code));
+    } else {
+        codes_.push_back(Escape);
+        escaped_.emplace_back(static_cast<std::uint32_t>(number), code);
+    }
+}
+
 // While nodes come in, the list field of each counts its children so far; the node's row is
-// that count when it comes. Nodes lie one after another from first_, in the order they came.
+// that count when it comes. Nodes lie one after another from first_, in the order they came,
+// in units taken a batch at a time.
 void LinkTree::Loader::Add(std::size_t level, std::string_view adoptedText) {
-    const std::uint32_t index = tree_.arena_.Allocate(NodeUnits);
-    if (end_ == first_)
-        first_ = index;
-    else if (index != end_)
-        throw std::logic_error("a loaded tree lies in one stretch");
-    end_ = index + NodeUnits;
+    if (end_ == stop_) {
+        constexpr std::uint32_t Batch = 1024 * NodeUnits;
+        const std::uint32_t index = tree_.arena_.Allocate(Batch);
+        if (end_ == first_)
+            first_ = end_ = index;
+        else if (index != end_)
+            throw std::logic_error("a loaded tree lies in one stretch");
+        stop_ = index + Batch;
+    }
+    const std::uint32_t index = end_;
+    end_ += NodeUnits;
     auto* node = new (tree_.arena_.At(index)) LinkNode(NodeKind::Category);
     node->text_ = adoptedText.empty() ? "" : adoptedText.data();
     node->size_ = static_cast<std::uint32_t>(adoptedText.size());
@@ -491,13 +520,28 @@ void LinkTree::Loader::Add(std::size_t level, std::string_view adoptedText) {
     ++tree_.count_;
 }
 
-void LinkTree::Loader::Finish() {
+void LinkTree::Loader::Finish(LoadKinds* kinds) {
     finished_ = true;
     ancestors_ = {};
     Arena& arena = tree_.arena_;
+    if (stop_ > end_)
+        arena.Trim(end_, stop_ - end_);
+    stop_ = end_;
     try {
+        // The kinds given ahead of turn count before those given in turn; of several for one
+        // number, the first.
+        if (kinds) {
+            std::stable_sort(kinds->ahead_.begin(), kinds->ahead_.end(),
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
+        }
+        const std::uint8_t* codes = kinds ? kinds->codes_.data() : nullptr;
+        const std::size_t coded = kinds ? kinds->codes_.size() : 0;
+        const auto* escaped = kinds ? kinds->escaped_.data() : nullptr;
+        const auto* ahead = kinds ? kinds->ahead_.data() : nullptr;
+        const auto* aheadEnd = kinds ? ahead + kinds->ahead_.size() : nullptr;
+        std::uint32_t number = 0;
         // Every list at its final size, in the order of the nodes that own them.
-        for (std::uint32_t i = first_; i < end_; i += NodeUnits) {
+        for (std::uint32_t i = first_; i < end_; i += NodeUnits, ++number) {
             LinkNode* node = tree_.NodeAtUnit(i);
             const int count = node->list_;
             node->list_ = 0;
@@ -505,6 +549,16 @@ void LinkTree::Loader::Finish() {
                 ChildList* list = tree_.NewList(count);
                 list->count = count;
                 tree_.Point(node, list);
+            }
+            if (number < coded) {
+                const std::uint8_t code = codes[number];
+                node->kind_ = static_cast<NodeKind>(code == LoadKinds::Escape ? (escaped++)->second
+                                                                              : std::int32_t{code});
+            }
+            if (ahead != aheadEnd && ahead->first == number) {
+                node->kind_ = static_cast<NodeKind>(ahead->second);
+                while (ahead != aheadEnd && ahead->first == number)
+                    ++ahead;
             }
         }
         if (topCount_ > 0) {

@@ -269,6 +269,25 @@ public:
         LinkTree& tree_;
     };
 
+    // The kinds of the nodes of a load by their number in pre-order, gathered apart from the
+    // nodes (while they are still being read): a byte a node for kinds given in order, as they
+    // mostly are, and short lists for the rest. The first kind given for a number counts; a node
+    // given none stays a Category.
+    class LoadKinds {
+    public:
+        // Room for kinds of numbers up to about `count` without growing.
+        void Reserve(std::size_t count) { codes_.reserve(count); }
+        void Set(std::size_t number, std::int32_t code);
+
+    private:
+        friend class LinkTree;
+        static constexpr std::uint8_t Escape = 255;
+        // The codes of numbers 0, 1, 2 ... in turn; Escape for a code that does not fit below it.
+        std::vector<std::uint8_t> codes_;
+        // Number and code: of each Escape in codes_, in order; of numbers given ahead of turn.
+        std::vector<std::pair<std::uint32_t, std::int32_t>> escaped_, ahead_;
+    };
+
     // Builds a whole tree at once from its nodes in pre-order, for loads: each node is laid out
     // after the one before, and each list of children is made once, at its final size, when all
     // are in. The tree must be empty; nodes have texts lying in an adopted buffer.
@@ -281,13 +300,14 @@ public:
         Loader& operator=(const Loader&) = delete;
         // A node at level 0 (the top) up to one deeper than the node before.
         void Add(std::size_t level, std::string_view adoptedText);
-        // Lays out the lists of children; the tree is complete after it, also when it is not
-        // called (an exception part-way).
-        void Finish();
+        // Lays out the lists of children and gives the nodes their kinds, when given; the tree
+        // is complete after it, also when it is not called (an exception part-way).
+        void Finish(LoadKinds* kinds = nullptr);
 
     private:
         LinkTree& tree_;
         std::uint32_t first_ = 0, end_ = 0; // the units the nodes lie in
+        std::uint32_t stop_ = 0;            // the end of the units taken for nodes so far
         bool expanded_;
         bool finished_ = false;
         std::int32_t topCount_ = 0;
@@ -306,6 +326,9 @@ private:
         // Units from index; throws std::bad_alloc when the stretch is full.
         std::uint32_t Allocate(std::uint32_t units);
         void Free(std::uint32_t index, std::uint32_t units);
+        // Gives back units not used after all: the last ones handed out are handed out again in
+        // order.
+        void Trim(std::uint32_t index, std::uint32_t units);
         // Gives everything back to the system.
         void Release();
         std::byte* At(std::uint32_t index) const {

@@ -13,8 +13,10 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <future>
 #include <optional>
 #include <sys/stat.h>
+#include <system_error>
 #include <type_traits>
 #include <unistd.h>
 #include <utility>
@@ -67,36 +69,18 @@ long long ImageKeyIndex(std::string_view key) {
     return k;
 }
 
-// Reads the settings file once, a piece at a time: the kinds of section "Images" go straight to
-// the nodes (a node without a readable value stays a Category; the first entry of a key counts),
-// and everything else is kept for the page settings. The keys come in tree order, so each node is
-// the one after the last; any other is looked up by its number. Nothing when the file cannot be
-// read.
-std::optional<ProfileFile> ReadSettingsFile(LinkTree& tree, const std::string& path) {
-    const auto count = static_cast<std::size_t>(tree.NodeCount());
-    std::vector<bool> assigned(count, false);
-    LinkNode* last = nullptr;
-    std::size_t lastNumber = 0;
-    const auto nodeNumbered = [&](std::size_t number) {
-        // The first node is at hand without the counts, which a load leaves to be made.
-        if (last && number == lastNumber + 1)
-            last = tree.NextInOrder(last);
-        else if (!last || number != lastNumber)
-            last = number == 0 ? tree.TopLevel(0) : tree.NodeAt(static_cast<int>(number));
-        lastNumber = number;
-        return last;
-    };
+// Reads the settings file once, a piece at a time: the kinds of section "Images" go to kinds
+// (a node without a readable value stays a Category; the first entry of a key counts), and
+// everything else is kept for the page settings. Nothing when the file cannot be read.
+std::optional<ProfileFile> ReadSettingsFile(LinkTree::LoadKinds& kinds, const std::string& path) {
+    // The keys come in tree order, a line of some ten bytes each.
+    kinds.Reserve(static_cast<std::size_t>(RegularFileSize(path).value_or(0) / 8));
     const auto readKind = [&](std::string_view key, std::string_view value) {
         const long long k = ImageKeyIndex(key);
-        if (k < 0 || static_cast<std::size_t>(k) >= count)
+        if (k < 0 || k > INT32_MAX)
             return;
-        const auto number = static_cast<std::size_t>(k);
-        if (assigned[number])
-            return;
-        assigned[number] = true;
-        LinkNode* node = nodeNumbered(number);
-        if (const auto kind = ParseProfileInteger(value))
-            tree.SetKind(node, static_cast<NodeKind>(*kind));
+        kinds.Set(static_cast<std::size_t>(k),
+                  ParseProfileInteger(value).value_or(KindCode(NodeKind::Category)));
     };
     return ProfileFile::Read(path, ImagesSection, readKind);
 }
@@ -332,11 +316,25 @@ void LoadLinksFile(Workspace& ws, Prompts& prompts, const std::string& name) {
             // Until both files have been read through, neither may be replaced without a copy.
             ws.unreadFiles.insert(paths.treeFile);
             ws.unreadFiles.insert(paths.settingsFile);
+            // The settings file is read on a second thread while the tree file is read here: its
+            // kinds are wanted only when every node is in.
+            LinkTree::LoadKinds kinds;
+            const auto readSettings = [&] {
+                return ReadSettingsFile(kinds, readable.settingsFile);
+            };
+            std::future<std::optional<ProfileFile>> settingsRead;
+            try {
+                settingsRead = std::async(std::launch::async, readSettings);
+            } catch (const std::system_error&) {
+                settingsRead =
+                    std::async(std::launch::deferred, readSettings); // no thread to be had
+            }
             // A links file opens with every node open.
-            const bool highBytes = ReadTreeFile(ws.tree, readable.treeFile, true);
-
-            const std::optional<ProfileFile> read =
-                ReadSettingsFile(ws.tree, readable.settingsFile);
+            const bool highBytes = ReadTreeFile(ws.tree, readable.treeFile, true, [&] {
+                settingsRead.wait();
+                return &kinds;
+            });
+            const std::optional<ProfileFile> read = settingsRead.get();
             ProfileFile settings = read.value_or(ProfileFile());
             const auto charset = MarkedCharset(settings);
             if (!charset)

@@ -5,9 +5,14 @@
 #include "storage/Files.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace quillory {
 
@@ -44,13 +49,14 @@ bool WriteTreeFile(const LinkTree& tree, AtomicFile& out, TextCharset charset) {
     return fits && writeChunk();
 }
 
-bool ReadTreeFile(LinkTree& tree, const std::string& path, bool expanded) {
+bool ReadTreeFile(LinkTree& tree, const std::string& path, bool expanded,
+                  const KindsWhenRead& kinds) {
     tree.Clear();
     auto file = ReadFileBytes(path);
     if (!file)
         throw Error("Cannot open file " + path);
     // The node texts stay where the file's bytes were read, uncopied.
-    ReadTreeText(tree, tree.AdoptText(std::move(file->bytes), file->size), expanded);
+    ReadTreeText(tree, tree.AdoptText(std::move(file->bytes), file->size), expanded, kinds);
     return file->highBytes;
 }
 
@@ -63,32 +69,44 @@ std::size_t IndentOf(std::string_view line) {
     return level;
 }
 
+// The first CR, LF or NUL from p on, or end: where a line ends.
+const char* LineEnd(const char* p, const char* end) {
+#ifdef __SSE2__
+    // Sixteen bytes at a time: a line is some tens of bytes long.
+    const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'), nul = _mm_setzero_si128();
+    for (; end - p >= 16; p += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const int found = _mm_movemask_epi8(
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)),
+                         _mm_cmpeq_epi8(bytes, nul)));
+        if (found != 0)
+            return p + std::countr_zero(static_cast<unsigned>(found));
+    }
+#endif
+    while (p != end && *p != '\r' && *p != '\n' && *p != '\0')
+        ++p;
+    return p;
+}
+
 } // namespace
 
-void ReadTreeText(LinkTree& tree, std::string_view text, bool expanded) {
+void ReadTreeText(LinkTree& tree, std::string_view text, bool expanded,
+                  const KindsWhenRead& kinds) {
     if (!tree.OwnsText(text))
         text = tree.AdoptText(std::string(text));
-    // A NUL byte ends the text.
-    if (const auto nul = text.find('\0'); nul != std::string_view::npos)
-        text = text.substr(0, nul);
 
-    // A line ends at CR LF, CR or LF, and a last line without an end is still a line. A level
-    // jump ends the lines taken; the nodes before it are still made.
+    // A line ends at CR LF, CR or LF, and a last line without an end is still a line. A NUL byte
+    // ends the text. A level jump ends the lines taken; the nodes before it are still made.
     LinkTree::Loader loader(tree, expanded);
-    const char* const data = text.data();
-    const std::size_t size = text.size();
+    const char* p = text.data();
+    const char* const end = p + text.size();
     std::size_t depth = 0; // the levels open: one more than the last line's
-    for (std::size_t pos = 0; pos < size;) {
-        const auto* lf = static_cast<const char*>(std::memchr(data + pos, '\n', size - pos));
-        const std::size_t lineEnd = lf ? static_cast<std::size_t>(lf - data) : size;
-        std::size_t end = lineEnd, next = lineEnd + 1;
-        if (const auto* cr =
-                static_cast<const char*>(std::memchr(data + pos, '\r', lineEnd - pos))) {
-            end = static_cast<std::size_t>(cr - data);
-            next = end + 1 == lineEnd ? lineEnd + 1 : end + 1;
-        }
-        std::string_view line = text.substr(pos, end - pos);
-        pos = next;
+    while (p != end && *p != '\0') {
+        const char* lineEnd = LineEnd(p, end);
+        std::string_view line(p, static_cast<std::size_t>(lineEnd - p));
+        p = lineEnd;
+        if (p != end && *p != '\0')
+            p += *p == '\r' && p + 1 != end && p[1] == '\n' ? 2 : 1;
 
         std::size_t level = IndentOf(line);
         if (level > depth && depth > 0) {
@@ -102,7 +120,7 @@ void ReadTreeText(LinkTree& tree, std::string_view text, bool expanded) {
         loader.Add(level, line);
         depth = level + 1;
     }
-    loader.Finish();
+    loader.Finish(kinds ? kinds() : nullptr);
 }
 
 } // namespace quillory

@@ -87,6 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
     TreeFileNul, TreeFileRead,
     ::testing::Values(ReadCase{"EndsTheText", "A\r\nB\0C\r\n\tD\r\n"s, {"0:A", "0:B"}},
                       ReadCase{"AfterALineEnd", "A\r\n\0B\r\n"s, {"0:A"}},
+                      ReadCase{"AfterACr", "A\r\0\nB\r\n"s, {"0:A"}},
                       ReadCase{"First", "\0A\r\n"s, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
