@@ -150,62 +150,75 @@ bool ReadFileInLines(const std::string& path, const std::function<void(std::stri
     return true;
 }
 
-std::optional<FileBytes> ReadFileBytes(const std::string& path) {
-    const auto opened = OpenToRead(path);
-    if (!opened)
-        return std::nullopt;
-    const int fd = opened->first;
-    const std::uint64_t limit = LoadableSizeLimit();
-    constexpr std::size_t HugePage = std::size_t{2} << 20;
-    const auto allocate = [](std::size_t capacity) {
+void IncomingFile::Read(const std::string& path) {
+    try {
+        const auto opened = OpenToRead(path);
+        if (!opened) {
+            End(false);
+            return;
+        }
+        const int fd = opened->first;
+        const auto capacity = static_cast<std::size_t>(opened->second);
+        constexpr std::size_t HugePage = std::size_t{2} << 20;
         void* memory = nullptr;
         const std::size_t alignment = capacity >= HugePage ? HugePage : alignof(std::max_align_t);
-        if (::posix_memalign(&memory, alignment, std::max<std::size_t>(capacity, 1)) != 0)
+        if (::posix_memalign(&memory, alignment, std::max<std::size_t>(capacity, 1)) != 0) {
+            ::close(fd);
             throw std::bad_alloc();
+        }
 #ifdef MADV_HUGEPAGE
         if (capacity >= HugePage)
             ::madvise(memory, capacity / HugePage * HugePage, MADV_HUGEPAGE);
 #endif
-        return std::shared_ptr<char[]>(static_cast<char*>(memory), [](char* p) { std::free(p); });
-    };
-    // At the size the file has now, and larger if it grows meanwhile.
-    std::size_t capacity = static_cast<std::size_t>(opened->second);
-    FileBytes file{allocate(capacity), 0, false};
-    char chunk[BufferSize];
-    bool highBytes = false;
-    for (;;) {
-        // A piece at a time, so that each is looked over for high bytes while in the cache.
-        constexpr std::size_t Piece = std::size_t{1} << 20;
-        const bool direct = file.size < capacity;
-        char* into = direct ? file.bytes.get() + file.size : chunk;
-        const ssize_t n =
-            ::read(fd, into, direct ? std::min(capacity - file.size, Piece) : sizeof chunk);
-        if (n < 0) {
-            if (errno == EINTR)
+        char* const data = static_cast<char*>(memory);
+        bytes_ = std::shared_ptr<const char[]>(
+            data, [](const char* p) { std::free(const_cast<char*>(p)); });
+        capacity_ = capacity;
+        std::size_t size = 0;
+        while (size < capacity) {
+            // A piece at a time, so that each is looked over for high bytes while in the cache
+            // and handed over while the next one is read.
+            constexpr std::size_t Piece = std::size_t{1} << 20;
+            const ssize_t n = ::read(fd, data + size, std::min(capacity - size, Piece));
+            if (n < 0 && errno == EINTR)
                 continue;
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (n == 0)
-            break;
-        const auto got = static_cast<std::size_t>(n);
-        highBytes = highBytes || HasHighByte(std::string_view(into, got));
-        if (!direct) {
-            if (file.size + got > limit) {
+            if (n < 0) {
                 ::close(fd);
-                throw Error("File " + path + " is Too Large to Load");
+                End(false);
+                return;
             }
-            capacity = std::max(2 * capacity, file.size + got);
-            auto larger = allocate(capacity);
-            std::memcpy(larger.get(), file.bytes.get(), file.size);
-            std::memcpy(larger.get() + file.size, chunk, got);
-            file.bytes = std::move(larger);
+            if (n == 0)
+                break; // the file became shorter meanwhile
+            highBytes_ = highBytes_ || HasHighByte(std::string_view(data + size, std::size_t(n)));
+            size += static_cast<std::size_t>(n);
+            progress_.store(size, std::memory_order_release);
+            progress_.notify_all();
         }
-        file.size += got;
+        ::close(fd);
+        End(true);
+    } catch (...) {
+        failure_ = std::current_exception();
+        End(false);
+        throw;
     }
-    ::close(fd);
-    file.highBytes = highBytes;
-    return file;
+}
+
+void IncomingFile::End(bool found) {
+    found_ = found;
+    progress_.store(progress_.load(std::memory_order_relaxed) | Ended, std::memory_order_release);
+    progress_.notify_all();
+}
+
+IncomingFile::Arrival IncomingFile::Arrived(std::size_t seen) const {
+    std::uint64_t progress = progress_.load(std::memory_order_acquire);
+    while (!(progress & Ended) && progress <= seen) {
+        progress_.wait(progress, std::memory_order_acquire);
+        progress = progress_.load(std::memory_order_acquire);
+    }
+    if ((progress & Ended) && failure_)
+        std::rethrow_exception(failure_);
+    return {std::string_view(bytes_.get(), static_cast<std::size_t>(progress & ~Ended)),
+            (progress & Ended) != 0};
 }
 
 std::optional<std::string> ReadWholeFile(const std::string& path) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -26,15 +28,50 @@ std::optional<std::uint64_t> RegularFileSize(const std::string& path);
 // Error("Cannot open file <path> - Not a Regular File") or Error("File <path> is Too Large to
 // Load").
 std::optional<std::string> ReadWholeFile(const std::string& path);
-// The same for a file whose bytes are to be kept as they are: read into memory that is not
-// cleared first, and for a large file on huge pages, which cost the system a fraction of the
-// page faults. Also tells whether a byte above 127 is among them.
-struct FileBytes {
-    std::shared_ptr<char[]> bytes;
-    std::size_t size = 0;
-    bool highBytes = false;
+// A file whose bytes are to be kept as they are, read whole with the checks of ReadWholeFile
+// into memory that is not cleared first and never moves, for a large file on huge pages (a
+// fraction of the page faults). While one thread reads, another may use what has come in so
+// far. The file is read to the size it had when opened. Also tells whether a byte above 127 is
+// among its bytes.
+class IncomingFile {
+public:
+    IncomingFile() = default;
+    IncomingFile(const IncomingFile&) = delete;
+    IncomingFile& operator=(const IncomingFile&) = delete;
+
+    // Reads the file at path (once), handing the bytes over a piece at a time. What it throws
+    // is thrown again to the side waiting in Arrived.
+    void Read(const std::string& path);
+
+    struct Arrival {
+        std::string_view bytes; // all that has come in so far
+        bool ended = false;     // nothing more will come
+    };
+    // Waits until more than `seen` bytes are in, or the read has ended.
+    Arrival Arrived(std::size_t seen) const;
+
+    // Once the read has ended: whether the file was there to be read (not missing, and read
+    // through without a failure); then its bytes, to be kept as long as anything points into
+    // them, and whether a byte above 127 is among them.
+    bool Found() const { return found_; }
+    const std::shared_ptr<const char[]>& Bytes() const { return bytes_; }
+    // Once a byte is in: the room the bytes have, the size the file had when opened.
+    std::size_t Capacity() const { return capacity_; }
+    bool HighBytes() const { return highBytes_; }
+
+private:
+    void End(bool found);
+
+    // The bytes in, and the Ended bit once the read is over: the one thing both sides touch
+    // while the read goes on. Everything else is set before it is published.
+    static constexpr std::uint64_t Ended = std::uint64_t{1} << 63;
+    std::atomic<std::uint64_t> progress_{0};
+    std::shared_ptr<const char[]> bytes_;
+    std::size_t capacity_ = 0;
+    std::exception_ptr failure_;
+    bool found_ = false;
+    bool highBytes_ = false;
 };
-std::optional<FileBytes> ReadFileBytes(const std::string& path);
 // Reads a file as ReadWholeFile does, a piece at a time: hands take the bytes in pieces of whole
 // lines (ended by LF; the last piece may lack its end), in order, so that only a piece is held.
 // False when the file is missing or cannot be opened or read; a read that fails part-way has

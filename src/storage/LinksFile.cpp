@@ -316,21 +316,32 @@ void LoadLinksFile(Workspace& ws, Prompts& prompts, const std::string& name) {
             // Until both files have been read through, neither may be replaced without a copy.
             ws.unreadFiles.insert(paths.treeFile);
             ws.unreadFiles.insert(paths.settingsFile);
-            // The settings file is read on a second thread while the tree file is read here: its
-            // kinds are wanted only when every node is in.
+            // A second thread reads the tree file and then the settings file, while this one
+            // makes the nodes as the tree file's bytes come in and waits for the kinds only
+            // when every node is in.
+            IncomingFile treeBytes;
             LinkTree::LoadKinds kinds;
-            const auto readSettings = [&] {
+            const auto readFiles = [&]() -> std::optional<ProfileFile> {
+                treeBytes.Read(readable.treeFile);
+                if (!treeBytes.Found())
+                    return std::nullopt; // the tree file's failure is what is reported
                 return ReadSettingsFile(kinds, readable.settingsFile);
             };
             std::future<std::optional<ProfileFile>> settingsRead;
             try {
-                settingsRead = std::async(std::launch::async, readSettings);
+                settingsRead = std::async(std::launch::async, readFiles);
             } catch (const std::system_error&) {
-                settingsRead =
-                    std::async(std::launch::deferred, readSettings); // no thread to be had
+                // No thread to be had: both files are read here first.
+                std::promise<std::optional<ProfileFile>> now;
+                try {
+                    now.set_value(readFiles());
+                } catch (...) {
+                    now.set_exception(std::current_exception());
+                }
+                settingsRead = now.get_future();
             }
             // A links file opens with every node open.
-            const bool highBytes = ReadTreeFile(ws.tree, readable.treeFile, true, [&] {
+            const bool highBytes = ReadTreeFile(ws.tree, treeBytes, readable.treeFile, true, [&] {
                 settingsRead.wait();
                 return &kinds;
             });

@@ -49,25 +49,7 @@ bool WriteTreeFile(const LinkTree& tree, AtomicFile& out, TextCharset charset) {
     return fits && writeChunk();
 }
 
-bool ReadTreeFile(LinkTree& tree, const std::string& path, bool expanded,
-                  const KindsWhenRead& kinds) {
-    tree.Clear();
-    auto file = ReadFileBytes(path);
-    if (!file)
-        throw Error("Cannot open file " + path);
-    // The node texts stay where the file's bytes were read, uncopied.
-    ReadTreeText(tree, tree.AdoptText(std::move(file->bytes), file->size), expanded, kinds);
-    return file->highBytes;
-}
-
 namespace {
-
-std::size_t IndentOf(std::string_view line) {
-    std::size_t level = 0;
-    while (level < line.size() && (line[level] == '\t' || line[level] == ' '))
-        ++level;
-    return level;
-}
 
 // The first CR, LF or NUL from p on, or end: where a line ends.
 const char* LineEnd(const char* p, const char* end) {
@@ -88,39 +70,107 @@ const char* LineEnd(const char* p, const char* end) {
     return p;
 }
 
+// Makes the nodes of a tree file's lines as its text comes in. A line ends at CR LF, CR or LF,
+// and a last line without an end is still a line. A NUL byte ends the text. A level jump ends
+// the lines taken; the nodes before it are still made.
+class TreeTextReader {
+public:
+    TreeTextReader(LinkTree& tree, bool expanded) : loader_(tree, expanded) {}
+
+    // Takes the lines of text (in the tree's own memory) that follow those taken before: all of
+    // them when the text is whole, else those that are known to be complete.
+    void Take(std::string_view text, bool whole) {
+        const char* const data = text.data();
+        const char* const end = data + text.size();
+        const char* p = data + pos_;
+        while (!ended_ && p != end) {
+            if (*p == '\0') {
+                ended_ = true;
+                break;
+            }
+            const char* lineEnd = LineEnd(data + std::max(pos_, scanned_), end);
+            // Whether CR LF or a CR alone ends a line is known from the byte after the CR.
+            if (!whole && (lineEnd == end || (*lineEnd == '\r' && lineEnd + 1 == end))) {
+                scanned_ = static_cast<std::size_t>(lineEnd - data);
+                break;
+            }
+            const char* next = lineEnd;
+            if (lineEnd != end && *lineEnd != '\0')
+                next += *lineEnd == '\r' && lineEnd + 1 != end && lineEnd[1] == '\n' ? 2 : 1;
+            AddLine(std::string_view(p, static_cast<std::size_t>(lineEnd - p)));
+            p = next;
+            pos_ = static_cast<std::size_t>(p - data);
+        }
+    }
+
+    void Finish(LinkTree::LoadKinds* kinds) { loader_.Finish(kinds); }
+
+private:
+    void AddLine(std::string_view line) {
+        std::size_t level = 0;
+        while (level < line.size() && (line[level] == '\t' || line[level] == ' '))
+            ++level;
+        if (level > depth_ && depth_ > 0) {
+            loader_.Finish();
+            throw Error("Invalid level (" + std::to_string(level) + ") for item \"" +
+                        QuoteInMessage(line.substr(level)) + "\"");
+        }
+        line.remove_prefix(level);
+        if (depth_ == 0)
+            level = 0; // the first line is top-level whatever its indent
+        loader_.Add(level, line);
+        depth_ = level + 1;
+    }
+
+    LinkTree::Loader loader_;
+    std::size_t pos_ = 0;     // where the next line starts
+    std::size_t scanned_ = 0; // how far the line from pos_ is known to run on without an end
+    std::size_t depth_ = 0;   // the levels open: one more than the last line's
+    bool ended_ = false;      // a NUL was met
+};
+
 } // namespace
+
+bool ReadTreeFile(LinkTree& tree, IncomingFile& file, const std::string& path, bool expanded,
+                  const KindsWhenRead& kinds) {
+    tree.Clear();
+    IncomingFile::Arrival in = file.Arrived(0);
+    if (in.ended && !file.Found())
+        throw Error("Cannot open file " + path);
+    // The node texts stay where the file's bytes are read, uncopied.
+    if (file.Bytes())
+        tree.AdoptText(file.Bytes(), file.Capacity());
+    TreeTextReader reader(tree, expanded);
+    for (;;) {
+        reader.Take(in.bytes, in.ended);
+        if (in.ended)
+            break;
+        in = file.Arrived(in.bytes.size());
+    }
+    if (!file.Found()) {
+        // A read that failed part-way is no read at all.
+        reader.Finish(nullptr);
+        tree.Clear();
+        throw Error("Cannot open file " + path);
+    }
+    reader.Finish(kinds ? kinds() : nullptr);
+    return file.HighBytes();
+}
+
+bool ReadTreeFile(LinkTree& tree, const std::string& path, bool expanded,
+                  const KindsWhenRead& kinds) {
+    IncomingFile file;
+    file.Read(path);
+    return ReadTreeFile(tree, file, path, expanded, kinds);
+}
 
 void ReadTreeText(LinkTree& tree, std::string_view text, bool expanded,
                   const KindsWhenRead& kinds) {
     if (!tree.OwnsText(text))
         text = tree.AdoptText(std::string(text));
-
-    // A line ends at CR LF, CR or LF, and a last line without an end is still a line. A NUL byte
-    // ends the text. A level jump ends the lines taken; the nodes before it are still made.
-    LinkTree::Loader loader(tree, expanded);
-    const char* p = text.data();
-    const char* const end = p + text.size();
-    std::size_t depth = 0; // the levels open: one more than the last line's
-    while (p != end && *p != '\0') {
-        const char* lineEnd = LineEnd(p, end);
-        std::string_view line(p, static_cast<std::size_t>(lineEnd - p));
-        p = lineEnd;
-        if (p != end && *p != '\0')
-            p += *p == '\r' && p + 1 != end && p[1] == '\n' ? 2 : 1;
-
-        std::size_t level = IndentOf(line);
-        if (level > depth && depth > 0) {
-            loader.Finish();
-            throw Error("Invalid level (" + std::to_string(level) + ") for item \"" +
-                        QuoteInMessage(line.substr(level)) + "\"");
-        }
-        line.remove_prefix(level);
-        if (depth == 0)
-            level = 0; // the first line is top-level whatever its indent
-        loader.Add(level, line);
-        depth = level + 1;
-    }
-    loader.Finish(kinds ? kinds() : nullptr);
+    TreeTextReader reader(tree, expanded);
+    reader.Take(text, true);
+    reader.Finish(kinds ? kinds() : nullptr);
 }
 
 } // namespace quillory

@@ -10,6 +10,7 @@
 namespace quillory {
 
 class AtomicFile;
+class IncomingFile;
 
 // The tree file: one line per node in pre-order, Level TABs, the text, CR LF. No kinds, no
 // header; the bytes of the texts are written unchanged in a UTF-8 file, and in their
@@ -25,6 +26,9 @@ bool WriteTreeFile(const LinkTree& tree, AtomicFile& out, TextCharset charset = 
 // and may wait until the kinds are ready.
 using KindsWhenRead = std::function<LinkTree::LoadKinds*()>;
 bool ReadTreeFile(LinkTree& tree, const std::string& path, bool expanded = false,
+                  const KindsWhenRead& kinds = {});
+// The same for a file being read on another thread: the nodes are made as its bytes come in.
+bool ReadTreeFile(LinkTree& tree, IncomingFile& file, const std::string& path, bool expanded,
                   const KindsWhenRead& kinds = {});
 
 // Adds the nodes of a tree file's text to an empty tree; the reading rules of ReadTreeFile.
