@@ -13,11 +13,12 @@ void PageOut::Line(std::initializer_list<Part> parts) {
     for (const Part& part : parts)
         most += part.escape == Part::Escape::None ? part.text.size()
                                                   : part.text.size() * EscapedByteMost;
-    if (page_.size() - used_ < most) {
+    if (capacity_ - used_ < most) {
         Flush();
-        if (page_.size() < most)
-            page_.resize(most);
+        capacity_ = std::max(capacity_, most);
     }
+    if (page_.size() - used_ < most)
+        page_.resize(std::min(capacity_, std::max({FirstSize, 2 * page_.size(), used_ + most})));
     char* at = page_.data() + used_;
     for (const Part& part : parts) {
         switch (part.escape) {
