@@ -46,13 +46,7 @@ void PageOut::Flush() {
     const std::string_view lines(page_.data(), used_);
     // Encoded a piece at a time: a character never spans the end of a line, where a piece
     // ends, so the bytes are those the whole page would get.
-    if (charset_ == TextCharset::Windows1252 && HasHighByte(lines)) {
-        encoded_.clear();
-        AppendWindows1252(encoded_, lines, true);
-        Write(encoded_);
-    } else {
-        Write(lines);
-    }
+    Write(*BytesInCharset(lines, charset_, encoded_, true));
     used_ = 0;
 }
 
