@@ -99,15 +99,7 @@ public:
             Flush();
     }
     // A text of the links file, held in memory as UTF-8, in the file's own bytes.
-    void PutText(std::string_view text) {
-        if (charset_ == TextCharset::Windows1252 && HasHighByte(text)) {
-            encoded_.clear();
-            AppendWindows1252(encoded_, text, true);
-            Put(encoded_);
-        } else {
-            Put(text);
-        }
-    }
+    void PutText(std::string_view text) { Put(*BytesInCharset(text, charset_, encoded_, true)); }
     void Flush() {
         std::fwrite(buffer_.data(), 1, buffer_.size(), stdout);
         buffer_.clear();

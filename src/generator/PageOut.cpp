@@ -13,11 +13,12 @@ void PageOut::Line(std::initializer_list<Part> parts) {
     for (const Part& part : parts)
         most += part.escape == Part::Escape::None ? part.text.size()
                                                   : part.text.size() * EscapedByteMost;
-    if (page_.size() - used_ < most) {
+    if (capacity_ - used_ < most) {
         Flush();
-        if (page_.size() < most)
-            page_.resize(most);
+        capacity_ = std::max(capacity_, most);
     }
+    if (page_.size() - used_ < most)
+        page_.resize(std::min(capacity_, std::max({FirstSize, 2 * page_.size(), used_ + most})));
     char* at = page_.data() + used_;
     for (const Part& part : parts) {
         switch (part.escape) {
@@ -45,13 +46,7 @@ void PageOut::Flush() {
     const std::string_view lines(page_.data(), used_);
     // Encoded a piece at a time: a character never spans the end of a line, where a piece
     // ends, so the bytes are those the whole page would get.
-    if (charset_ == TextCharset::Windows1252 && HasHighByte(lines)) {
-        encoded_.clear();
-        AppendWindows1252(encoded_, lines, true);
-        Write(encoded_);
-    } else {
-        Write(lines);
-    }
+    Write(*BytesInCharset(lines, charset_, encoded_, true));
     used_ = 0;
 }
 

@@ -34,7 +34,7 @@ public:
     static Part Html(std::string_view text) { return {text, Part::Escape::Html}; }
     static Part Attribute(std::string_view text) { return {text, Part::Escape::Attribute}; }
 
-    PageOut() : page_(FlushSize + FlushSize / 8, '\0') {}
+    PageOut() = default;
     virtual ~PageOut() = default;
 
     void SetCharset(TextCharset charset) { charset_ = charset; }
@@ -58,11 +58,16 @@ private:
     // call costs as much as copying tens of kilobytes. A line seldom takes the buffer past its
     // first size.
     static constexpr std::size_t FlushSize = std::size_t(1) << 18;
+    // The buffer starts this small, so that a small page costs little, and grows to capacity_.
+    static constexpr std::size_t FirstSize = std::size_t(1) << 12;
 
     TextCharset charset_ = TextCharset::Windows1252;
-    // The lines not yet written: the first used_ bytes of page_.
+    // The lines not yet written: the first used_ bytes of page_. Where a piece ends depends on
+    // capacity_ alone, not on how far page_ has grown: the lines go before one that would take
+    // the buffer past it, and a line longer than that raises it.
     std::string page_;
     std::size_t used_ = 0;
+    std::size_t capacity_ = FlushSize + FlushSize / 8;
     std::string encoded_;
 };
 

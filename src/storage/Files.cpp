@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <limits>
 #include <new>
+#include <span>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -104,47 +105,78 @@ std::optional<std::pair<int, std::uint64_t>> OpenToRead(const std::string& path)
     return std::pair{fd, size};
 }
 
+// Reads the open file fd to its end and closes it. Each read goes to room(), a span of at least
+// one byte (an empty one ends the read there), and took(n) is told of the n bytes that came there.
+// Throws Error("File <path> is Too Large to Load") once more than LoadableSizeLimit() bytes came,
+// before they are taken. False when a read fails, after what came before it was taken.
+template <typename Room, typename Took>
+bool ReadToEnd(int fd, const std::string& path, Room room, Took took) {
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    const std::uint64_t limit = LoadableSizeLimit();
+    std::uint64_t total = 0;
+    for (;;) {
+        const std::span<char> into = room();
+        if (into.empty())
+            return true;
+        const ssize_t n = ::read(fd, into.data(), into.size());
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (n == 0)
+            return true;
+        total += static_cast<std::uint64_t>(n);
+        if (total > limit)
+            throw Error("File " + path + " is Too Large to Load");
+        took(static_cast<std::size_t>(n));
+    }
+}
+
 } // namespace
 
 bool ReadFileInLines(const std::string& path, const std::function<void(std::string_view)>& take) {
     const auto opened = OpenToRead(path);
     if (!opened)
         return false;
-    const int fd = opened->first;
-    const std::uint64_t limit = LoadableSizeLimit();
+    // As large as the file, up to a piece: the byte over its size lets the read that finds its
+    // end come without growing the buffer. Once more than that has come (a large file, one that
+    // grew meanwhile), each read has room for half a piece at least, a long line's bytes
+    // included.
     constexpr std::size_t Piece = std::size_t{1} << 18;
-    std::string buffer(Piece, '\0');
+    const std::size_t first =
+        static_cast<std::size_t>(std::min<std::uint64_t>(Piece, opened->second + 1));
+    std::string buffer(first, '\0');
     std::size_t held = 0; // bytes of a line not yet ended, at the start of buffer
-    std::uint64_t total = 0;
-    for (;;) {
-        if (buffer.size() - held < Piece / 2)
-            buffer.resize(buffer.size() * 2); // a line longer than a piece
-        const ssize_t n = ::read(fd, buffer.data() + held, buffer.size() - held);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            ::close(fd);
-            return false;
-        }
-        if (n == 0)
-            break;
-        total += static_cast<std::uint64_t>(n);
-        if (total > limit) {
-            ::close(fd);
-            throw Error("File " + path + " is Too Large to Load");
-        }
-        const std::size_t filled = held + static_cast<std::size_t>(n);
-        const std::string_view bytes(buffer.data(), filled);
-        const std::size_t lastEnd = bytes.find_last_of('\n');
-        if (lastEnd == std::string_view::npos) {
-            held = filled;
-            continue;
-        }
-        take(bytes.substr(0, lastEnd + 1));
-        held = filled - (lastEnd + 1);
-        std::memmove(buffer.data(), buffer.data() + lastEnd + 1, held);
-    }
-    ::close(fd);
+    std::size_t least = 1;
+    std::uint64_t came = 0;
+    const bool read = ReadToEnd(
+        opened->first, path,
+        [&] {
+            if (buffer.size() - held < least)
+                buffer.resize(std::max(2 * buffer.size(), held + least));
+            return std::span(buffer.data() + held, buffer.size() - held);
+        },
+        [&](std::size_t got) {
+            came += got;
+            if (came >= first)
+                least = Piece / 2;
+            const std::size_t filled = held + got;
+            const std::string_view bytes(buffer.data(), filled);
+            const std::size_t lastEnd = bytes.find_last_of('\n');
+            if (lastEnd == std::string_view::npos) {
+                held = filled;
+                return;
+            }
+            take(bytes.substr(0, lastEnd + 1));
+            held = filled - (lastEnd + 1);
+            std::memmove(buffer.data(), buffer.data() + lastEnd + 1, held);
+        });
+    if (!read)
+        return false;
     if (held > 0)
         take(std::string_view(buffer.data(), held));
     return true;
@@ -157,13 +189,12 @@ void IncomingFile::Read(const std::string& path) {
             End(false);
             return;
         }
-        const int fd = opened->first;
         const auto capacity = static_cast<std::size_t>(opened->second);
         constexpr std::size_t HugePage = std::size_t{2} << 20;
         void* memory = nullptr;
         const std::size_t alignment = capacity >= HugePage ? HugePage : alignof(std::max_align_t);
         if (::posix_memalign(&memory, alignment, std::max<std::size_t>(capacity, 1)) != 0) {
-            ::close(fd);
+            ::close(opened->first);
             throw std::bad_alloc();
         }
 #ifdef MADV_HUGEPAGE
@@ -174,28 +205,20 @@ void IncomingFile::Read(const std::string& path) {
         bytes_ = std::shared_ptr<const char[]>(
             data, [](const char* p) { std::free(const_cast<char*>(p)); });
         capacity_ = capacity;
+        // A piece at a time, so that each is looked over for high bytes while in the cache and
+        // handed over while the next one is read; no further than the room there is.
+        constexpr std::size_t Piece = std::size_t{1} << 20;
         std::size_t size = 0;
-        while (size < capacity) {
-            // A piece at a time, so that each is looked over for high bytes while in the cache
-            // and handed over while the next one is read.
-            constexpr std::size_t Piece = std::size_t{1} << 20;
-            const ssize_t n = ::read(fd, data + size, std::min(capacity - size, Piece));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0) {
-                ::close(fd);
-                End(false);
-                return;
-            }
-            if (n == 0)
-                break; // the file became shorter meanwhile
-            highBytes_ = highBytes_ || HasHighByte(std::string_view(data + size, std::size_t(n)));
-            size += static_cast<std::size_t>(n);
-            progress_.store(size, std::memory_order_release);
-            progress_.notify_all();
-        }
-        ::close(fd);
-        End(true);
+        const bool read = ReadToEnd(
+            opened->first, path,
+            [&] { return std::span(data + size, std::min(capacity - size, Piece)); },
+            [&](std::size_t got) {
+                highBytes_ = highBytes_ || HasHighByte(std::string_view(data + size, got));
+                size += got;
+                progress_.store(size, std::memory_order_release);
+                progress_.notify_all();
+            });
+        End(read);
     } catch (...) {
         failure_ = std::current_exception();
         End(false);
@@ -225,39 +248,26 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
     const auto opened = OpenToRead(path);
     if (!opened)
         return std::nullopt;
-    const auto [fd, size] = *opened;
-    const std::uint64_t limit = LoadableSizeLimit();
     // Straight into the string at the size the file has now, then on in chunks to its end (a
     // file that grows meanwhile).
-    std::string content;
-    content.resize(static_cast<std::size_t>(size));
+    std::string content(static_cast<std::size_t>(opened->second), '\0');
     std::size_t filled = 0;
     char chunk[BufferSize];
-    for (;;) {
-        const bool direct = filled < content.size();
-        char* into = direct ? content.data() + filled : chunk;
-        const ssize_t n = ::read(fd, into, direct ? content.size() - filled : sizeof chunk);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (n == 0)
-            break;
-        if (direct) {
-            filled += static_cast<std::size_t>(n);
-        } else {
-            if (content.size() + static_cast<std::size_t>(n) > limit) {
-                ::close(fd);
-                throw Error("File " + path + " is Too Large to Load");
-            }
-            content.append(chunk, static_cast<std::size_t>(n));
-            filled = content.size();
-        }
-    }
+    const bool read = ReadToEnd(
+        opened->first, path,
+        [&] {
+            if (filled == content.size())
+                return std::span<char>(chunk);
+            return std::span(content.data() + filled, content.size() - filled);
+        },
+        [&](std::size_t got) {
+            if (filled == content.size())
+                content.append(chunk, got);
+            filled += got;
+        });
+    if (!read)
+        return std::nullopt;
     content.resize(filled);
-    ::close(fd);
     return content;
 }
 

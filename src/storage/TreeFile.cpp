@@ -25,14 +25,10 @@ bool WriteTreeFile(const LinkTree& tree, AtomicFile& out, TextCharset charset) {
     std::string chunk, encoded;
     chunk.reserve(ChunkSize + 512);
     const auto writeChunk = [&] {
-        if (charset == TextCharset::Windows1252 && HasHighByte(chunk)) {
-            encoded.clear();
-            if (!AppendWindows1252(encoded, chunk))
-                return false;
-            out.Write(encoded);
-        } else {
-            out.Write(chunk);
-        }
+        const auto bytes = BytesInCharset(chunk, charset, encoded);
+        if (!bytes)
+            return false;
+        out.Write(*bytes);
         chunk.clear();
         return true;
     };

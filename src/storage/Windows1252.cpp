@@ -146,13 +146,24 @@ bool FitsWindows1252(std::string_view utf8) {
     return true;
 }
 
-std::string InCharset(std::string_view utf8, TextCharset charset) {
+std::optional<std::string_view> BytesInCharset(std::string_view utf8, TextCharset charset,
+                                               std::string& spare, bool lenient) {
     if (charset == TextCharset::Utf8 || !HasHighByte(utf8))
-        return std::string(utf8);
-    std::string out;
-    out.reserve(utf8.size());
-    AppendWindows1252(out, utf8, true);
-    return out;
+        return utf8;
+    spare.clear();
+    spare.reserve(utf8.size());
+    // Lenient, the encoding always has its bytes, whether every character fitted or not.
+    if (!AppendWindows1252(spare, utf8, lenient) && !lenient)
+        return std::nullopt;
+    return spare;
+}
+
+std::string InCharset(std::string_view utf8, TextCharset charset) {
+    std::string encoded;
+    const std::string_view bytes = *BytesInCharset(utf8, charset, encoded, true);
+    if (bytes.data() == encoded.data())
+        return encoded;
+    return std::string(bytes);
 }
 
 } // namespace quillory

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -36,6 +37,11 @@ bool FitsWindows1252(std::string_view utf8);
 // The bytes a text has in a file of that character set: unchanged for UTF-8, encoded (leniently)
 // for Windows-1252.
 std::string InCharset(std::string_view utf8, TextCharset charset);
+// The same without a copy where none is needed: the text itself when its bytes are the same in
+// that set (a UTF-8 file, or no byte above 127), else its Windows-1252 form, made in spare.
+// Nothing when a character does not fit and the encoding is not lenient (see AppendWindows1252).
+std::optional<std::string_view> BytesInCharset(std::string_view utf8, TextCharset charset,
+                                               std::string& spare, bool lenient = false);
 
 // The program's byte for one Unicode code point, or nothing when the set lacks it.
 bool CodePointToWindows1252(char32_t codePoint, char& byte);
