@@ -539,8 +539,13 @@ void LinkTree::Loader::Finish(LoadKinds* kinds) {
         const auto* escaped = kinds ? kinds->escaped_.data() : nullptr;
         const auto* ahead = kinds ? kinds->ahead_.data() : nullptr;
         const auto* aheadEnd = kinds ? ahead + kinds->ahead_.size() : nullptr;
+        if (topCount_ > 0) {
+            tree_.top_ = tree_.NewList(topCount_);
+            tree_.top_->count = topCount_;
+        }
+        // One pass in node order: each node's list at its final size, then the node in the list
+        // of its parent, which came before it.
         std::uint32_t number = 0;
-        // Every list at its final size, in the order of the nodes that own them.
         for (std::uint32_t i = first_; i < end_; i += NodeUnits, ++number) {
             LinkNode* node = tree_.NodeAtUnit(i);
             const int count = node->list_;
@@ -550,6 +555,9 @@ void LinkTree::Loader::Finish(LoadKinds* kinds) {
                 list->count = count;
                 tree_.Point(node, list);
             }
+            ChildList* siblings = node->parent_ ? node->Parent()->List() : tree_.top_;
+            siblings->Entries()[node->row_] =
+                static_cast<std::int32_t>(i) - static_cast<std::int32_t>(arena.IndexOf(siblings));
             if (number < coded) {
                 const std::uint8_t code = codes[number];
                 node->kind_ = static_cast<NodeKind>(code == LoadKinds::Escape ? (escaped++)->second
@@ -560,16 +568,6 @@ void LinkTree::Loader::Finish(LoadKinds* kinds) {
                 while (ahead != aheadEnd && ahead->first == number)
                     ++ahead;
             }
-        }
-        if (topCount_ > 0) {
-            tree_.top_ = tree_.NewList(topCount_);
-            tree_.top_->count = topCount_;
-        }
-        for (std::uint32_t i = first_; i < end_; i += NodeUnits) {
-            LinkNode* node = tree_.NodeAtUnit(i);
-            ChildList* list = node->parent_ ? node->Parent()->List() : tree_.top_;
-            list->Entries()[node->row_] =
-                static_cast<std::int32_t>(i) - static_cast<std::int32_t>(arena.IndexOf(list));
         }
     } catch (...) {
         tree_.DestroyAll();

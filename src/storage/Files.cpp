@@ -205,15 +205,14 @@ void IncomingFile::Read(const std::string& path) {
         bytes_ = std::shared_ptr<const char[]>(
             data, [](const char* p) { std::free(const_cast<char*>(p)); });
         capacity_ = capacity;
-        // A piece at a time, so that each is looked over for high bytes while in the cache and
-        // handed over while the next one is read; no further than the room there is.
+        // A piece at a time, each handed over while the next one is read; no further than the
+        // room there is.
         constexpr std::size_t Piece = std::size_t{1} << 20;
         std::size_t size = 0;
         const bool read = ReadToEnd(
             opened->first, path,
             [&] { return std::span(data + size, std::min(capacity - size, Piece)); },
             [&](std::size_t got) {
-                highBytes_ = highBytes_ || HasHighByte(std::string_view(data + size, got));
                 size += got;
                 progress_.store(size, std::memory_order_release);
                 progress_.notify_all();

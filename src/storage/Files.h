@@ -31,8 +31,7 @@ std::optional<std::string> ReadWholeFile(const std::string& path);
 // A file whose bytes are to be kept as they are, read whole with the checks of ReadWholeFile
 // into memory that is not cleared first and never moves, for a large file on huge pages (a
 // fraction of the page faults). While one thread reads, another may use what has come in so
-// far. The file is read to the size it had when opened. Also tells whether a byte above 127 is
-// among its bytes.
+// far. The file is read to the size it had when opened.
 class IncomingFile {
 public:
     IncomingFile() = default;
@@ -52,12 +51,11 @@ public:
 
     // Once the read has ended: whether the file was there to be read (not missing, and read
     // through without a failure); then its bytes, to be kept as long as anything points into
-    // them, and whether a byte above 127 is among them.
+    // them.
     bool Found() const { return found_; }
     const std::shared_ptr<const char[]>& Bytes() const { return bytes_; }
     // Once a byte is in: the room the bytes have, the size the file had when opened.
     std::size_t Capacity() const { return capacity_; }
-    bool HighBytes() const { return highBytes_; }
 
 private:
     void End(bool found);
@@ -70,7 +68,6 @@ private:
     std::size_t capacity_ = 0;
     std::exception_ptr failure_;
     bool found_ = false;
-    bool highBytes_ = false;
 };
 // Reads a file as ReadWholeFile does, a piece at a time: hands take the bytes in pieces of whole
 // lines (ended by LF; the last piece may lack its end), in order, so that only a piece is held.

@@ -47,24 +47,34 @@ bool WriteTreeFile(const LinkTree& tree, AtomicFile& out, TextCharset charset) {
 
 namespace {
 
-// The first CR, LF or NUL from p on, or end: where a line ends.
-const char* LineEnd(const char* p, const char* end) {
+// The first CR, LF or NUL from p on, or end: where a line ends. Every byte before it, and
+// maybe some after, is also looked over for a byte above 127, which sets high.
 #ifdef __SSE2__
+const char* LineEnd(const char* p, const char* end, __m128i& high) {
     // Sixteen bytes at a time: a line is some tens of bytes long.
     const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'), nul = _mm_setzero_si128();
     for (; end - p >= 16; p += 16) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        high = _mm_or_si128(high, bytes);
         const int found = _mm_movemask_epi8(
             _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)),
                          _mm_cmpeq_epi8(bytes, nul)));
         if (found != 0)
             return p + std::countr_zero(static_cast<unsigned>(found));
     }
-#endif
-    while (p != end && *p != '\r' && *p != '\n' && *p != '\0')
-        ++p;
+    unsigned char last = 0;
+    for (; p != end && *p != '\r' && *p != '\n' && *p != '\0'; ++p)
+        last |= static_cast<unsigned char>(*p);
+    high = _mm_or_si128(high, _mm_cvtsi32_si128(last));
     return p;
 }
+#else
+const char* LineEnd(const char* p, const char* end, unsigned char& high) {
+    for (; p != end && *p != '\r' && *p != '\n' && *p != '\0'; ++p)
+        high |= static_cast<unsigned char>(*p);
+    return p;
+}
+#endif
 
 // Makes the nodes of a tree file's lines as its text comes in. A line ends at CR LF, CR or LF,
 // and a last line without an end is still a line. A NUL byte ends the text. A level jump ends
@@ -84,7 +94,7 @@ public:
                 ended_ = true;
                 break;
             }
-            const char* lineEnd = LineEnd(data + std::max(pos_, scanned_), end);
+            const char* lineEnd = LineEnd(data + std::max(pos_, scanned_), end, high_);
             // Whether CR LF or a CR alone ends a line is known from the byte after the CR.
             if (!whole && (lineEnd == end || (*lineEnd == '\r' && lineEnd + 1 == end))) {
                 scanned_ = static_cast<std::size_t>(lineEnd - data);
@@ -100,6 +110,15 @@ public:
     }
 
     void Finish(LinkTree::LoadKinds* kinds) { loader_.Finish(kinds); }
+
+    // Whether a byte above 127 was among the lines.
+    bool HighBytes() const {
+#ifdef __SSE2__
+        return _mm_movemask_epi8(high_) != 0;
+#else
+        return high_ >= 0x80;
+#endif
+    }
 
 private:
     void AddLine(std::string_view line) {
@@ -123,6 +142,11 @@ private:
     std::size_t scanned_ = 0; // how far the line from pos_ is known to run on without an end
     std::size_t depth_ = 0;   // the levels open: one more than the last line's
     bool ended_ = false;      // a NUL was met
+#ifdef __SSE2__
+    __m128i high_ = _mm_setzero_si128();
+#else
+    unsigned char high_ = 0;
+#endif
 };
 
 } // namespace
@@ -150,7 +174,7 @@ bool ReadTreeFile(LinkTree& tree, IncomingFile& file, const std::string& path, b
         throw Error("Cannot open file " + path);
     }
     reader.Finish(kinds ? kinds() : nullptr);
-    return file.HighBytes();
+    return reader.HighBytes();
 }
 
 bool ReadTreeFile(LinkTree& tree, const std::string& path, bool expanded,

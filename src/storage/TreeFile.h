@@ -21,7 +21,7 @@ bool WriteTreeFile(const LinkTree& tree, AtomicFile& out, TextCharset charset = 
 // Empties the tree, reads the whole file and builds the tree from it. Throws
 // Error("Cannot open file <path>") when the file cannot be read and Error("Invalid level ...")
 // for a line more than one level deeper than the one before; the nodes of earlier lines stay.
-// The nodes are made open when expanded is true. Tells whether a byte above 127 is in the file.
+// The nodes are made open when expanded is true. Tells whether a byte above 127 is in a line.
 // The nodes' kinds, read apart, come from kinds when given: it is asked once the lines are read,
 // and may wait until the kinds are ready.
 using KindsWhenRead = std::function<LinkTree::LoadKinds*()>;

@@ -29,7 +29,6 @@ void ExpectReadAlike(const std::string& path, const std::string& expected,
         const IncomingFile::Arrival in = file.Arrived(expected.size());
         ASSERT_TRUE(in.ended && file.Found());
         EXPECT_TRUE(in.bytes == expected) << "bytes differ";
-        EXPECT_EQ(file.HighBytes(), HasHighByte(expected));
     }
 
     std::string joined;

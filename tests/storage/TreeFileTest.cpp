@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace quillory {
@@ -176,6 +177,40 @@ TEST(TreeFileReadFile, ReplacesTheTree) {
     tree.BuildDefaultTree();
     ReadTreeFile(tree, path);
     EXPECT_EQ(Outline(tree), (Outlines{"0:About", "0:News", "1:Paper", "0:Address Book"}));
+}
+
+// Lines at levels 0, 1, 2, 1, 0 ... until text is size - 1 long, then end, whose first byte
+// stands at size - 1.
+void LinesUpTo(std::string& text, std::size_t size, std::string_view end) {
+    for (int i = 0; text.size() + 80 < size - 1; ++i)
+        text += std::string(std::size_t(i % 4 == 3 ? 1 : i % 4), '\t') + "line " +
+                std::to_string(i) + std::string(std::size_t(i % 37), '.') + (i % 2 ? "\n" : "\r\n");
+    text += std::string(size - 1 - text.size() - 2, '-') + "\r\n";
+    text += end;
+}
+
+TEST(TreeFileReadFile, NodesMadeAsTheBytesComeInAreThoseOfTheWholeText) {
+    // The bytes come in pieces of a MiB: a CR LF, a CR alone and a long line meet their ends.
+    constexpr std::size_t Piece = std::size_t{1} << 20;
+    std::string text;
+    LinesUpTo(text, Piece, "\r\n");
+    LinesUpTo(text, 2 * Piece, "\rB\r\n");
+    LinesUpTo(text, 3 * Piece - Piece / 2, std::string(Piece, 'L') + "\r\nlast");
+    TempDir dir;
+    for (const bool high : {false, true}) {
+        SCOPED_TRACE(high);
+        const std::string bytes = high ? text + " caf\xE9" : text;
+        const std::string path = dir.File("Links.Dat");
+        PutFile(path, bytes);
+        IncomingFile file;
+        std::thread reading([&] { file.Read(path); });
+        LinkTree tree;
+        const bool highBytes = ReadTreeFile(tree, file, path, false);
+        reading.join();
+        EXPECT_EQ(highBytes, high);
+        EXPECT_EQ(Outline(tree), OutlineOf(bytes));
+        EXPECT_EQ(tree.NodeAt(tree.NodeCount() - 1)->Text(), high ? "last caf\xE9" : "last");
+    }
 }
 
 // --- Writing ----------------------------------------------------------------------------------
