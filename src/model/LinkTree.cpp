@@ -472,7 +472,7 @@ LinkTree::Loader::~Loader() {
     }
 }
 
-void LinkTree::LoadKinds::Set(std::size_t number, std::int32_t code) {
+void LinkTree::LoadKinds::SetOutOfTurn(std::size_t number, std::int32_t code) {
     if (number < codes_.size())
         return; // given before
     if (number > codes_.size()) {
@@ -480,44 +480,17 @@ void LinkTree::LoadKinds::Set(std::size_t number, std::int32_t code) {
             ahead_.emplace_back(static_cast<std::uint32_t>(number), code);
         return;
     }
-    if (code >= 0 && code < Escape) {
-        codes_.push_back(static_cast<std::uint8_t>(code));
-    } else {
-        codes_.push_back(Escape);
-        escaped_.emplace_back(static_cast<std::uint32_t>(number), code);
-    }
+    codes_.push_back(Escape);
+    escaped_.emplace_back(static_cast<std::uint32_t>(number), code);
 }
 
-// While nodes come in, the list field of each counts its children so far; the node's row is
-// that count when it comes. Nodes lie one after another from first_, in the order they came,
-// in units taken a batch at a time.
-void LinkTree::Loader::Add(std::size_t level, std::string_view adoptedText) {
-    if (end_ == stop_) {
-        constexpr std::uint32_t Batch = 1024 * NodeUnits;
-        const std::uint32_t index = tree_.arena_.Allocate(Batch);
-        if (end_ == first_)
-            first_ = end_ = index;
-        else if (index != end_)
-            throw std::logic_error("a loaded tree lies in one stretch");
-        stop_ = index + Batch;
-    }
-    const std::uint32_t index = end_;
-    end_ += NodeUnits;
-    auto* node = new (tree_.arena_.At(index)) LinkNode(NodeKind::Category);
-    node->text_ = adoptedText.empty() ? "" : adoptedText.data();
-    node->size_ = static_cast<std::uint32_t>(adoptedText.size());
-    node->expanded_ = expanded_;
-    ancestors_.resize(level);
-    if (level == 0) {
-        node->row_ = topCount_++;
-    } else {
-        LinkNode* parent = tree_.NodeAtUnit(ancestors_.back());
-        node->parent_ =
-            static_cast<std::int32_t>(ancestors_.back()) - static_cast<std::int32_t>(index);
-        node->row_ = parent->list_++;
-    }
-    ancestors_.push_back(index);
-    ++tree_.count_;
+void LinkTree::Loader::TakeBatch() {
+    const std::uint32_t index = tree_.arena_.Allocate(Batch);
+    if (end_ == first_)
+        first_ = end_ = index;
+    else if (index != end_)
+        throw std::logic_error("a loaded tree lies in one stretch");
+    stop_ = index + Batch;
 }
 
 void LinkTree::Loader::Finish(LoadKinds* kinds) {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -277,11 +278,17 @@ public:
     public:
         // Room for kinds of numbers up to about `count` without growing.
         void Reserve(std::size_t count) { codes_.reserve(count); }
-        void Set(std::size_t number, std::int32_t code);
+        void Set(std::size_t number, std::int32_t code) {
+            if (number == codes_.size() && code >= 0 && code < Escape)
+                codes_.push_back(static_cast<std::uint8_t>(code));
+            else
+                SetOutOfTurn(number, code);
+        }
 
     private:
         friend class LinkTree;
         static constexpr std::uint8_t Escape = 255;
+        void SetOutOfTurn(std::size_t number, std::int32_t code);
         // The codes of numbers 0, 1, 2 ... in turn; Escape for a code that does not fit below it.
         std::vector<std::uint8_t> codes_;
         // Number and code: of each Escape in codes_, in order; of numbers given ahead of turn.
@@ -305,6 +312,9 @@ public:
         void Finish(LoadKinds* kinds = nullptr);
 
     private:
+        static constexpr std::uint32_t Batch = 1024 * sizeof(LinkNode) / LinkNode::Unit;
+        void TakeBatch();
+
         LinkTree& tree_;
         std::uint32_t first_ = 0, end_ = 0; // the units the nodes lie in
         std::uint32_t stop_ = 0;            // the end of the units taken for nodes so far
@@ -413,6 +423,34 @@ private:
     mutable std::vector<int> levelRows_; // shown rows at each level
     mutable std::uint64_t visits_ = 0;
 };
+
+// While nodes come in, the list field of each counts its children so far; the node's row is
+// that count when it comes. Nodes lie one after another from first_, in the order they came,
+// in units taken a batch at a time. Called once a line, so at hand for the compiler.
+inline void LinkTree::Loader::Add(std::size_t level, std::string_view adoptedText) {
+    if (end_ == stop_)
+        TakeBatch();
+    const std::uint32_t index = end_;
+    end_ += sizeof(LinkNode) / LinkNode::Unit;
+    std::byte* at = tree_.arena_.At(index);
+    // The memory a few nodes on is fresh: asked for ahead of the writes to it.
+    __builtin_prefetch(at + 512, 1);
+    auto* node = new (at) LinkNode(NodeKind::Category);
+    node->text_ = adoptedText.empty() ? "" : adoptedText.data();
+    node->size_ = static_cast<std::uint32_t>(adoptedText.size());
+    node->expanded_ = expanded_;
+    if (level >= ancestors_.size())
+        ancestors_.resize(level + 1);
+    if (level == 0) {
+        node->row_ = topCount_++;
+    } else {
+        const std::uint32_t parent = ancestors_[level - 1];
+        node->parent_ = static_cast<std::int32_t>(parent) - static_cast<std::int32_t>(index);
+        node->row_ = tree_.NodeAtUnit(parent)->list_++;
+    }
+    ancestors_[level] = index;
+    ++tree_.count_;
+}
 
 template <class Visit> void LinkTree::ForEachInPreOrder(Visit&& visit, const LinkNode* root) const {
     int depth = 0;

@@ -5,6 +5,7 @@
 #include "storage/Files.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -111,6 +112,11 @@ public:
                 const std::size_t lineStart = text.rfind('\n', bracket);
                 pos = std::max(pos, lineStart == std::string_view::npos ? 0 : lineStart + 1);
             }
+            if (handOver_ && onStreamed_) {
+                pos = HandOverEntries(text, pos);
+                if (pos == text.size())
+                    return;
+            }
             std::size_t end = text.find('\n', pos);
             const std::size_t next = end == std::string_view::npos ? text.size() : end + 1;
             if (end == std::string_view::npos)
@@ -126,6 +132,29 @@ public:
     ProfileFile Finish() { return std::move(file_); }
 
 private:
+    // Inside a streamed section most lines are entries, which go to the visitor as they are
+    // found, the way ReadLine would hand them over. Stops at a line that could open a section,
+    // which takes the general way, or at the end of text.
+    std::size_t HandOverEntries(std::string_view text, std::size_t pos) {
+        const char* const data = text.data();
+        const std::size_t size = text.size();
+        while (pos < size && data[pos] != '[' && data[pos] != ' ' && data[pos] != '\t') {
+            const auto* lf = static_cast<const char*>(std::memchr(data + pos, '\n', size - pos));
+            const std::size_t next = lf ? static_cast<std::size_t>(lf - data) + 1 : size;
+            std::size_t end = lf ? next - 1 : size;
+            if (end > pos && data[end - 1] == '\r')
+                --end;
+            if (const auto* equals =
+                    static_cast<const char*>(std::memchr(data + pos, '=', end - pos))) {
+                const auto at = static_cast<std::size_t>(equals - data);
+                onStreamed_(TrimSpaces(text.substr(pos, at - pos)),
+                            text.substr(at + 1, end - at - 1));
+            }
+            pos = next;
+        }
+        return pos;
+    }
+
     void ReadLine(std::string_view raw) {
         if (const auto name = SectionHeader(raw)) {
             if (!streamed_.empty() && SameName(*name, streamed_)) {
