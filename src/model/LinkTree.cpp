@@ -473,14 +473,14 @@ LinkTree::Loader::~Loader() {
 }
 
 void LinkTree::LoadKinds::SetOutOfTurn(std::size_t number, std::int32_t code) {
-    if (number < codes_.size())
+    if (number < count_)
         return; // given before
-    if (number > codes_.size()) {
+    if (number > count_) {
         if (number <= UINT32_MAX)
             ahead_.emplace_back(static_cast<std::uint32_t>(number), code);
         return;
     }
-    codes_.push_back(Escape);
+    Append(Escape);
     escaped_.emplace_back(static_cast<std::uint32_t>(number), code);
 }
 
@@ -507,8 +507,7 @@ void LinkTree::Loader::Finish(LoadKinds* kinds) {
             std::stable_sort(kinds->ahead_.begin(), kinds->ahead_.end(),
                              [](const auto& a, const auto& b) { return a.first < b.first; });
         }
-        const std::uint8_t* codes = kinds ? kinds->codes_.data() : nullptr;
-        const std::size_t coded = kinds ? kinds->codes_.size() : 0;
+        const std::size_t coded = kinds ? kinds->count_ : 0;
         const auto* escaped = kinds ? kinds->escaped_.data() : nullptr;
         const auto* ahead = kinds ? kinds->ahead_.data() : nullptr;
         const auto* aheadEnd = kinds ? ahead + kinds->ahead_.size() : nullptr;
@@ -532,7 +531,7 @@ void LinkTree::Loader::Finish(LoadKinds* kinds) {
             siblings->Entries()[node->row_] =
                 static_cast<std::int32_t>(i) - static_cast<std::int32_t>(arena.IndexOf(siblings));
             if (number < coded) {
-                const std::uint8_t code = codes[number];
+                const std::uint8_t code = kinds->Code(number);
                 node->kind_ = static_cast<NodeKind>(code == LoadKinds::Escape ? (escaped++)->second
                                                                               : std::int32_t{code});
             }

@@ -271,26 +271,37 @@ public:
     };
 
     // The kinds of the nodes of a load by their number in pre-order, gathered apart from the
-    // nodes (while they are still being read): a byte a node for kinds given in order, as they
-    // mostly are, and short lists for the rest. The first kind given for a number counts; a node
+    // nodes (while they are still being read): half a byte a node for the usual kinds given in
+    // order, as they mostly are, and short lists for the rest. The first kind given for a number counts; a node
     // given none stays a Category.
     class LoadKinds {
     public:
         // Room for kinds of numbers up to about `count` without growing.
-        void Reserve(std::size_t count) { codes_.reserve(count); }
+        void Reserve(std::size_t count) { codes_.reserve(count / 2 + 1); }
         void Set(std::size_t number, std::int32_t code) {
-            if (number == codes_.size() && code >= 0 && code < Escape)
-                codes_.push_back(static_cast<std::uint8_t>(code));
+            if (number == count_ && code >= 0 && code < Escape)
+                Append(static_cast<std::uint8_t>(code));
             else
                 SetOutOfTurn(number, code);
         }
 
     private:
         friend class LinkTree;
-        static constexpr std::uint8_t Escape = 255;
+        static constexpr std::uint8_t Escape = 15;
         void SetOutOfTurn(std::size_t number, std::int32_t code);
-        // The codes of numbers 0, 1, 2 ... in turn; Escape for a code that does not fit below it.
+        void Append(std::uint8_t code) {
+            if (count_++ % 2 == 0)
+                codes_.push_back(code);
+            else
+                codes_.back() |= static_cast<std::uint8_t>(code << 4);
+        }
+        std::uint8_t Code(std::size_t number) const {
+            return (codes_[number / 2] >> (number % 2 * 4)) & 15;
+        }
+        // The codes of numbers 0, 1, 2 ... in turn, two to a byte, the first in the low half;
+        // Escape for a code that does not fit below it.
         std::vector<std::uint8_t> codes_;
+        std::size_t count_ = 0;
         // Number and code: of each Escape in codes_, in order; of numbers given ahead of turn.
         std::vector<std::pair<std::uint32_t, std::int32_t>> escaped_, ahead_;
     };

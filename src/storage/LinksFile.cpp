@@ -56,6 +56,28 @@ bool TextsFitWindows1252(const LinkTree& tree, const PageSettings& settings) {
     return fits;
 }
 
+// Starts work on a thread of its own, or does it here and now when no thread is to be had; the
+// future gives what it returns or throws. Whatever work touches must outlive the future, whose
+// end waits for the thread.
+template <class Work> auto Beside(const Work& work) -> std::future<decltype(work())> {
+    try {
+        return std::async(std::launch::async, work);
+    } catch (const std::system_error&) {
+        std::promise<decltype(work())> now;
+        try {
+            if constexpr (std::is_void_v<decltype(work())>) {
+                work();
+                now.set_value();
+            } else {
+                now.set_value(work());
+            }
+        } catch (...) {
+            now.set_exception(std::current_exception());
+        }
+        return now.get_future();
+    }
+}
+
 // The node number of an "Im" key, or -1 for any other key.
 long long ImageKeyIndex(std::string_view key) {
     if (key.size() < 3 || (key[0] != 'I' && key[0] != 'i') || (key[1] != 'M' && key[1] != 'm'))
@@ -331,19 +353,7 @@ void LoadLinksFile(Workspace& ws, Prompts& prompts, const std::string& name) {
                     return std::nullopt; // the tree file's failure is what is reported
                 return ReadSettingsFile(kinds, readable.settingsFile);
             };
-            std::future<std::optional<ProfileFile>> settingsRead;
-            try {
-                settingsRead = std::async(std::launch::async, readFiles);
-            } catch (const std::system_error&) {
-                // No thread to be had: both files are read here first.
-                std::promise<std::optional<ProfileFile>> now;
-                try {
-                    now.set_value(readFiles());
-                } catch (...) {
-                    now.set_exception(std::current_exception());
-                }
-                settingsRead = now.get_future();
-            }
+            std::future<std::optional<ProfileFile>> settingsRead = Beside(readFiles);
             // A links file opens with every node open.
             const bool highBytes = ReadTreeFile(ws.tree, treeBytes, readable.treeFile, true, [&] {
                 settingsRead.wait();
@@ -419,16 +429,24 @@ bool SaveLinksFile(Workspace& ws, const std::string& name, const Workspace::Pair
                 settings.WriteString(TextSection, CharsetKey, Windows1252Mark);
         }
         settingsOut.emplace(paths.settingsFile, settingsFailure);
-        settingsOut->Write(settings.Text());
-        WriteKinds(ws.tree, *settingsOut);
-        settingsOut->Flush();
-
         treeOut.emplace(paths.treeFile, treeFailure);
-        if (!WriteTreeFile(ws.tree, *treeOut, charset))
+        // The two files are made side by side, the settings file on a second thread. A failure
+        // of the settings file counts first, as if it had been made first.
+        std::future<void> settingsWritten = Beside([&] {
+            settingsOut->Write(settings.Text());
+            WriteKinds(ws.tree, *settingsOut);
+            settingsOut->Finish();
+        });
+        bool fits = false;
+        try {
+            fits = WriteTreeFile(ws.tree, *treeOut, charset);
+        } catch (...) {
+            settingsWritten.get();
+            throw;
+        }
+        settingsWritten.get();
+        if (!fits)
             return false;
-        // Flushed to disk together, so that the settings file's bytes reach it while the tree
-        // file is made.
-        settingsOut->Finish();
         treeOut->Finish();
         return true;
     };

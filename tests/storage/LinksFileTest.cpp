@@ -187,14 +187,14 @@ TEST_F(LinksFileTest, KindsInAnyOrderTheFirstEntryOfEachKeyCounting) {
     WriteBytes(Data("K.Dat"), "a\r\nb\r\nc\r\nd\r\ne\r\nf\r\ng\r\nh\r\n");
     // Keys ahead of their turn, again in turn and twice ahead; kinds that fit a byte and kinds
     // that do not; keys beyond the last node.
-    WriteBytes(Data("K.Ini"), "[Images]\r\nIm3=300\r\nIm0=1\r\nIm1=-5\r\nIm2=7\r\nIm3=4\r\n"
-                              "Im5=2\r\nIm5=8\r\nIm4=254\r\nIm5=3\r\nIm6=255\r\nIm1=9\r\n"
+    WriteBytes(Data("K.Ini"), "[Images]\r\nIm3=300\r\nIm0=1\r\nIm1=-5\r\nIm2=14\r\nIm3=4\r\n"
+                              "Im5=2\r\nIm5=8\r\nIm4=15\r\nIm5=3\r\nIm6=255\r\nIm1=9\r\n"
                               "Im9=1\r\nIm8=6\r\nIm99999999999=6\r\n");
     LoadLinksFile(ws, prompts, "K");
     std::vector<int> kinds;
     for (int i = 0; i < ws.tree.NodeCount(); ++i)
         kinds.push_back(KindCode(ws.tree.NodeAt(i)->Kind()));
-    EXPECT_EQ(kinds, (std::vector<int>{1, -5, 7, 300, 254, 2, 255, 0}));
+    EXPECT_EQ(kinds, (std::vector<int>{1, -5, 14, 300, 15, 2, 255, 0}));
 }
 
 TEST_F(LinksFileTest, MissingFileFallsBackToTheDefaultTreeAndKeepsTheOtherFile) {
