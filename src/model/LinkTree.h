@@ -272,8 +272,8 @@ public:
 
     // The kinds of the nodes of a load by their number in pre-order, gathered apart from the
     // nodes (while they are still being read): half a byte a node for the usual kinds given in
-    // order, as they mostly are, and short lists for the rest. The first kind given for a number counts; a node
-    // given none stays a Category.
+    // order, as they mostly are, and short lists for the rest. The first kind given for a number
+    // counts; a node given none stays a Category.
     class LoadKinds {
     public:
         // Room for kinds of numbers up to about `count` without growing.
