@@ -82,6 +82,24 @@ CaseResult LoadCase(const std::string& programDir, int repeats) {
     return result;
 }
 
+// The load's floor once more, with its buffers touched by a first run: what is left of it on a
+// machine where a page fault costs next to nothing.
+CaseResult TouchedFloorCase(const std::string& programDir, int repeats) {
+    const CorpusInfo info = ReadCorpusInfo(programDir);
+    const LinksFilePaths paths = PathsOf(programDir, CorpusName);
+    const std::vector<std::string> files = {paths.treeFile, paths.settingsFile};
+    std::vector<std::string> buffers;
+    ReadAndSplitLines(files, buffers);
+    CaseResult result;
+    result.seconds = 1e30;
+    for (int r = 0; r < repeats; ++r)
+        result.seconds = std::min(result.seconds, Seconds([&] {
+                                      if (ReadAndSplitLines(files, buffers) < 2 * info.nodes)
+                                          throw std::runtime_error("short corpus");
+                                  }));
+    return result;
+}
+
 CaseResult SaveCase(const std::string& programDir, int repeats) {
     const CorpusInfo info = ReadCorpusInfo(programDir);
     const LinksFilePaths paths = PathsOf(programDir, CorpusName);
@@ -218,6 +236,8 @@ CaseResult RunCase(const std::string& name, const std::string& programDir, int r
                    char** argv) {
     if (name == "load")
         return LoadCase(programDir, repeats);
+    if (name == "load-floor-touched")
+        return TouchedFloorCase(programDir, repeats);
     if (name == "save")
         return SaveCase(programDir, repeats);
     if (name == "generate")

@@ -47,13 +47,22 @@ void ResetPeak() {
 }
 
 std::size_t ReadAndSplitLines(const std::vector<std::string>& paths) {
+    std::vector<std::string> buffers;
+    return ReadAndSplitLines(paths, buffers);
+}
+
+std::size_t ReadAndSplitLines(const std::vector<std::string>& paths,
+                              std::vector<std::string>& buffers) {
     std::size_t lines = 0;
-    for (const std::string& path : paths) {
+    buffers.resize(paths.size());
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        const std::string& path = paths[i];
         const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         Check(fd >= 0, "open " + path);
         struct stat st {};
         Check(::fstat(fd, &st) == 0, "stat " + path);
-        std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
+        std::string& bytes = buffers[i];
+        bytes.resize(static_cast<std::size_t>(st.st_size));
         std::size_t done = 0;
         while (done < bytes.size()) {
             const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);

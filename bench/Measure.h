@@ -24,6 +24,10 @@ void ResetPeak();
 // The floors: what moving the same bytes costs without any of the program's work.
 // Reads each file into one buffer and finds every line end; returns the line count.
 std::size_t ReadAndSplitLines(const std::vector<std::string>& paths);
+// The same into buffers, one a file, kept from one call to the next: memory already touched, so
+// that the machine's cost of a page fault leaves the figure.
+std::size_t ReadAndSplitLines(const std::vector<std::string>& paths,
+                              std::vector<std::string>& buffers);
 // Replaces each file by its bytes the way the program does: a temporary file beside it,
 // write, fsync, close, rename; then, when syncFolder is set, an fsync of the folder.
 void WriteFilesDurably(const std::vector<std::pair<std::string, std::string>>& files,
