@@ -49,8 +49,6 @@ int LowBit(int i) {
     return i & -i;
 }
 
-constexpr std::uint32_t NodeUnits = sizeof(LinkNode) / LinkNode::Unit;
-
 std::uint32_t UnitsOf(std::size_t bytes) {
     return static_cast<std::uint32_t>((bytes + LinkNode::Unit - 1) / LinkNode::Unit);
 }

@@ -161,6 +161,9 @@ public:
 // path from the changed node up. While a Rebuild is alive, or for an edit very deep down, the
 // counts are left alone, and the next query makes them afresh in one pass.
 class LinkTree {
+    // The units a node takes.
+    static constexpr std::uint32_t NodeUnits = sizeof(LinkNode) / LinkNode::Unit;
+
 public:
     LinkTree() = default;
     ~LinkTree();
@@ -323,7 +326,7 @@ public:
         void Finish(LoadKinds* kinds = nullptr);
 
     private:
-        static constexpr std::uint32_t Batch = 1024 * sizeof(LinkNode) / LinkNode::Unit;
+        static constexpr std::uint32_t Batch = 1024 * NodeUnits;
         void TakeBatch();
 
         LinkTree& tree_;
@@ -442,7 +445,7 @@ inline void LinkTree::Loader::Add(std::size_t level, std::string_view adoptedTex
     if (end_ == stop_)
         TakeBatch();
     const std::uint32_t index = end_;
-    end_ += sizeof(LinkNode) / LinkNode::Unit;
+    end_ += NodeUnits;
     std::byte* at = tree_.arena_.At(index);
     // The memory a few nodes on is fresh: asked for ahead of the writes to it.
     __builtin_prefetch(at + 512, 1);

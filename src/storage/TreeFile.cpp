@@ -177,20 +177,18 @@ bool ReadTreeFile(LinkTree& tree, IncomingFile& file, const std::string& path, b
     return reader.HighBytes();
 }
 
-bool ReadTreeFile(LinkTree& tree, const std::string& path, bool expanded,
-                  const KindsWhenRead& kinds) {
+bool ReadTreeFile(LinkTree& tree, const std::string& path, bool expanded) {
     IncomingFile file;
     file.Read(path);
-    return ReadTreeFile(tree, file, path, expanded, kinds);
+    return ReadTreeFile(tree, file, path, expanded);
 }
 
-void ReadTreeText(LinkTree& tree, std::string_view text, bool expanded,
-                  const KindsWhenRead& kinds) {
+void ReadTreeText(LinkTree& tree, std::string_view text, bool expanded) {
     if (!tree.OwnsText(text))
         text = tree.AdoptText(std::string(text));
     TreeTextReader reader(tree, expanded);
     reader.Take(text, true);
-    reader.Finish(kinds ? kinds() : nullptr);
+    reader.Finish(nullptr);
 }
 
 } // namespace quillory
