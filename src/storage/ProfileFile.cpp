@@ -133,8 +133,8 @@ public:
 
 private:
     // Inside a streamed section most lines are entries, which go to the visitor as they are
-    // found, the way ReadLine would hand them over. Stops at a line that could open a section,
-    // which takes the general way, or at the end of text.
+    // found, without the general way's look for a section header. Stops at a line that could
+    // open a section, which takes the general way, or at the end of text.
     std::size_t HandOverEntries(std::string_view text, std::size_t pos) {
         const char* const data = text.data();
         const std::size_t size = text.size();
@@ -144,15 +144,16 @@ private:
             std::size_t end = lf ? next - 1 : size;
             if (end > pos && data[end - 1] == '\r')
                 --end;
-            if (const auto* equals =
-                    static_cast<const char*>(std::memchr(data + pos, '=', end - pos))) {
-                const auto at = static_cast<std::size_t>(equals - data);
-                onStreamed_(TrimSpaces(text.substr(pos, at - pos)),
-                            text.substr(at + 1, end - at - 1));
-            }
+            HandOver(text.substr(pos, end - pos));
             pos = next;
         }
         return pos;
+    }
+
+    // An entry line of the streamed section, for the visitor.
+    void HandOver(std::string_view raw) {
+        if (const auto equals = raw.find('='); equals != std::string_view::npos)
+            onStreamed_(TrimSpaces(raw.substr(0, equals)), raw.substr(equals + 1));
     }
 
     void ReadLine(std::string_view raw) {
@@ -170,9 +171,8 @@ private:
             return;
         }
         if (!lines_) {
-            const auto equals = raw.find('=');
-            if (handOver_ && onStreamed_ && equals != std::string_view::npos)
-                onStreamed_(TrimSpaces(raw.substr(0, equals)), raw.substr(equals + 1));
+            if (handOver_ && onStreamed_)
+                HandOver(raw);
             return;
         }
         lines_->push_back({std::string(raw), raw.find('=')});
