@@ -101,12 +101,8 @@ std::optional<ProfileFile> ReadSettingsFile(LinkTree::LoadKinds& kinds, const st
         const long long k = ImageKeyIndex(key);
         if (k < 0 || k > INT32_MAX)
             return;
-        // Mostly a single digit.
-        if (value.size() == 1 && value[0] >= '0' && value[0] <= '9')
-            kinds.Set(static_cast<std::size_t>(k), value[0] - '0');
-        else
-            kinds.Set(static_cast<std::size_t>(k),
-                      ParseProfileInteger(value).value_or(KindCode(NodeKind::Category)));
+        kinds.Set(static_cast<std::size_t>(k),
+                  ParseProfileInteger(value).value_or(KindCode(NodeKind::Category)));
     };
     return ProfileFile::Read(path, ImagesSection, readKind);
 }

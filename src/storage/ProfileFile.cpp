@@ -39,7 +39,7 @@ constexpr std::string_view LineEnd = "\r\n";
 
 } // namespace
 
-std::optional<std::int32_t> ParseProfileInteger(std::string_view value) {
+std::optional<std::int32_t> ParseProfileIntegerInFull(std::string_view value) {
     while (!value.empty() && value.front() == ' ')
         value.remove_prefix(1);
     if (value.empty())

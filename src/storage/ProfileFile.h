@@ -14,8 +14,13 @@ class AtomicFile;
 // Reads an integer the way profile values are read: leading spaces skipped; "0x"/"0X" (with
 // more than two characters) or "$" introduce hexadecimal digits, read as a 32-bit pattern;
 // otherwise a decimal with an optional sign. Nothing for an empty or invalid value, or one
-// outside 32 bits.
-std::optional<std::int32_t> ParseProfileInteger(std::string_view value);
+// outside 32 bits. The usual single digit is read at hand: a links file reads a million values.
+std::optional<std::int32_t> ParseProfileIntegerInFull(std::string_view value);
+inline std::optional<std::int32_t> ParseProfileInteger(std::string_view value) {
+    if (value.size() == 1 && value[0] >= '0' && value[0] <= '9')
+        return value[0] - '0';
+    return ParseProfileIntegerInFull(value);
+}
 
 // An INI-style file held in memory: "[section]" lines open sections, "key=value" lines are
 // entries, lines end in CR LF. Section and key names match without regard to the case of a to z;
