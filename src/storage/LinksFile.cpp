@@ -11,8 +11,10 @@
 #include "storage/Windows1252.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <future>
 #include <optional>
 #include <sys/stat.h>
@@ -78,6 +80,51 @@ template <class Work> auto Beside(const Work& work) -> std::future<decltype(work
     }
 }
 
+// A node number as its decimal digits, counted up in place, which mostly touches the last digit:
+// the keys of section "Images" go 0, 1, 2 ... in tree order.
+class NodeNumberText {
+public:
+    std::string_view Digits() const { return {digits_, size_}; }
+    std::uint64_t Number() const { return number_; }
+    void Next() {
+        ++number_;
+        std::size_t i = size_;
+        while (i > 0 && digits_[i - 1] == '9')
+            digits_[--i] = '0';
+        if (i > 0) {
+            ++digits_[i - 1];
+        } else {
+            std::copy_backward(digits_, digits_ + size_, digits_ + size_ + 1);
+            digits_[0] = '1';
+            ++size_;
+        }
+    }
+    void Set(std::uint64_t number) {
+        number_ = number;
+        size_ =
+            static_cast<std::size_t>(std::to_chars(digits_, digits_ + 20, number).ptr - digits_);
+    }
+    // Whether p, with at least 16 bytes after it, starts with the digits.
+    bool StartOf(const char* p) const {
+        if constexpr (std::endian::native == std::endian::little) {
+            if (size_ <= 8) {
+                // One compare of eight bytes, the digits' bytes and those after them: the
+                // usual number has a few digits, and a call to compare them costs more.
+                std::uint64_t text = 0, digits = 0;
+                std::memcpy(&text, p, 8);
+                std::memcpy(&digits, digits_, 8);
+                return ((text ^ digits) << (64 - 8 * size_)) == 0;
+            }
+        }
+        return std::memcmp(p, digits_, size_) == 0;
+    }
+
+private:
+    char digits_[24] = {'0'}; // room for 20 digits and an eight-byte read from the start
+    std::size_t size_ = 1;
+    std::uint64_t number_ = 0;
+};
+
 // The node number of an "Im" key, or -1 for any other key.
 long long ImageKeyIndex(std::string_view key) {
     if (key.size() < 3 || (key[0] != 'I' && key[0] != 'i') || (key[1] != 'M' && key[1] != 'm'))
@@ -97,31 +144,55 @@ long long ImageKeyIndex(std::string_view key) {
 std::optional<ProfileFile> ReadSettingsFile(LinkTree::LoadKinds& kinds, const std::string& path) {
     // The keys come in tree order, a line of some ten bytes each.
     kinds.Reserve(static_cast<std::size_t>(RegularFileSize(path).value_or(0) / 8));
+    // The number that comes next in turn, and the key it has.
+    NodeNumberText next;
     const auto readKind = [&](std::string_view key, std::string_view value) {
         const long long k = ImageKeyIndex(key);
         if (k < 0 || k > INT32_MAX)
             return;
         kinds.Set(static_cast<std::size_t>(k),
                   ParseProfileInteger(value).value_or(KindCode(NodeKind::Category)));
+        if (static_cast<std::uint64_t>(k) == next.Number())
+            next.Set(next.Number() + 1);
     };
-    return ProfileFile::Read(path, ImagesSection, readKind);
+    const auto readLines = [&](std::string_view lines) {
+        const char* p = lines.data();
+        const char* const end = p + lines.size();
+        while (p != end) {
+            // The usual line, as a save writes it: "Im", the number in turn, '=', a digit, CR LF.
+            const std::size_t digits = next.Digits().size();
+            if (end - p >= 16 && p[0] == 'I' && p[1] == 'm' && next.Number() <= INT32_MAX &&
+                next.StartOf(p + 2) && p[2 + digits] == '=' && p[3 + digits] >= '0' &&
+                p[3 + digits] <= '9' && p[4 + digits] == '\r' && p[5 + digits] == '\n') {
+                kinds.Set(next.Number(), p[3 + digits] - '0');
+                next.Next();
+                p += 6 + digits;
+                continue;
+            }
+            const char* lf = static_cast<const char*>(std::memchr(p, '\n', end - p));
+            const char* const lineEnd = lf ? lf : end;
+            if (const auto entry = ProfileFile::Entry({p, static_cast<std::size_t>(lineEnd - p)}))
+                readKind(entry->first, entry->second);
+            p = lf ? lf + 1 : end;
+        }
+    };
+    return ProfileFile::Read(path, ImagesSection, readLines);
 }
 
 // The section "Images": a line "ImK=KIND" for each node K in tree order, formatted straight into
-// large chunks. K is kept as text and counted up in place, which mostly touches its last digit.
+// large chunks.
 void WriteKinds(const LinkTree& tree, AtomicFile& out) {
     constexpr std::size_t ChunkSize = 1 << 16;
     constexpr std::size_t LongestLine = 2 + 20 + 1 + 11 + 2;
     std::string lines = "[Images]\r\n";
     lines.resize(ChunkSize + LongestLine);
     std::size_t used = 10;
-    char number[24] = {'0'};
-    std::size_t digits = 1;
+    NodeNumberText number;
     tree.ForEachInPreOrder([&](const LinkNode* node, int) {
         char* end = lines.data() + used;
         *end++ = 'I';
         *end++ = 'm';
-        end = std::copy_n(number, digits, end);
+        end = std::copy(number.Digits().begin(), number.Digits().end(), end);
         *end++ = '=';
         const std::int32_t kind = KindCode(node->Kind());
         if (kind >= 0 && kind <= 9)
@@ -135,16 +206,7 @@ void WriteKinds(const LinkTree& tree, AtomicFile& out) {
             out.Write(std::string_view(lines.data(), used));
             used = 0;
         }
-        std::size_t i = digits;
-        while (i > 0 && number[i - 1] == '9')
-            number[--i] = '0';
-        if (i > 0) {
-            ++number[i - 1];
-        } else {
-            std::copy_backward(number, number + digits, number + digits + 1);
-            number[0] = '1';
-            ++digits;
-        }
+        number.Next();
     });
     out.Write(std::string_view(lines.data(), used));
 }

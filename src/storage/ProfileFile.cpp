@@ -87,6 +87,16 @@ std::optional<std::int32_t> ParseProfileIntegerInFull(std::string_view value) {
     return static_cast<std::int32_t>(negative ? -result : result);
 }
 
+std::optional<std::pair<std::string_view, std::string_view>>
+ProfileFile::Entry(std::string_view line) {
+    if (!line.empty() && line.back() == '\r')
+        line.remove_suffix(1);
+    const auto equals = line.find('=');
+    if (equals == std::string_view::npos)
+        return std::nullopt;
+    return std::pair(TrimSpaces(line.substr(0, equals)), line.substr(equals + 1));
+}
+
 std::string_view ProfileFile::Line::Key() const {
     return TrimSpaces(std::string_view(text).substr(0, equals));
 }
@@ -97,23 +107,25 @@ std::string_view ProfileFile::Line::Value() const {
 
 class ProfileFile::Reader {
 public:
-    Reader(std::string_view streamed, const EntryVisitor& onStreamed)
+    Reader(std::string_view streamed, const LinesVisitor& onStreamed)
         : streamed_(streamed), onStreamed_(onStreamed) {}
 
     void Read(std::string_view text) {
         std::size_t pos = 0;
         while (pos < text.size()) {
-            if (!lines_ && !(handOver_ && onStreamed_)) {
-                // Nothing of a streamed section that no one reads is kept: on to the next line
-                // that could open a section, which holds a '['.
+            if (!lines_) {
+                // Inside a streamed section, only a line that holds a '[' can open the next
+                // section: the lines before it go to the visitor as they are, or are passed by
+                // when no one reads them.
                 const std::size_t bracket = text.find('[', pos);
-                if (bracket == std::string_view::npos)
-                    return;
-                const std::size_t lineStart = text.rfind('\n', bracket);
-                pos = std::max(pos, lineStart == std::string_view::npos ? 0 : lineStart + 1);
-            }
-            if (handOver_ && onStreamed_) {
-                pos = HandOverEntries(text, pos);
+                const std::size_t lineStart =
+                    bracket == std::string_view::npos ? text.size() : text.rfind('\n', bracket);
+                const std::size_t stop = bracket == std::string_view::npos     ? text.size()
+                                         : lineStart == std::string_view::npos ? 0
+                                                                               : lineStart + 1;
+                if (stop > pos && handOver_ && onStreamed_)
+                    onStreamed_(text.substr(pos, stop - pos));
+                pos = std::max(pos, stop);
                 if (pos == text.size())
                     return;
             }
@@ -132,30 +144,6 @@ public:
     ProfileFile Finish() { return std::move(file_); }
 
 private:
-    // Inside a streamed section most lines are entries, which go to the visitor as they are
-    // found, without the general way's look for a section header. Stops at a line that could
-    // open a section, which takes the general way, or at the end of text.
-    std::size_t HandOverEntries(std::string_view text, std::size_t pos) {
-        const char* const data = text.data();
-        const std::size_t size = text.size();
-        while (pos < size && data[pos] != '[' && data[pos] != ' ' && data[pos] != '\t') {
-            const auto* lf = static_cast<const char*>(std::memchr(data + pos, '\n', size - pos));
-            const std::size_t next = lf ? static_cast<std::size_t>(lf - data) + 1 : size;
-            std::size_t end = lf ? next - 1 : size;
-            if (end > pos && data[end - 1] == '\r')
-                --end;
-            HandOver(text.substr(pos, end - pos));
-            pos = next;
-        }
-        return pos;
-    }
-
-    // An entry line of the streamed section, for the visitor.
-    void HandOver(std::string_view raw) {
-        if (const auto equals = raw.find('='); equals != std::string_view::npos)
-            onStreamed_(TrimSpaces(raw.substr(0, equals)), raw.substr(equals + 1));
-    }
-
     void ReadLine(std::string_view raw) {
         if (const auto name = SectionHeader(raw)) {
             if (!streamed_.empty() && SameName(*name, streamed_)) {
@@ -172,7 +160,7 @@ private:
         }
         if (!lines_) {
             if (handOver_ && onStreamed_)
-                HandOver(raw);
+                onStreamed_(raw);
             return;
         }
         lines_->push_back({std::string(raw), raw.find('=')});
@@ -180,21 +168,21 @@ private:
 
     ProfileFile file_;
     std::string_view streamed_;
-    const EntryVisitor& onStreamed_;
+    const LinesVisitor& onStreamed_;
     std::vector<Line>* lines_ = &file_.preamble_; // where kept lines go; null in a streamed one
     bool handOver_ = false;                       // inside the first streamed section
     bool streamedSeen_ = false;
 };
 
 ProfileFile ProfileFile::Parse(std::string_view text, std::string_view streamed,
-                               const EntryVisitor& onStreamed) {
+                               const LinesVisitor& onStreamed) {
     Reader reader(streamed, onStreamed);
     reader.Read(text);
     return reader.Finish();
 }
 
 std::optional<ProfileFile> ProfileFile::Read(const std::string& path, std::string_view streamed,
-                                             const EntryVisitor& onStreamed) {
+                                             const LinesVisitor& onStreamed) {
     Reader reader(streamed, onStreamed);
     if (!ReadFileInLines(path, [&](std::string_view lines) { reader.Read(lines); }))
         return std::nullopt;
@@ -202,7 +190,7 @@ std::optional<ProfileFile> ProfileFile::Read(const std::string& path, std::strin
 }
 
 ProfileFile ProfileFile::Load(const std::string& path, std::string_view streamed,
-                              const EntryVisitor& onStreamed) {
+                              const LinesVisitor& onStreamed) {
     return Read(path, streamed, onStreamed).value_or(ProfileFile());
 }
 

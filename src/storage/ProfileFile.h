@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace quillory {
@@ -28,22 +29,32 @@ inline std::optional<std::int32_t> ParseProfileInteger(std::string_view value) {
 // Every line that is not touched is written back as it was read.
 class ProfileFile {
 public:
-    using EntryVisitor = std::function<void(std::string_view key, std::string_view value)>;
+    // Takes the lines of a streamed section as they come: a run of whole lines, each ending in
+    // LF but perhaps the file's last, or one line alone without its end. None opens a section;
+    // ForEachEntry finds their entries.
+    using LinesVisitor = std::function<void(std::string_view lines)>;
 
     ProfileFile() = default;
 
-    // Parses text. The entries of `streamed` sections are handed to onStreamed (the first
-    // section of that name only) instead of being kept: used for the one section that grows
-    // with the size of a links file.
+    // Parses text. The lines of `streamed` sections are handed to onStreamed (the first section
+    // of that name only) instead of being kept: used for the one section that grows with the
+    // size of a links file.
     static ProfileFile Parse(std::string_view text, std::string_view streamed = {},
-                             const EntryVisitor& onStreamed = {});
+                             const LinesVisitor& onStreamed = {});
     // Reads the file at path as Parse reads a text, a piece at a time, so that a large streamed
     // section is never held whole; nothing when the file is missing or cannot be read.
     static std::optional<ProfileFile> Read(const std::string& path, std::string_view streamed = {},
-                                           const EntryVisitor& onStreamed = {});
+                                           const LinesVisitor& onStreamed = {});
     // A missing or unreadable file reads as an empty one.
     static ProfileFile Load(const std::string& path, std::string_view streamed = {},
-                            const EntryVisitor& onStreamed = {});
+                            const LinesVisitor& onStreamed = {});
+
+    // The entry of one line without its LF: its key, trimmed of blanks, and its value; nothing
+    // for a line without '='.
+    static std::optional<std::pair<std::string_view, std::string_view>>
+    Entry(std::string_view line);
+    // Hands the key and value of each entry among lines to visit, in order.
+    template <class Visit> static void ForEachEntry(std::string_view lines, Visit&& visit);
 
     std::optional<std::string_view> Find(std::string_view section, std::string_view key) const;
     std::string ReadString(std::string_view section, std::string_view key,
@@ -91,5 +102,14 @@ private:
     std::vector<Line> preamble_; // lines before the first section
     std::vector<Section> sections_;
 };
+
+template <class Visit> void ProfileFile::ForEachEntry(std::string_view lines, Visit&& visit) {
+    while (!lines.empty()) {
+        const std::size_t lf = lines.find('\n');
+        if (const auto entry = Entry(lines.substr(0, lf)))
+            visit(entry->first, entry->second);
+        lines.remove_prefix(lf == std::string_view::npos ? lines.size() : lf + 1);
+    }
+}
 
 } // namespace quillory

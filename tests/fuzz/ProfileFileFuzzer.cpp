@@ -26,14 +26,15 @@ std::string Stored(const PageSettings& settings) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    ProfileFile file =
-        ProfileFile::Parse(text, "Images", [&](std::string_view key, std::string_view value) {
+    ProfileFile file = ProfileFile::Parse(text, "Images", [&](std::string_view lines) {
+        ProfileFile::ForEachEntry(lines, [](std::string_view key, std::string_view value) {
             // Keys and values are slices of one line of the text.
             if (key.find('\n') != std::string_view::npos ||
                 value.find('\n') != std::string_view::npos)
                 std::abort();
             (void)ParseProfileInteger(value);
         });
+    });
     PageSettings settings;
     ReadPageSettings(file, settings, Faces);
 

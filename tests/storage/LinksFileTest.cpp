@@ -197,6 +197,52 @@ TEST_F(LinksFileTest, KindsInAnyOrderTheFirstEntryOfEachKeyCounting) {
     EXPECT_EQ(kinds, (std::vector<int>{1, -5, 14, 300, 15, 2, 255, 0}));
 }
 
+// Kinds as a save writes them, across many pieces of the file and numbers of every length, with
+// lines in other forms between them: each names the same node as the usual form would.
+TEST_F(LinksFileTest, KindsInTheUsualFormAndOthersAmongThem) {
+    constexpr int Nodes = 150000;
+    // The lines of node k and the kind they give; case 7 has lines ahead of the usual one that
+    // start alike.
+    const auto line = [](int k) -> std::pair<std::string, int> {
+        const std::string n = std::to_string(k), usual = std::to_string(k % 10);
+        switch (k % 1000) {
+        case 1:
+            return {"iM" + n + "=" + usual + "\r\n", k % 10};
+        case 2:
+            return {"Im0" + n + "=5\r\n", 5};
+        case 3:
+            return {"Im" + n + "=12\r\n", 12};
+        case 4:
+            return {"Im" + n + "=3\n", 3};
+        case 5:
+            return {"Im" + n + " = 4\r\n", 4};
+        case 6:
+            return {"Im" + n + "=x\r\n", 0};
+        case 7:
+            return {"Im" + n + "0000000=9\r\nIm" + n + "x5\r\nIm" + n + "=" + usual + "\r\n",
+                    k % 10};
+        default:
+            return {"Im" + n + "=" + usual + "\r\n", k % 10};
+        }
+    };
+    std::string dat, ini = "[Images]\r\n";
+    std::vector<int> expected;
+    for (int k = 0; k < Nodes; ++k) {
+        dat += "n\r\n";
+        const auto [text, kind] = line(k);
+        ini += text;
+        expected.push_back(kind);
+    }
+    WriteBytes(Data("U.Dat"), dat);
+    WriteBytes(Data("U.Ini"), ini + "[Last]\r\nk=v\r\n");
+    LoadLinksFile(ws, prompts, "U");
+    ASSERT_EQ(ws.tree.NodeCount(), Nodes);
+    std::vector<int> kinds;
+    for (int i = 0; i < Nodes; ++i)
+        kinds.push_back(KindCode(ws.tree.NodeAt(i)->Kind()));
+    EXPECT_EQ(kinds, expected);
+}
+
 TEST_F(LinksFileTest, MissingFileFallsBackToTheDefaultTreeAndKeepsTheOtherFile) {
     for (const bool treePresent : {true, false}) {
         SCOPED_TRACE(treePresent ? "tree file present" : "settings file present");

@@ -138,13 +138,14 @@ TEST(ProfileFileRead, MissingFileReadsAsEmpty) {
 }
 
 // A file read from the disk a piece at a time reads as its whole text parses: a streamed section
-// far longer than a piece, a kept line longer than a piece, a CR LF at a piece's end, and a last
-// line without its end.
+// far longer than a piece, with lines that hold a '[' and still open no section, a kept line
+// longer than a piece, a CR LF at a piece's end, and a last line without its end.
 TEST(ProfileFileRead, AFileReadInPiecesReadsAsItsWholeText) {
     TempDir dir;
     std::string text = "Top=1\r\n[Images]\r\n";
     for (int k = 0; k < 60000; ++k)
         text += "Im" + std::to_string(k) + "=" + std::to_string(k % 12) + "\r\n";
+    text += "Im60000=[x]\r\nno entry\r\n\t Im60001 = 4\r\n";
     text += "[Long]\r\nValue=" + std::string(700000, 'v') + "\r\n[Images]\r\nIm0=99\r\n";
     text += "[Last]\nEnd=no line end";
     const std::string path = dir.File("big.Ini");
@@ -152,8 +153,10 @@ TEST(ProfileFileRead, AFileReadInPiecesReadsAsItsWholeText) {
 
     std::vector<std::pair<std::string, std::string>> whole, pieces;
     const auto into = [](auto& entries) {
-        return [&entries](std::string_view key, std::string_view value) {
-            entries.emplace_back(key, value);
+        return [&entries](std::string_view lines) {
+            ProfileFile::ForEachEntry(lines, [&](std::string_view key, std::string_view value) {
+                entries.emplace_back(key, value);
+            });
         };
     };
     const ProfileFile parsed = ProfileFile::Parse(text, "Images", into(whole));
@@ -162,8 +165,11 @@ TEST(ProfileFileRead, AFileReadInPiecesReadsAsItsWholeText) {
     EXPECT_EQ(read->Text(), parsed.Text());
     EXPECT_EQ(read->ReadString("Last", "End", ""), "no line end");
     EXPECT_EQ(read->ReadString("Long", "Value", "").size(), 700000u);
-    ASSERT_EQ(pieces.size(), 60000u);
+    ASSERT_EQ(pieces.size(), 60002u);
     EXPECT_EQ(pieces, whole);
+    using Entry = std::pair<std::string, std::string>;
+    EXPECT_EQ(pieces[60000], Entry("Im60000", "[x]"));
+    EXPECT_EQ(pieces[60001], Entry("Im60001", " 4"));
     EXPECT_FALSE(ProfileFile::Read(dir.File("absent.Ini")));
 
     // The pieces themselves: whole lines each, and all the bytes in order.
@@ -348,10 +354,11 @@ TEST(ProfileFileStreamed, EntriesOfTheFirstSectionAreHandedOverNotKept) {
                              "[Images]\r\n"
                              "Im9=9\r\n";
     std::vector<std::pair<std::string, std::string>> handed;
-    const ProfileFile file =
-        ProfileFile::Parse(text, "Images", [&](std::string_view key, std::string_view value) {
+    const ProfileFile file = ProfileFile::Parse(text, "Images", [&](std::string_view lines) {
+        ProfileFile::ForEachEntry(lines, [&](std::string_view key, std::string_view value) {
             handed.emplace_back(key, value);
         });
+    });
 
     const std::vector<std::pair<std::string, std::string>> expected = {
         {"Im0", "0"}, {"Im1", "6"}, {"Im2", " 1"}};
