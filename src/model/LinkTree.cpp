@@ -12,6 +12,7 @@
 
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace quillory {
 
@@ -258,7 +259,7 @@ void LinkTree::Arena::Release() {
         ::munmap(mapBase_, mapped_);
     mapBase_ = base_ = nullptr;
     mapped_ = 0;
-    limit_ = used_ = 0;
+    limit_ = used_ = kept_ = 0;
     nonEmpty_ = 0;
     for (auto& blocks : free_)
         blocks.clear();
@@ -293,14 +294,33 @@ void LinkTree::Arena::Free(std::uint32_t index, std::uint32_t units) {
 }
 
 void LinkTree::Arena::Trim(std::uint32_t index, std::uint32_t units) {
-    if (index + units == used_)
+    if (index + units == used_) {
+        kept_ = std::max(kept_, used_);
         used_ = index;
-    else
+    } else {
         Free(index, units);
+    }
+}
+
+void LinkTree::Arena::Reset() {
+    kept_ = std::max(kept_, used_);
+    used_ = 0;
+    nonEmpty_ = 0;
+    for (auto& blocks : free_)
+        blocks.clear();
+}
+
+void LinkTree::Arena::GiveBackUnused() {
+    static const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const std::size_t from = (std::size_t{used_} * LinkNode::Unit + page - 1) / page * page;
+    const std::size_t to = std::size_t{kept_} * LinkNode::Unit;
+    if (to > from)
+        ::madvise(base_ + from, to - from, MADV_DONTNEED);
+    kept_ = used_;
 }
 
 LinkTree::~LinkTree() {
-    DestroyAll();
+    arena_.Release();
 }
 
 LinkNode* LinkTree::NewNode(std::string_view text, bool shared, NodeKind kind) {
@@ -449,6 +469,7 @@ LinkTree::Rebuild::~Rebuild() {
     // The counts are made afresh when first asked for: a load pays nothing for them.
     if (--tree_.rebuilds_ > 0)
         return;
+    tree_.arena_.GiveBackUnused();
     for (LinkTreeObserver* o : tree_.observers_)
         o->treeReset();
 }
@@ -763,10 +784,13 @@ void LinkTree::Clear() {
 }
 
 void LinkTree::DestroyAll() {
-    // Nothing of a node lies outside the arena but its adopted text: both go whole.
-    arena_.Release();
+    // Nothing of a node lies outside the arena but its adopted text: both go whole. The arena's
+    // memory stays for the nodes that come in the same rebuild, a load's.
+    arena_.Reset();
     textBuffers_.clear();
     top_ = nullptr;
+    if (rebuilds_ == 0)
+        arena_.GiveBackUnused();
 }
 
 void LinkTree::BuildDefaultTree() {

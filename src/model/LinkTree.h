@@ -355,6 +355,11 @@ private:
         void Trim(std::uint32_t index, std::uint32_t units);
         // Gives everything back to the system.
         void Release();
+        // Forgets every unit handed out but keeps the memory, so that the units handed out
+        // next need no page faults: a tree read anew lies where the old one lay.
+        void Reset();
+        // Gives the system back the memory kept beyond the units in use.
+        void GiveBackUnused();
         std::byte* At(std::uint32_t index) const {
             return base_ + std::size_t{index} * LinkNode::Unit;
         }
@@ -370,6 +375,7 @@ private:
         std::byte* mapBase_ = nullptr;
         std::uint32_t limit_ = 0;    // units the stretch holds
         std::uint32_t used_ = 0;     // units handed out from the start, never given back
+        std::uint32_t kept_ = 0;     // units from the start whose memory has been touched
         std::uint32_t nonEmpty_ = 0; // which classes of free_ hold blocks
         // Blocks given back, by the power of two at or below their size: index and units.
         std::vector<std::pair<std::uint32_t, std::uint32_t>> free_[32];
