@@ -11,12 +11,14 @@
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
+#include <mutex>
 #include <new>
 #include <span>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace quillory {
 
@@ -182,6 +184,54 @@ bool ReadFileInLines(const std::string& path, const std::function<void(std::stri
     return true;
 }
 
+namespace {
+
+constexpr std::size_t HugePage = std::size_t{2} << 20;
+
+// The room of the last large file read, kept once nothing points into it any more: the next read
+// of a file that fits takes it without the page faults of fresh memory, as when a links file is
+// opened again or the next one is. One at most; the system may take its pages back meanwhile.
+class SpareRoom {
+public:
+    static SpareRoom& Get() {
+        static SpareRoom& room = *new SpareRoom; // never destroyed: rooms are given back late
+        return room;
+    }
+
+    // Room of at least `size` bytes, on huge pages: the spare when it fits without being more
+    // than twice as large, else new. Its size is what Give takes back.
+    std::pair<char*, std::size_t> Take(std::size_t size) {
+        {
+            const std::lock_guard hold(lock_);
+            if (bytes_ && size_ >= size && size_ / 2 <= size)
+                return {std::exchange(bytes_, nullptr), std::exchange(size_, 0)};
+        }
+        void* memory = nullptr;
+        if (::posix_memalign(&memory, HugePage, size) != 0)
+            throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+        ::madvise(memory, size / HugePage * HugePage, MADV_HUGEPAGE);
+#endif
+        return {static_cast<char*>(memory), size};
+    }
+
+    void Give(char* bytes, std::size_t size) {
+#ifdef MADV_FREE
+        ::madvise(bytes, size / HugePage * HugePage, MADV_FREE);
+#endif
+        const std::lock_guard hold(lock_);
+        std::free(std::exchange(bytes_, bytes));
+        size_ = size;
+    }
+
+private:
+    std::mutex lock_;
+    char* bytes_ = nullptr;
+    std::size_t size_ = 0;
+};
+
+} // namespace
+
 void IncomingFile::Read(const std::string& path) {
     try {
         const auto opened = OpenToRead(path);
@@ -190,20 +240,25 @@ void IncomingFile::Read(const std::string& path) {
             return;
         }
         const auto capacity = static_cast<std::size_t>(opened->second);
-        constexpr std::size_t HugePage = std::size_t{2} << 20;
-        void* memory = nullptr;
-        const std::size_t alignment = capacity >= HugePage ? HugePage : alignof(std::max_align_t);
-        if (::posix_memalign(&memory, alignment, std::max<std::size_t>(capacity, 1)) != 0) {
+        char* data = nullptr;
+        try {
+            if (capacity >= HugePage) {
+                const auto [room, size] = SpareRoom::Get().Take(capacity);
+                data = room;
+                bytes_ = std::shared_ptr<const char[]>(data, [size](const char* p) {
+                    SpareRoom::Get().Give(const_cast<char*>(p), size);
+                });
+            } else {
+                data = static_cast<char*>(std::malloc(std::max<std::size_t>(capacity, 1)));
+                if (!data)
+                    throw std::bad_alloc();
+                bytes_ = std::shared_ptr<const char[]>(
+                    data, [](const char* p) { std::free(const_cast<char*>(p)); });
+            }
+        } catch (...) {
             ::close(opened->first);
-            throw std::bad_alloc();
+            throw;
         }
-#ifdef MADV_HUGEPAGE
-        if (capacity >= HugePage)
-            ::madvise(memory, capacity / HugePage * HugePage, MADV_HUGEPAGE);
-#endif
-        char* const data = static_cast<char*>(memory);
-        bytes_ = std::shared_ptr<const char[]>(
-            data, [](const char* p) { std::free(const_cast<char*>(p)); });
         capacity_ = capacity;
         // A piece at a time, each handed over while the next one is read; no further than the
         // room there is.

@@ -397,6 +397,8 @@ void LoadLinksFile(Workspace& ws, Prompts& prompts, const std::string& name) {
         } else {
             CheckLoadable(readable, name);
             LinkTree::Rebuild rebuild(ws.tree);
+            // The old nodes go first: the new ones take their memory.
+            ws.tree.Clear();
             // Until both files have been read through, neither may be replaced without a copy.
             ws.unreadFiles.insert(paths.treeFile);
             ws.unreadFiles.insert(paths.settingsFile);
