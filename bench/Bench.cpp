@@ -166,7 +166,6 @@ int Parent(const Options& options, const std::string& self) {
     std::cout << "| Case | Nodes | Time | Floor | Ratio | Per node | vs smallest | Peak/node |\n"
               << "|---|---:|---:|---:|---:|---:|---:|---:|\n";
     bool met = true;
-    double largestLoad = 0;
     for (const char* name : {"load", "save", "generate"}) {
         double smallestPerNode = 0;
         for (std::size_t size : options.sizes) {
@@ -184,8 +183,6 @@ int Parent(const Options& options, const std::string& self) {
             if (size == options.sizes.back() &&
                 (ratio > MaxFloorRatio || growth > MaxGrowth || bytes > MaxBytesPerNode))
                 met = false;
-            if (size == options.sizes.back() && std::string_view(name) == "load")
-                largestLoad = r.seconds;
             std::cout << "| " << name << " | " << Thousands(info.nodes) << " | "
                       << Milliseconds(r.seconds) << " | " << Milliseconds(r.floorSeconds) << " | "
                       << Fixed(ratio, 2) << " | " << Fixed(perNode * 1e9, 0) << " ns | "
@@ -195,13 +192,14 @@ int Parent(const Options& options, const std::string& self) {
 
     {
         // Not a target: how the load compares where first touches of memory cost nothing.
-        const CaseResult touched =
-            RunChild(self, "load-floor-touched", ProgramDirFor(options, options.sizes.back()),
-                     options.repeats);
-        std::cout << "\nThe load's floor at " << Thousands(options.sizes.back())
-                  << " nodes with its memory touched beforehand: " << Milliseconds(touched.seconds)
-                  << "; the load takes " << Fixed(largestLoad / touched.seconds, 2)
-                  << " times that." << std::endl;
+        const CaseResult touched = RunChild(
+            self, "load-touched", ProgramDirFor(options, options.sizes.back()), options.repeats);
+        std::cout << "\nWith memory touched beforehand, at " << Thousands(options.sizes.back())
+                  << " nodes: the load into the workspace that held the file "
+                  << Milliseconds(touched.seconds) << ", its floor "
+                  << Milliseconds(touched.floorSeconds) << ", "
+                  << Fixed(touched.seconds / touched.floorSeconds, 2) << " times that."
+                  << std::endl;
     }
 
     {

@@ -82,21 +82,27 @@ CaseResult LoadCase(const std::string& programDir, int repeats) {
     return result;
 }
 
-// The load's floor once more, with its buffers touched by a first run: what is left of it on a
-// machine where a page fault costs next to nothing.
-CaseResult TouchedFloorCase(const std::string& programDir, int repeats) {
+// The load and its floor once more where memory has been touched before: the file loaded again
+// into the workspace that held it, as when it is reopened, and the floor reading into the buffers
+// of a first run. What is left of both on a machine where a page fault costs next to nothing.
+CaseResult TouchedCase(const std::string& programDir, int repeats) {
     const CorpusInfo info = ReadCorpusInfo(programDir);
     const LinksFilePaths paths = PathsOf(programDir, CorpusName);
     const std::vector<std::string> files = {paths.treeFile, paths.settingsFile};
     std::vector<std::string> buffers;
     ReadAndSplitLines(files, buffers);
+    test::ScriptedPrompts prompts;
+    auto ws = NewWorkspace(programDir);
+    Load(*ws, prompts, info.nodes);
     CaseResult result;
-    result.seconds = 1e30;
-    for (int r = 0; r < repeats; ++r)
-        result.seconds = std::min(result.seconds, Seconds([&] {
-                                      if (ReadAndSplitLines(files, buffers) < 2 * info.nodes)
-                                          throw std::runtime_error("short corpus");
-                                  }));
+    Time(
+        result, repeats, [&] { return Seconds([&] { Load(*ws, prompts, info.nodes); }); },
+        [&] {
+            return Seconds([&] {
+                if (ReadAndSplitLines(files, buffers) < 2 * info.nodes)
+                    throw std::runtime_error("short corpus");
+            });
+        });
     return result;
 }
 
@@ -236,8 +242,8 @@ CaseResult RunCase(const std::string& name, const std::string& programDir, int r
                    char** argv) {
     if (name == "load")
         return LoadCase(programDir, repeats);
-    if (name == "load-floor-touched")
-        return TouchedFloorCase(programDir, repeats);
+    if (name == "load-touched")
+        return TouchedCase(programDir, repeats);
     if (name == "save")
         return SaveCase(programDir, repeats);
     if (name == "generate")
