@@ -243,6 +243,34 @@ TEST_F(LinksFileTest, KindsInTheUsualFormAndOthersAmongThem) {
     EXPECT_EQ(kinds, expected);
 }
 
+// A links file read into the tree that held another lies in that one's memory, and its bytes come
+// into the room of the file read before: it reads as it does into a new workspace, larger after
+// smaller and the other way round.
+TEST_F(LinksFileTest, ReadIntoTheTreeThatHeldAnotherReadsAsIntoANewOne) {
+    const auto write = [&](const std::string& name, int nodes) {
+        std::string dat, ini = "[Images]\r\n";
+        for (int k = 0; k < nodes; ++k) {
+            dat += std::string(static_cast<std::size_t>(k % 3), '\t') + "Node " +
+                   std::to_string(k) + " of the links file " + name + "\r\n";
+            ini += "Im" + std::to_string(k) + "=" + std::to_string((k + nodes) % 12) + "\r\n";
+        }
+        WriteBytes(Data(name + ".Dat"), dat);
+        WriteBytes(Data(name + ".Ini"), ini);
+    };
+    write("Big", 80000); // beyond 2 MiB, read into room kept for reuse
+    write("Other", 79000);
+    write("Small", 50);
+    for (const std::string name : {"Big", "Other", "Small", "Big"}) {
+        SCOPED_TRACE(name);
+        Workspace fresh;
+        fresh.programDir = ws.programDir;
+        LoadLinksFile(fresh, prompts, name);
+        LoadLinksFile(ws, prompts, name);
+        EXPECT_EQ(Shape(ws.tree), Shape(fresh.tree));
+    }
+    EXPECT_TRUE(prompts.log.empty());
+}
+
 TEST_F(LinksFileTest, MissingFileFallsBackToTheDefaultTreeAndKeepsTheOtherFile) {
     for (const bool treePresent : {true, false}) {
         SCOPED_TRACE(treePresent ? "tree file present" : "settings file present");
