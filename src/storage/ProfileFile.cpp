@@ -5,7 +5,6 @@
 #include "storage/Files.h"
 
 #include <algorithm>
-#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -117,12 +116,12 @@ public:
                 // Inside a streamed section, only a line that holds a '[' can open the next
                 // section: the lines before it go to the visitor as they are, or are passed by
                 // when no one reads them.
-                const std::size_t bracket = text.find('[', pos);
-                const std::size_t lineStart =
-                    bracket == std::string_view::npos ? text.size() : text.rfind('\n', bracket);
-                const std::size_t stop = bracket == std::string_view::npos     ? text.size()
-                                         : lineStart == std::string_view::npos ? 0
-                                                                               : lineStart + 1;
+                std::size_t stop = text.size();
+                if (const std::size_t bracket = text.find('[', pos);
+                    bracket != std::string_view::npos) {
+                    const std::size_t lf = text.rfind('\n', bracket);
+                    stop = lf == std::string_view::npos ? 0 : lf + 1;
+                }
                 if (stop > pos && handOver_ && onStreamed_)
                     onStreamed_(text.substr(pos, stop - pos));
                 pos = std::max(pos, stop);
