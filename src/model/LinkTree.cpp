@@ -319,9 +319,7 @@ void LinkTree::Arena::GiveBackUnused() {
     kept_ = used_;
 }
 
-LinkTree::~LinkTree() {
-    arena_.Release();
-}
+LinkTree::~LinkTree() = default; // the arena gives its memory back
 
 LinkNode* LinkTree::NewNode(std::string_view text, bool shared, NodeKind kind) {
     LinkNode* node = new (arena_.At(arena_.Allocate(NodeUnits))) LinkNode(kind);
