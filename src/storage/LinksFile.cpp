@@ -160,6 +160,7 @@ std::optional<ProfileFile> ReadSettingsFile(LinkTree::LoadKinds& kinds, const st
         const char* const end = p + lines.size();
         while (p != end) {
             // The usual line, as a save writes it: "Im", the number in turn, '=', a digit, CR LF.
+            // A number of 32 bits has at most ten digits: such a line lies within 16 bytes.
             const std::size_t digits = next.Digits().size();
             if (end - p >= 16 && p[0] == 'I' && p[1] == 'm' && next.Number() <= INT32_MAX &&
                 next.StartOf(p + 2) && p[2 + digits] == '=' && p[3 + digits] >= '0' &&
