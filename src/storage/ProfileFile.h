@@ -49,8 +49,8 @@ public:
     static ProfileFile Load(const std::string& path, std::string_view streamed = {},
                             const LinesVisitor& onStreamed = {});
 
-    // The entry of one line without its LF: its key, trimmed of blanks, and its value; nothing
-    // for a line without '='.
+    // The entry of one line without its LF (a CR that ended it is dropped): its key, trimmed of
+    // blanks, and its value; nothing for a line without '='.
     static std::optional<std::pair<std::string_view, std::string_view>>
     Entry(std::string_view line);
     // Hands the key and value of each entry among lines to visit, in order.
