@@ -243,8 +243,9 @@ void IncomingFile::Read(const std::string& path) {
         char* data = nullptr;
         try {
             if (capacity >= HugePage) {
-                const auto [room, size] = SpareRoom::Get().Take(capacity);
-                data = room;
+                const std::pair<char*, std::size_t> room = SpareRoom::Get().Take(capacity);
+                const std::size_t size = room.second;
+                data = room.first;
                 bytes_ = std::shared_ptr<const char[]>(data, [size](const char* p) {
                     SpareRoom::Get().Give(const_cast<char*>(p), size);
                 });

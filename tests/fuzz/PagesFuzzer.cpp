@@ -73,14 +73,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const Error&) {
         // A level jump ends the tree where it stands.
     }
-    const ProfileFile file = ProfileFile::Parse(
-        settingsText, "Images", [&](std::string_view key, std::string_view value) {
-            if (key.size() < 3 || (key[0] | 0x20) != 'i' || (key[1] | 0x20) != 'm')
-                return;
-            const auto index = ParseProfileInteger(key.substr(2));
-            const auto kind = ParseProfileInteger(value);
-            if (index && kind && *index >= 0 && *index < tree.NodeCount())
-                tree.SetKind(tree.NodeAt(*index), static_cast<NodeKind>(*kind));
+    const auto setKind = [&](std::string_view key, std::string_view value) {
+        if (key.size() < 3 || (key[0] | 0x20) != 'i' || (key[1] | 0x20) != 'm')
+            return;
+        const auto index = ParseProfileInteger(key.substr(2));
+        const auto kind = ParseProfileInteger(value);
+        if (index && kind && *index >= 0 && *index < tree.NodeCount())
+            tree.SetKind(tree.NodeAt(*index), static_cast<NodeKind>(*kind));
+    };
+    const ProfileFile file =
+        ProfileFile::Parse(settingsText, "Images", [&](std::string_view lines) {
+            ProfileFile::ForEachEntry(lines, setKind);
         });
     // The texts in memory as a load leaves them: a Windows-1252 file's (unmarked, or marked with
     // a set the program does not know) are decoded, and encode back to the bytes they came from.
