@@ -132,18 +132,20 @@ public:
             const std::size_t next = end == std::string_view::npos ? text.size() : end + 1;
             if (end == std::string_view::npos)
                 end = text.size();
+            const std::string_view line = text.substr(pos, next - pos);
             std::string_view raw = text.substr(pos, end - pos);
             if (!raw.empty() && raw.back() == '\r')
                 raw.remove_suffix(1);
             pos = next;
-            ReadLine(raw);
+            ReadLine(raw, line);
         }
     }
 
     ProfileFile Finish() { return std::move(file_); }
 
 private:
-    void ReadLine(std::string_view raw) {
+    // A line without its end, and the line as it stands in the text.
+    void ReadLine(std::string_view raw, std::string_view line) {
         if (const auto name = SectionHeader(raw)) {
             if (!streamed_.empty() && SameName(*name, streamed_)) {
                 // Only the first section of that name is read, as for every section.
@@ -159,7 +161,7 @@ private:
         }
         if (!lines_) {
             if (handOver_ && onStreamed_)
-                onStreamed_(raw);
+                onStreamed_(line);
             return;
         }
         lines_->push_back({std::string(raw), raw.find('=')});

@@ -29,9 +29,9 @@ inline std::optional<std::int32_t> ParseProfileInteger(std::string_view value) {
 // Every line that is not touched is written back as it was read.
 class ProfileFile {
 public:
-    // Takes the lines of a streamed section as they come: a run of whole lines, each ending in
-    // LF but perhaps the file's last, or one line alone without its end. None opens a section;
-    // ForEachEntry finds their entries.
+    // Takes the lines of a streamed section as they come, a run of whole lines at a time, each
+    // ending in LF but perhaps the file's last. None opens a section; ForEachEntry finds their
+    // entries.
     using LinesVisitor = std::function<void(std::string_view lines)>;
 
     ProfileFile() = default;

@@ -145,7 +145,7 @@ TEST(ProfileFileRead, AFileReadInPiecesReadsAsItsWholeText) {
     std::string text = "Top=1\r\n[Images]\r\n";
     for (int k = 0; k < 60000; ++k)
         text += "Im" + std::to_string(k) + "=" + std::to_string(k % 12) + "\r\n";
-    text += "Im60000=[x]\r\nno entry\r\n\t Im60001 = 4\r\n";
+    text += "Im60000=[x]\r\nno entry\r\n\t Im60001 = 4\r\nIm60002=[y\r\r\n";
     text += "[Long]\r\nValue=" + std::string(700000, 'v') + "\r\n[Images]\r\nIm0=99\r\n";
     text += "[Last]\nEnd=no line end";
     const std::string path = dir.File("big.Ini");
@@ -165,11 +165,12 @@ TEST(ProfileFileRead, AFileReadInPiecesReadsAsItsWholeText) {
     EXPECT_EQ(read->Text(), parsed.Text());
     EXPECT_EQ(read->ReadString("Last", "End", ""), "no line end");
     EXPECT_EQ(read->ReadString("Long", "Value", "").size(), 700000u);
-    ASSERT_EQ(pieces.size(), 60002u);
+    ASSERT_EQ(pieces.size(), 60003u);
     EXPECT_EQ(pieces, whole);
     using Entry = std::pair<std::string, std::string>;
     EXPECT_EQ(pieces[60000], Entry("Im60000", "[x]"));
     EXPECT_EQ(pieces[60001], Entry("Im60001", " 4"));
+    EXPECT_EQ(pieces[60002], Entry("Im60002", "[y\r")); // as a kept line's value would be
     EXPECT_FALSE(ProfileFile::Read(dir.File("absent.Ini")));
 
     // The pieces themselves: whole lines each, and all the bytes in order.
