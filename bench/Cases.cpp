@@ -54,9 +54,18 @@ void Time(CaseResult& result, int repeats, Op&& op, Floor&& floor) {
     }
 }
 
+// The load's floor: reading the links file's two files into buffers and finding their line ends.
+double LoadFloorSeconds(const CorpusInfo& info, const std::string& programDir,
+                        std::vector<std::string>& buffers) {
+    const LinksFilePaths paths = PathsOf(programDir, CorpusName);
+    return Seconds([&] {
+        if (ReadAndSplitLines({paths.treeFile, paths.settingsFile}, buffers) < 2 * info.nodes)
+            throw std::runtime_error("short corpus");
+    });
+}
+
 CaseResult LoadCase(const std::string& programDir, int repeats) {
     const CorpusInfo info = ReadCorpusInfo(programDir);
-    const LinksFilePaths paths = PathsOf(programDir, CorpusName);
     test::ScriptedPrompts prompts;
     CaseResult result;
     {
@@ -74,10 +83,8 @@ CaseResult LoadCase(const std::string& programDir, int repeats) {
             return s;
         },
         [&] {
-            return Seconds([&] {
-                if (ReadAndSplitLines({paths.treeFile, paths.settingsFile}) < 2 * info.nodes)
-                    throw std::runtime_error("short corpus");
-            });
+            std::vector<std::string> fresh;
+            return LoadFloorSeconds(info, programDir, fresh);
         });
     return result;
 }
@@ -87,22 +94,15 @@ CaseResult LoadCase(const std::string& programDir, int repeats) {
 // of a first run. What is left of both on a machine where a page fault costs next to nothing.
 CaseResult TouchedCase(const std::string& programDir, int repeats) {
     const CorpusInfo info = ReadCorpusInfo(programDir);
-    const LinksFilePaths paths = PathsOf(programDir, CorpusName);
-    const std::vector<std::string> files = {paths.treeFile, paths.settingsFile};
     std::vector<std::string> buffers;
-    ReadAndSplitLines(files, buffers);
+    LoadFloorSeconds(info, programDir, buffers);
     test::ScriptedPrompts prompts;
     auto ws = NewWorkspace(programDir);
     Load(*ws, prompts, info.nodes);
     CaseResult result;
     Time(
         result, repeats, [&] { return Seconds([&] { Load(*ws, prompts, info.nodes); }); },
-        [&] {
-            return Seconds([&] {
-                if (ReadAndSplitLines(files, buffers) < 2 * info.nodes)
-                    throw std::runtime_error("short corpus");
-            });
-        });
+        [&] { return LoadFloorSeconds(info, programDir, buffers); });
     return result;
 }
 

@@ -46,11 +46,6 @@ void ResetPeak() {
         throw std::runtime_error("cannot reset the peak through /proc/self/clear_refs");
 }
 
-std::size_t ReadAndSplitLines(const std::vector<std::string>& paths) {
-    std::vector<std::string> buffers;
-    return ReadAndSplitLines(paths, buffers);
-}
-
 std::size_t ReadAndSplitLines(const std::vector<std::string>& paths,
                               std::vector<std::string>& buffers) {
     std::size_t lines = 0;

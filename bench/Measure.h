@@ -22,10 +22,9 @@ std::size_t PeakResidentBytes();
 void ResetPeak();
 
 // The floors: what moving the same bytes costs without any of the program's work.
-// Reads each file into one buffer and finds every line end; returns the line count.
-std::size_t ReadAndSplitLines(const std::vector<std::string>& paths);
-// The same into buffers, one a file, kept from one call to the next: memory already touched, so
-// that the machine's cost of a page fault leaves the figure.
+// Reads each file into a buffer of buffers, one a file, and finds every line end; returns the line
+// count. Buffers kept from one call to the next hold memory already touched, so that the
+// machine's cost of a page fault leaves the figure.
 std::size_t ReadAndSplitLines(const std::vector<std::string>& paths,
                               std::vector<std::string>& buffers);
 // Replaces each file by its bytes the way the program does: a temporary file beside it,
