@@ -244,10 +244,10 @@ void IncomingFile::Read(const std::string& path) {
         try {
             if (capacity >= HugePage) {
                 const std::pair<char*, std::size_t> room = SpareRoom::Get().Take(capacity);
-                const std::size_t size = room.second;
+                const std::size_t roomSize = room.second;
                 data = room.first;
-                bytes_ = std::shared_ptr<const char[]>(data, [size](const char* p) {
-                    SpareRoom::Get().Give(const_cast<char*>(p), size);
+                bytes_ = std::shared_ptr<const char[]>(data, [roomSize](const char* p) {
+                    SpareRoom::Get().Give(const_cast<char*>(p), roomSize);
                 });
             } else {
                 data = static_cast<char*>(std::malloc(std::max<std::size_t>(capacity, 1)));
