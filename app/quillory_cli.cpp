@@ -3,6 +3,13 @@
 // user's files on the first run from a read-only install, as the program does), generate writes
 // only the web pages, import a new links file and export only the bookmarks file it names.
 
+#include "document/FileCommands.h"
+#include "document/LinksFile.h"
+#include "format/Bookmarks.h"
+#include "format/FileList.h"
+#include "format/PageSettings.h"
+#include "format/ProfileFile.h"
+#include "format/Windows1252.h"
 #include "generator/GeneratePages.h"
 #include "linkcheck/LinkAddresses.h"
 #include "linkcheck/LinkChecker.h"
@@ -10,17 +17,10 @@
 #include "model/Find.h"
 #include "model/Prompts.h"
 #include "model/TextRules.h"
-#include "storage/Bookmarks.h"
-#include "storage/FileCommands.h"
-#include "storage/FileList.h"
-#include "storage/LinksFile.h"
-#include "storage/PageSettings.h"
-#include "storage/Paths.h"
-#include "storage/ProfileFile.h"
-#include "storage/UserData.h"
-#include "storage/Windows1252.h"
-#include "ui/Charset.h"
-#include "ui/FontFaces.h"
+#include "platform/Paths.h"
+#include "platform/UserData.h"
+#include "qt/Charset.h"
+#include "qt/FontFaces.h"
 
 #include <QCommandLineParser>
 #include <QEventLoop>

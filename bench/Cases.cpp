@@ -4,12 +4,12 @@
 #include "Measure.h"
 #include "TestSupport.h"
 
+#include "document/Document.h"
+#include "document/LinksFile.h"
 #include "generator/GeneratePages.h"
 #include "model/TreeEdits.h"
-#include "storage/Document.h"
-#include "storage/Files.h"
-#include "storage/LinksFile.h"
-#include "storage/Paths.h"
+#include "platform/Files.h"
+#include "platform/Paths.h"
 
 #include <algorithm>
 #include <memory>

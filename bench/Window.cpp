@@ -3,17 +3,17 @@
 #include "Measure.h"
 #include "TestSupport.h"
 
+#include "document/Document.h"
 #include "model/DragRules.h"
 #include "model/EditCommands.h"
 #include "model/TreeEdits.h"
-#include "storage/Document.h"
-#include "storage/Files.h"
-#include "storage/Paths.h"
-#include "ui/Application.h"
-#include "ui/FindBar.h"
-#include "ui/LinkTreeModel.h"
-#include "ui/LinkTreeView.h"
-#include "ui/MainForm.h"
+#include "platform/Files.h"
+#include "platform/Paths.h"
+#include "ui/main/Application.h"
+#include "ui/main/MainForm.h"
+#include "ui/panels/FindBar.h"
+#include "ui/tree/LinkTreeModel.h"
+#include "ui/tree/LinkTreeView.h"
 
 #include <QAction>
 #include <QApplication>

@@ -3,8 +3,8 @@
 #include "generator/Pages.h"
 #include "generator/SinglePage.h"
 #include "model/Prompts.h"
-#include "storage/Files.h"
-#include "storage/Paths.h"
+#include "platform/Files.h"
+#include "platform/Paths.h"
 
 #include <sys/stat.h>
 

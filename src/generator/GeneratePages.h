@@ -1,8 +1,8 @@
 #pragma once
 
+#include "format/PageSettings.h"
+#include "format/Windows1252.h"
 #include "model/LinkTree.h"
-#include "storage/PageSettings.h"
-#include "storage/Windows1252.h"
 
 #include <string>
 #include <string_view>

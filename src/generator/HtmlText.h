@@ -1,6 +1,6 @@
 #pragma once
 
-#include "storage/PageSettings.h"
+#include "format/PageSettings.h"
 
 #include <string>
 #include <string_view>

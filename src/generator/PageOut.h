@@ -1,6 +1,6 @@
 #pragma once
 
-#include "storage/Windows1252.h"
+#include "format/Windows1252.h"
 
 #include <initializer_list>
 #include <string>

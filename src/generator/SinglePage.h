@@ -1,8 +1,8 @@
 #pragma once
 
+#include "format/PageSettings.h"
 #include "generator/PageOut.h"
 #include "model/LinkTree.h"
-#include "storage/PageSettings.h"
 
 #include <string>
 #include <string_view>

@@ -1,8 +1,8 @@
 // Any bytes as the config file: the list reads sorted with its first entry selected, and
 // written back and read again it gives the same names, trimmed.
+#include "format/FileList.h"
 #include "model/TextRules.h"
-#include "storage/FileList.h"
-#include "storage/Paths.h"
+#include "platform/Paths.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -3,15 +3,15 @@
 // file's name (up to a line end). Every page is written in full, in the links file's character
 // set, both frame pages carry the same anchors, and the single page's list of categories links to
 // exactly its sections.
+#include "document/LinksFile.h"
+#include "format/PageSettings.h"
+#include "format/ProfileFile.h"
+#include "format/TreeFile.h"
 #include "generator/PageOut.h"
 #include "generator/Pages.h"
 #include "generator/SinglePage.h"
 #include "model/Error.h"
 #include "model/LinkTree.h"
-#include "storage/LinksFile.h"
-#include "storage/PageSettings.h"
-#include "storage/ProfileFile.h"
-#include "storage/TreeFile.h"
 
 #include <cstdint>
 #include <cstdlib>

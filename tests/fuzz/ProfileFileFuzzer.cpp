@@ -1,7 +1,7 @@
 // Any bytes as a settings file: parsing with the streamed "Images" section and reading the page
 // settings never fail, and what the program writes back reads back as written.
-#include "storage/PageSettings.h"
-#include "storage/ProfileFile.h"
+#include "format/PageSettings.h"
+#include "format/ProfileFile.h"
 
 #include <cstdint>
 #include <cstdlib>

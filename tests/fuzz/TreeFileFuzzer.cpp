@@ -1,8 +1,8 @@
 // Any bytes as a tree file: the reader loads them or stops with its message, and what it loaded
 // is a sound tree that reads back the same from the format the program writes.
+#include "format/TreeFile.h"
 #include "model/Error.h"
 #include "model/LinkTree.h"
-#include "storage/TreeFile.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -4,7 +4,7 @@
 #include "generator/GeneratePages.h"
 #include "generator/Pages.h"
 #include "model/Error.h"
-#include "storage/Paths.h"
+#include "platform/Paths.h"
 
 #include <gtest/gtest.h>
 

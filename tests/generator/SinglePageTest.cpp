@@ -2,12 +2,12 @@
 
 #include "TestSupport.h"
 #include "TreeHelpers.h"
+#include "document/LinksFile.h"
+#include "format/PageSettings.h"
+#include "format/ProfileFile.h"
 #include "generator/GeneratePages.h"
 #include "model/Error.h"
-#include "storage/LinksFile.h"
-#include "storage/PageSettings.h"
-#include "storage/Paths.h"
-#include "storage/ProfileFile.h"
+#include "platform/Paths.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 #include "ChildProcess.h"
 #include "TestSupport.h"
 
-#include "storage/LinksFile.h"
-#include "storage/Paths.h"
-#include "storage/ProfileFile.h"
-#include "storage/Workspace.h"
+#include "document/LinksFile.h"
+#include "document/Workspace.h"
+#include "format/ProfileFile.h"
+#include "platform/Paths.h"
 
 #include <gtest/gtest.h>
 

@@ -6,12 +6,12 @@
 #include "ChildProcess.h"
 #include "TestSupport.h"
 
+#include "document/LinksFile.h"
+#include "document/Workspace.h"
+#include "format/FileList.h"
 #include "generator/GeneratePages.h"
 #include "model/Error.h"
-#include "storage/FileList.h"
-#include "storage/LinksFile.h"
-#include "storage/Paths.h"
-#include "storage/Workspace.h"
+#include "platform/Paths.h"
 
 #include <gtest/gtest.h>
 

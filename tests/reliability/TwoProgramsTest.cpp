@@ -4,13 +4,13 @@
 #include "ChildProcess.h"
 #include "TestSupport.h"
 
+#include "document/FileCommands.h"
+#include "document/LinksFile.h"
+#include "document/Workspace.h"
+#include "format/FileList.h"
 #include "model/Error.h"
-#include "storage/FileCommands.h"
-#include "storage/FileList.h"
-#include "storage/FolderLock.h"
-#include "storage/LinksFile.h"
-#include "storage/Paths.h"
-#include "storage/Workspace.h"
+#include "platform/FolderLock.h"
+#include "platform/Paths.h"
 
 #include <gtest/gtest.h>
 

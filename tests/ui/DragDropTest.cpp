@@ -4,11 +4,11 @@
 
 #include "model/DragRules.h"
 #include "model/EditCommands.h"
-#include "storage/Paths.h"
-#include "ui/Application.h"
-#include "ui/LinkTreeModel.h"
-#include "ui/LinkTreeView.h"
-#include "ui/MainForm.h"
+#include "platform/Paths.h"
+#include "ui/main/Application.h"
+#include "ui/main/MainForm.h"
+#include "ui/tree/LinkTreeModel.h"
+#include "ui/tree/LinkTreeView.h"
 
 #include <QAction>
 #include <QDrag>

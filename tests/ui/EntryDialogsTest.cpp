@@ -2,14 +2,14 @@
 #include "TreeHelpers.h"
 #include "ui/Program.h"
 
-#include "storage/Paths.h"
-#include "ui/AddCategory.h"
-#include "ui/AddEmail.h"
-#include "ui/AddLink.h"
-#include "ui/Application.h"
-#include "ui/LinkTreeModel.h"
-#include "ui/LinkTreeView.h"
-#include "ui/MainForm.h"
+#include "platform/Paths.h"
+#include "ui/dialogs/AddCategory.h"
+#include "ui/dialogs/AddEmail.h"
+#include "ui/dialogs/AddLink.h"
+#include "ui/main/Application.h"
+#include "ui/main/MainForm.h"
+#include "ui/tree/LinkTreeModel.h"
+#include "ui/tree/LinkTreeView.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,10 +1,10 @@
 #include "TestSupport.h"
 #include "ui/Program.h"
 
-#include "storage/Paths.h"
-#include "ui/Application.h"
-#include "ui/LinkTreeView.h"
-#include "ui/MainForm.h"
+#include "platform/Paths.h"
+#include "ui/main/Application.h"
+#include "ui/main/MainForm.h"
+#include "ui/tree/LinkTreeView.h"
 
 #include <QAbstractItemView>
 #include <QAction>

@@ -1,13 +1,13 @@
 #include "TestSupport.h"
 #include "ui/Program.h"
 
-#include "storage/Paths.h"
-#include "ui/Application.h"
-#include "ui/Charset.h"
-#include "ui/FindBar.h"
-#include "ui/LinkTreeModel.h"
-#include "ui/LinkTreeView.h"
-#include "ui/MainForm.h"
+#include "platform/Paths.h"
+#include "qt/Charset.h"
+#include "ui/main/Application.h"
+#include "ui/main/MainForm.h"
+#include "ui/panels/FindBar.h"
+#include "ui/tree/LinkTreeModel.h"
+#include "ui/tree/LinkTreeView.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "ui/HelpViewer.h"
+#include "ui/dialogs/HelpViewer.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>

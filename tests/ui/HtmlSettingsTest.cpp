@@ -1,13 +1,13 @@
 #include "TestSupport.h"
 #include "ui/Program.h"
 
-#include "storage/PageSettings.h"
-#include "storage/Paths.h"
-#include "storage/Windows1252.h"
-#include "ui/Application.h"
-#include "ui/FontFaces.h"
-#include "ui/HtmlSettings.h"
-#include "ui/MainForm.h"
+#include "format/PageSettings.h"
+#include "format/Windows1252.h"
+#include "platform/Paths.h"
+#include "qt/FontFaces.h"
+#include "ui/dialogs/HtmlSettings.h"
+#include "ui/main/Application.h"
+#include "ui/main/MainForm.h"
 
 #include <QAbstractItemView>
 #include <QAction>

@@ -1,4 +1,4 @@
-#include "ui/KindPictures.h"
+#include "ui/tree/KindPictures.h"
 
 #include <QImage>
 #include <QTest>

@@ -6,13 +6,13 @@
 #include "ui/Program.h"
 
 #include "linkcheck/LinkAddresses.h"
-#include "ui/Application.h"
-#include "ui/KindPictures.h"
-#include "ui/LinkCheckPanel.h"
-#include "ui/LinkTreeModel.h"
-#include "ui/LinkTreeView.h"
-#include "ui/MainForm.h"
-#include "ui/Session.h"
+#include "ui/main/Application.h"
+#include "ui/main/MainForm.h"
+#include "ui/main/Session.h"
+#include "ui/panels/LinkCheckPanel.h"
+#include "ui/tree/KindPictures.h"
+#include "ui/tree/LinkTreeModel.h"
+#include "ui/tree/LinkTreeView.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -1,14 +1,14 @@
 #include "TestSupport.h"
 #include "ui/Program.h"
 
-#include "storage/Paths.h"
-#include "ui/About.h"
-#include "ui/Application.h"
-#include "ui/EntryDialog.h"
-#include "ui/HtmlSettings.h"
-#include "ui/LinkTreeModel.h"
-#include "ui/LinkTreeView.h"
-#include "ui/MainForm.h"
+#include "platform/Paths.h"
+#include "ui/dialogs/About.h"
+#include "ui/dialogs/EntryDialog.h"
+#include "ui/dialogs/HtmlSettings.h"
+#include "ui/main/Application.h"
+#include "ui/main/MainForm.h"
+#include "ui/tree/LinkTreeModel.h"
+#include "ui/tree/LinkTreeView.h"
 
 #include <QAction>
 #include <QApplication>

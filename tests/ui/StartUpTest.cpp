@@ -1,10 +1,10 @@
 #include "TestSupport.h"
 
-#include "storage/Paths.h"
-#include "storage/UserData.h"
-#include "ui/Application.h"
-#include "ui/MainForm.h"
-#include "ui/Session.h"
+#include "platform/Paths.h"
+#include "platform/UserData.h"
+#include "ui/main/Application.h"
+#include "ui/main/MainForm.h"
+#include "ui/main/Session.h"
 
 #include <QComboBox>
 #include <QSettings>

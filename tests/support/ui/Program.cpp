@@ -1,11 +1,11 @@
 #include "ui/Program.h"
 
 #include "TreeHelpers.h"
-#include "storage/Paths.h"
-#include "storage/Workspace.h"
-#include "ui/LinkTreeModel.h"
-#include "ui/LinkTreeView.h"
-#include "ui/MainForm.h"
+#include "document/Workspace.h"
+#include "platform/Paths.h"
+#include "ui/main/MainForm.h"
+#include "ui/tree/LinkTreeModel.h"
+#include "ui/tree/LinkTreeView.h"
 
 #include <QAction>
 

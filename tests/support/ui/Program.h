@@ -2,10 +2,10 @@
 
 #include "TestSupport.h"
 #include "TreeHelpers.h"
+#include "document/Workspace.h"
 #include "model/LinkTree.h"
-#include "storage/Workspace.h"
-#include "ui/Application.h"
-#include "ui/MainForm.h"
+#include "ui/main/Application.h"
+#include "ui/main/MainForm.h"
 
 #include <QModelIndex>
 #include <QPoint>

@@ -1,0 +1,331 @@
+#include "format/Bookmarks.h"
+
+#include "document/FileCommands.h"
+#include "format/HtmlScanner.h"
+#include "format/Windows1252.h"
+#include "model/Error.h"
+#include "model/Prompts.h"
+#include "model/TextRules.h"
+#include "platform/Files.h"
+
+#include <algorithm>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+namespace quillory {
+
+namespace {
+
+constexpr std::string_view AddressBookFolder = "Address Book";
+constexpr std::string_view LooseCategory = "Other Bookmarks";
+constexpr std::string_view FolderSeparator = " / ";
+// A category named by its folder path keeps the length a typed category name may have: the last
+// folder names that fit. Deeply nested folders then cost the same for each level.
+constexpr std::size_t MaxCategoryName = 240;
+
+std::string CategoryPath(std::string_view parent, std::string_view folder) {
+    std::string path(parent);
+    if (!path.empty())
+        path += FolderSeparator;
+    path += folder;
+    if (path.size() <= MaxCategoryName)
+        return path;
+    for (std::size_t at = path.find(FolderSeparator); at != std::string::npos;
+         at = path.find(FolderSeparator, at + 1)) {
+        const std::size_t rest = at + FolderSeparator.size();
+        if (path.size() - rest <= MaxCategoryName)
+            return Trim(std::string_view(path).substr(rest));
+    }
+    return Trim(CutBeforeCharacter(
+        std::string_view(path).substr(path.size() - std::min(path.size(), folder.size())),
+        MaxCategoryName));
+}
+constexpr std::string_view Mailto = "mailto:";
+
+// Builds the tree from what the scanner finds.
+class Importer {
+public:
+    Importer(LinkTree& tree, BookmarksRead& read) : tree_(tree), read_(read) {
+        for (int row = 0; row < tree_.TopLevelCount(); ++row)
+            if (tree_.TopLevel(row)->Kind() == NodeKind::AddressBook)
+                addressBook_ = tree_.TopLevel(row);
+    }
+
+    void Run(std::string_view file) {
+        HtmlScanner scanner(file);
+        while (const auto tag = scanner.Next()) {
+            if (tag->name == "H3" && !tag->closing) {
+                pendingFolder_ = Text(scanner.TextUntilClosing("H3"));
+                described_ = true; // a description here is the folder's: categories have none
+            } else if (tag->name == "DL") {
+                if (tag->closing)
+                    CloseFolder();
+                else
+                    OpenFolder();
+            } else if (tag->name == "A" && !tag->closing) {
+                const auto href = HtmlAttribute(tag->attributes, "HREF");
+                const std::string title = Text(scanner.TextUntilClosing("A"));
+                if (href)
+                    AddBookmark(title, Text(*href));
+                else
+                    last_ = nullptr; // an anchor that leads nowhere is no bookmark
+                pendingFolder_.reset();
+            } else if (tag->name == "DD" && !tag->closing) {
+                const std::string description = Text(scanner.TextUntilTag());
+                if (last_ && !described_ && !description.empty())
+                    tree_.SetText(LinkTree::LastChild(last_), description);
+                described_ = true;
+            }
+        }
+        read_.incomplete =
+            read_.incomplete || scanner.incomplete || !scanner.sawHeader || !folders_.empty();
+    }
+
+private:
+    struct Folder {
+        std::string path;             // the category it feeds; empty at the top
+        LinkNode* minorsOf = nullptr; // set for a folder that holds a bookmark's minor links
+        bool addressBook = false;
+    };
+
+    // Texts leave the file in UTF-8 with references; nodes hold them as single lines, every
+    // character kept.
+    std::string Text(std::string_view raw) {
+        std::string text = DecodeEntities(raw);
+        for (char& c : text)
+            if (IsBlank(c))
+                c = ' ';
+        return Trim(text);
+    }
+
+    void OpenFolder() {
+        Folder folder;
+        const Folder* parent = folders_.empty() ? nullptr : &folders_.back();
+        if (!parent) {
+            // The outermost list is the file's top level, whatever names it.
+        } else if (!pendingFolder_) {
+            folder = *parent; // a list without a heading continues its parent
+        } else if (last_ && parent->minorsOf == nullptr && !parent->addressBook &&
+                   last_->Text() == *pendingFolder_) {
+            folder.path = parent->path;
+            folder.minorsOf = last_;
+        } else if (parent->path.empty() && folders_.size() == 1 &&
+                   *pendingFolder_ == AddressBookFolder) {
+            folder.path = *pendingFolder_;
+            folder.addressBook = true;
+        } else {
+            folder.path = CategoryPath(parent->path, *pendingFolder_);
+        }
+        folders_.push_back(folder);
+        pendingFolder_.reset();
+        last_ = nullptr;
+    }
+
+    void CloseFolder() {
+        if (folders_.empty()) {
+            read_.incomplete = true;
+            return;
+        }
+        folders_.pop_back();
+        pendingFolder_.reset();
+        last_ = nullptr;
+    }
+
+    LinkNode* Category(const std::string& path) {
+        const std::string name = path.empty() ? std::string(LooseCategory) : path;
+        if (const auto found = categories_.find(name); found != categories_.end())
+            return found->second;
+        LinkNode* category = tree_.InsertBefore(addressBook_, name, NodeKind::Category);
+        categories_.emplace(name, category);
+        ++read_.categories;
+        return category;
+    }
+
+    void AddBookmark(std::string title, std::string address) {
+        const Folder top;
+        const Folder& folder = folders_.empty() ? top : folders_.back();
+        if (title.empty())
+            title = address;
+        if (folder.addressBook && addressBook_ && StartsWithNoCase(address, Mailto)) {
+            described_ = false;
+            last_ = Entry(addressBook_, title, NodeKind::Person, address.substr(Mailto.size()),
+                          NodeKind::EmailAddress, NodeKind::PersonDescription);
+            return;
+        }
+        LinkNode* parent = folder.minorsOf ? folder.minorsOf : Category(folder.path);
+        described_ = false;
+        last_ = Entry(parent, title, NodeKind::LinkTitle, address, NodeKind::LinkAddress,
+                      NodeKind::LinkDescription);
+    }
+
+    LinkNode* Entry(LinkNode* parent, const std::string& title, NodeKind kind,
+                    const std::string& address, NodeKind addressKind, NodeKind descriptionKind) {
+        LinkNode* entry = tree_.AddChild(parent, title, kind);
+        tree_.AddChild(entry, address, addressKind);
+        tree_.AddChild(entry, std::string(NoDescText), descriptionKind);
+        ++read_.bookmarks;
+        return entry;
+    }
+
+    LinkTree& tree_;
+    BookmarksRead& read_;
+    LinkNode* addressBook_ = nullptr;
+    std::vector<Folder> folders_;
+    std::optional<std::string> pendingFolder_;
+    LinkNode* last_ = nullptr; // the bookmark a description or a folder of minor links belongs to
+    bool described_ = false;
+    std::unordered_map<std::string, LinkNode*> categories_;
+};
+
+// Text for the file: the four special characters escaped; texts are UTF-8 already.
+std::string FileText(std::string_view text) {
+    return HtmlEscape(text);
+}
+
+bool HasDescription(std::string_view text) {
+    const std::string trimmed = Trim(text);
+    return !trimmed.empty() && UpperCase(trimmed) != UpperCase(NoDescText);
+}
+
+class Exporter {
+public:
+    explicit Exporter(std::string& out) : out_(out) {}
+
+    void Line(int depth, std::string_view text) {
+        out_.append(static_cast<std::size_t>(depth) * 4, ' ');
+        out_ += text;
+        out_ += '\n';
+    }
+    void FolderStart(int depth, std::string_view name) {
+        Line(depth, "<DT><H3>" + FileText(name) + "</H3>");
+        Line(depth, "<DL><p>");
+    }
+    void FolderEnd(int depth) { Line(depth, "</DL><p>"); }
+    // An entry: its first child is the address; its description is the child at
+    // `description` (a main link's second, a minor link's or a person's last).
+    void Bookmark(int depth, const LinkNode* entry, int description, std::string_view scheme) {
+        const int count = entry->ChildCount();
+        const std::string address =
+            count > 0 ? std::string(entry->Child(0)->Text()) : std::string();
+        Line(depth, "<DT><A HREF=\"" + FileText(std::string(scheme) + address) + "\">" +
+                        FileText(entry->Text()) + "</A>");
+        if (count >= 2 && HasDescription(entry->Child(description)->Text()))
+            Line(depth, "<DD>" + FileText(Trim(entry->Child(description)->Text())));
+    }
+
+private:
+    std::string& out_;
+};
+
+} // namespace
+
+BookmarksRead ReadBookmarks(std::string_view file, LinkTree& tree) {
+    BookmarksRead read;
+    const std::string text = HtmlFileInUtf8(file);
+    Importer(tree, read).Run(text);
+    return read;
+}
+
+std::string WriteBookmarks(const LinkTree& tree) {
+    std::string out = "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n"
+                      "<!-- Written by Quillory. -->\n"
+                      "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=UTF-8\">\n"
+                      "<TITLE>Bookmarks</TITLE>\n"
+                      "<H1>Bookmarks</H1>\n"
+                      "<DL><p>\n";
+    Exporter file(out);
+    for (int row = 0; row < tree.TopLevelCount(); ++row) {
+        const LinkNode* top = tree.TopLevel(row);
+        if (top->Kind() == NodeKind::AddressBook) {
+            if (top->ChildCount() == 0)
+                continue;
+            file.FolderStart(1, AddressBookFolder);
+            for (int p = 0; p < top->ChildCount(); ++p)
+                file.Bookmark(2, top->Child(p), top->Child(p)->ChildCount() - 1, Mailto);
+            file.FolderEnd(1);
+            continue;
+        }
+        if (tree.AbsoluteIndex(top) == 0)
+            continue; // the About node is the program's own
+        file.FolderStart(1, top->Text());
+        for (int m = 0; m < top->ChildCount(); ++m) {
+            const LinkNode* main = top->Child(m);
+            file.Bookmark(2, main, 1, {});
+            if (main->ChildCount() <= 2)
+                continue;
+            file.FolderStart(2, main->Text());
+            for (int k = 2; k < main->ChildCount(); ++k)
+                file.Bookmark(3, main->Child(k), main->Child(k)->ChildCount() - 1, {});
+            file.FolderEnd(2);
+        }
+        file.FolderEnd(1);
+    }
+    out += "</DL><p>\n";
+    return out;
+}
+
+std::string ImportReport(const BookmarksRead& read) {
+    std::string report = "Imported " + std::to_string(read.bookmarks) + " bookmark" +
+                         (read.bookmarks == 1 ? "" : "s") + " into " +
+                         std::to_string(read.categories) + " categor" +
+                         (read.categories == 1 ? "y" : "ies") + ".";
+    if (read.incomplete)
+        report += " The file is not a complete bookmarks file: what could be read was imported.";
+    return report;
+}
+
+std::string NoBookmarksMessage(const std::string& path) {
+    return "No Bookmarks Found in " + path + " - File Not Created";
+}
+
+bool ImportBookmarks(Workspace& ws, Prompts& prompts, const std::string& path,
+                     const std::function<std::optional<std::string>()>& askName,
+                     const std::function<void()>& created) {
+    const auto file = ReadWholeFile(path);
+    if (!file)
+        throw Error("Cannot open file " + path);
+    // A file without bookmarks (plain text, an empty file, a page without links) is told
+    // before anything is asked or made.
+    {
+        LinkTree scratch;
+        scratch.BuildDefaultTree();
+        if (ReadBookmarks(*file, scratch).bookmarks == 0) {
+            prompts.message(NoBookmarksMessage(path));
+            return false;
+        }
+    }
+    const auto name = askName();
+    if (!name)
+        return false;
+    BookmarksRead read;
+    const bool saved =
+        SaveUnderNewName(ws, prompts, *name, NoNameNotCreatedMessage, [&](LinkTree& tree) {
+            LinkTree::Rebuild rebuild(tree);
+            tree.BuildDefaultTree();
+            read = ReadBookmarks(*file, tree);
+            tree.ExpandAll();
+        });
+    if (!saved)
+        return false;
+    ws.tree.SetSelected(ws.tree.NodeAt(0));
+    if (created)
+        created();
+    prompts.message(ImportReport(read));
+    return true;
+}
+
+bool ImportBookmarks(Workspace& ws, Prompts& prompts, std::string_view name,
+                     const std::string& path) {
+    return ImportBookmarks(ws, prompts, path,
+                           [name] { return std::optional<std::string>(std::string(name)); });
+}
+
+void ExportBookmarks(const Workspace& ws, const std::string& path) {
+    // The user's folder: its own files are no business of ours, whatever their names.
+    AtomicFile out(path, "Unable to write to " + path, AtomicFile::TempName::Unique);
+    out.Write(WriteBookmarks(ws.tree));
+    out.Commit();
+}
+
+} // namespace quillory

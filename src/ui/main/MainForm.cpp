@@ -1,0 +1,758 @@
+#include "ui/main/MainForm.h"
+
+#include "document/Document.h"
+#include "document/FileCommands.h"
+#include "document/LinksFile.h"
+#include "document/Workspace.h"
+#include "format/Bookmarks.h"
+#include "generator/GeneratePages.h"
+#include "linkcheck/LinkAddresses.h"
+#include "model/EditCommands.h"
+#include "model/Error.h"
+#include "model/Prompts.h"
+#include "model/Sort.h"
+#include "model/TextRules.h"
+#include "model/TreeEdits.h"
+#include "qt/Charset.h"
+#include "ui/dialogs/AddCategory.h"
+#include "ui/dialogs/AddEmail.h"
+#include "ui/dialogs/AddLink.h"
+#include "ui/dialogs/EntryDialog.h"
+#include "ui/dialogs/HelpViewer.h"
+#include "ui/main/CommandBoundary.h"
+#include "ui/main/QtPrompts.h"
+#include "ui/panels/Duplicates.h"
+#include "ui/panels/FindBar.h"
+#include "ui/panels/LinkCheckPanel.h"
+#include "ui/tree/KindPictures.h"
+#include "ui/tree/LinkTreeModel.h"
+#include "ui/tree/LinkTreeView.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDialog>
+#include <QDockWidget>
+#include <QFile>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QScreen>
+#include <QSplitter>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <utility>
+
+namespace quillory {
+
+namespace {
+
+// A pick-only list that tells before it drops down and after it has closed up.
+class FileListBox : public QComboBox {
+public:
+    FileListBox(QWidget* parent, std::function<void()> dropDown, std::function<void()> closed)
+        : QComboBox(parent), dropDown_(std::move(dropDown)), closed_(std::move(closed)) {
+        // The popup also closes without hidePopup, when the system closes popups.
+        view()->window()->installEventFilter(this);
+    }
+
+    void showPopup() override {
+        dropDown_();
+        // An empty list does not drop down: no pick and no closing follow.
+        if (count() <= 0)
+            closed_();
+        QComboBox::showPopup();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // After the pick, if any, has been handled.
+        if (watched == view()->window() && event->type() == QEvent::Hide)
+            QTimer::singleShot(0, this, closed_);
+        return QComboBox::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> dropDown_;
+    std::function<void()> closed_;
+};
+
+constexpr int ToolbarHeight = 33;
+constexpr int MinimumPaneHeight = 38;
+constexpr int HelpContents = 5;
+constexpr auto NothingToCheck = "There Are No Web Addresses to Check in This Links File";
+
+QFrame* Panel(QWidget* parent, const char* name, QFrame::Shape shape, QFrame::Shadow shadow) {
+    auto* panel = new QFrame(parent);
+    panel->setObjectName(name);
+    panel->setFrameStyle(shape | shadow);
+    return panel;
+}
+
+} // namespace
+
+MainForm::MainForm(Workspace& ws, Prompts& prompts, HelpViewer& help)
+    : ws_(ws), prompts_(prompts), help_(help) {
+    setObjectName("frmMain");
+    setWindowTitle(ApplicationTitle);
+    // The window's controls share one small sans-serif face; the nearest installed one stands in.
+    QFont font("MS Sans Serif", 8);
+    font.setStyleHint(QFont::SansSerif);
+    setFont(font);
+
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    splitter_ = new QSplitter(Qt::Vertical, central);
+    splitter_->setObjectName("Splitter1");
+    splitter_->setHandleWidth(3);
+    splitter_->setChildrenCollapsible(false);
+    layout->addWidget(splitter_);
+
+    QFrame* panel1 = Panel(splitter_, "Panel1", QFrame::Box, QFrame::Plain);
+    BuildToolbar(panel1);
+    QFrame* panLinks = Panel(splitter_, "panLinks", QFrame::Box, QFrame::Plain);
+    panLinks->setMinimumHeight(MinimumPaneHeight);
+    auto* linksLayout = new QVBoxLayout(panLinks);
+    linksLayout->setContentsMargins(1, 1, 1, 1);
+    tvLinks_ = new LinkTreeView(panLinks);
+    linksLayout->addWidget(tvLinks_);
+    splitter_->addWidget(panel1);
+    splitter_->addWidget(panLinks);
+    splitter_->setStretchFactor(0, 0);
+    splitter_->setStretchFactor(1, 1);
+    // Dragging the splitter keeps the toolbar at least 38 high.
+    connect(splitter_, &QSplitter::splitterMoved, this, [this] {
+        QList<int> sizes = splitter_->sizes();
+        if (sizes[0] < MinimumPaneHeight) {
+            sizes[1] -= MinimumPaneHeight - sizes[0];
+            sizes[0] = MinimumPaneHeight;
+            splitter_->setSizes(sizes);
+        }
+    });
+    setCentralWidget(central);
+
+    // The link check's progress and results, below the tree once a check has run.
+    checkDock_ = new QDockWidget("Link Check", this);
+    checkDock_->setObjectName("dockLinkCheck");
+    checkDock_->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
+                            QDockWidget::DockWidgetFloatable);
+    checkPanel_ = new LinkCheckPanel(checkResults_, checkDock_);
+    checkDock_->setWidget(checkPanel_);
+    addDockWidget(Qt::BottomDockWidgetArea, checkDock_);
+    checkDock_->hide();
+
+    BuildMenus();
+
+    const CommandBoundary boundary = [this](const std::function<void()>& command) {
+        return Run(command);
+    };
+    model_ = new LinkTreeModel(ws_.tree, this);
+    model_->setCommandBoundary(boundary);
+    tvLinks_->setCommandBoundary(boundary);
+    tvLinks_->setLinkModel(model_);
+    // tvLinksChange: the commands follow the selected node, also when a new tree leaves none,
+    // and after a move, which changes what the selected node is without selecting another.
+    connect(model_, &LinkTreeModel::selectedNodeChanged, this, &MainForm::tvLinksChange);
+    connect(model_, &QAbstractItemModel::modelReset, this, &MainForm::tvLinksChange);
+    connect(model_, &QAbstractItemModel::rowsMoved, this, &MainForm::tvLinksChange);
+    // Renames in place and moves by drag and drop go into the history, which keeps the
+    // modified flag.
+    model_->setRecorder([this](Command command) { Record(ws_, std::move(command)); });
+    // The find bar below the tree, and the list of duplicate addresses.
+    findBar_ = new FindBar(tvLinks_, panLinks);
+    findBar_->setCommandBoundary(boundary);
+    linksLayout->addWidget(findBar_);
+    frmDuplicates_ = new DuplicatesForm(tvLinks_, this);
+    frmDuplicates_->setCommandBoundary(boundary);
+    model_->setCheckResults(&checkResults_);
+    connect(model_, &QAbstractItemModel::modelReset, this, &MainForm::LinksFileReplaced);
+    connect(&checker_, &LinkChecker::checked, this, &MainForm::LinkChecked);
+    connect(&checker_, &LinkChecker::finished, this, [this] { LinkCheckEnded(false); });
+    connect(checkPanel_, &LinkCheckPanel::cancelRequested, this, &MainForm::CancelLinkCheck);
+    connect(checkPanel_, &LinkCheckPanel::addressChosen, this, &MainForm::SelectLinkWithAddress);
+    // The tree shows its selection while it has the focus.
+    connect(checkPanel_, &LinkCheckPanel::addressActivated, this,
+            [this](const std::string& address) {
+                SelectLinkWithAddress(address);
+                tvLinks_->setFocus();
+            });
+    connect(checkPanel_, &LinkCheckPanel::newAddressesRequested, this, &MainForm::UseNewAddresses);
+    connect(tvLinks_, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { popMenu1_->popup(tvLinks_->viewport()->mapToGlobal(at)); });
+
+    openFile_ = [this](const QString& caption, const QString& suggested, const QString& filter) {
+        return QFileDialog::getOpenFileName(this, caption, suggested, filter);
+    };
+    saveFile_ = [this](const QString& caption, const QString& suggested, const QString& filter) {
+        return QFileDialog::getSaveFileName(this, caption, suggested, filter);
+    };
+
+    resize(594, 469);
+    splitter_->setSizes({ToolbarHeight, height() - ToolbarHeight});
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    FormCreate();
+}
+
+MainForm::~MainForm() {
+    // The results list and the tree's marks read the results, which go first.
+    checker_.Cancel();
+    delete checkDock_;
+    model_->setCheckResults(nullptr);
+}
+
+void MainForm::FormCreate() {
+    ws_.tree.Clear();
+    ws_.modified = false;
+}
+
+void MainForm::BuildToolbar(QFrame* panel1) {
+    auto* row = new QHBoxLayout(panel1);
+    row->setContentsMargins(1, 1, 1, 1);
+    row->setSpacing(0);
+
+    QFrame* panel2 = Panel(panel1, "Panel2", QFrame::Panel, QFrame::Sunken);
+    panel2->setFixedWidth(200);
+    auto* buttons = new QHBoxLayout(panel2);
+    buttons->setContentsMargins(2, 2, 2, 2);
+    buttons->setSpacing(0);
+    auto* spdGenerate = new QToolButton(panel2);
+    spdGenerate->setObjectName("spdGenerate");
+    spdGenerate->setIcon(GeneratePicture());
+    spdGenerate->setIconSize(QSize(32, 16));
+    spdGenerate->setFixedSize(46, 21);
+    spdGenerate->setToolTip("Generate Links Web Page");
+    spdGenerate->setAutoRaise(true);
+    connect(spdGenerate, &QToolButton::clicked, this, &MainForm::GeneratePage1Click);
+    auto* spdSave = new QToolButton(panel2);
+    spdSave->setObjectName("spdSave");
+    spdSave->setIcon(SavePicture());
+    spdSave->setFixedSize(27, 21);
+    spdSave->setToolTip("Save Data File");
+    spdSave->setAutoRaise(true);
+    connect(spdSave, &QToolButton::clicked, this, &MainForm::Save1Click);
+    auto* label1 = new QLabel("Current Links File:", panel2);
+    label1->setObjectName("Label1");
+    label1->setMinimumWidth(104);
+    label1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QFont bold = label1->font();
+    bold.setBold(true);
+    label1->setFont(bold);
+    QPalette navy = label1->palette();
+    navy.setColor(QPalette::WindowText, QColor(0, 0, 128));
+    label1->setPalette(navy);
+    buttons->addWidget(spdGenerate);
+    buttons->addWidget(spdSave);
+    buttons->addWidget(label1, 1);
+    row->addWidget(panel2);
+
+    panelcbo_ = Panel(panel1, "panelcbo", QFrame::Panel, QFrame::Sunken);
+    cboFiles_ = new FileListBox(
+        panelcbo_, [this] { cboFilesDropDown(); }, [this] { askedOnOpening_ = false; });
+    cboFiles_->setObjectName("cboFiles");
+    cboFiles_->setEditable(false);
+    connect(cboFiles_, &QComboBox::activated, this, &MainForm::cboFilesChange);
+    cboFiles_->move(2, 3);
+    panelcbo_->installEventFilter(this);
+    row->addWidget(panelcbo_, 1);
+}
+
+QAction* MainForm::AddAction(QMenu* menu, const char* name, const QString& caption) {
+    auto* action = new QAction(caption, this);
+    action->setObjectName(name);
+    menu->addAction(action);
+    return action;
+}
+
+void MainForm::BuildMenus() {
+    QMenu* file = menuBar()->addMenu("&File");
+    file->setObjectName("File1");
+    connect(AddAction(file, "New1", "&New"), &QAction::triggered, this, &MainForm::New1Click);
+    connect(AddAction(file, "Load1", "&Load"), &QAction::triggered, this, &MainForm::Load1Click);
+    file->addSeparator()->setObjectName("N4");
+    connect(AddAction(file, "Save1", "&Save"), &QAction::triggered, this, &MainForm::Save1Click);
+    connect(AddAction(file, "SaveAs1", "Save &As"), &QAction::triggered, this,
+            &MainForm::SaveAs1Click);
+    file->addSeparator()->setObjectName("N7");
+    connect(AddAction(file, "DeleteFile1", "&Delete File"), &QAction::triggered, this,
+            &MainForm::DeleteFile1Click);
+    file->addSeparator()->setObjectName("N8");
+    connect(AddAction(file, "ImportBookmarks1", "&Import Bookmarks..."), &QAction::triggered, this,
+            &MainForm::ImportBookmarks1Click);
+    connect(AddAction(file, "ExportBookmarks1", "&Export Bookmarks..."), &QAction::triggered, this,
+            &MainForm::ExportBookmarks1Click);
+    file->addSeparator()->setObjectName("N5");
+    connect(AddAction(file, "Exit1", "E&xit"), &QAction::triggered, this, &QWidget::close);
+
+    QMenu* edit = menuBar()->addMenu("&Edit");
+    edit->setObjectName("Edit1");
+    undo_ = AddAction(edit, "Undo1", "&Undo");
+    undo_->setShortcut(QKeySequence::Undo);
+    connect(undo_, &QAction::triggered, this, &MainForm::Undo1Click);
+    redo_ = AddAction(edit, "Redo1", "&Redo");
+    redo_->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    connect(redo_, &QAction::triggered, this, &MainForm::Redo1Click);
+    ShowHistory();
+    edit->addSeparator()->setObjectName("N10");
+    QAction* find = AddAction(edit, "Find1", "&Find...");
+    find->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    connect(find, &QAction::triggered, this, &MainForm::Find1Click);
+    QAction* findNext = AddAction(edit, "FindNext1", "Find &Next");
+    findNext->setShortcut(QKeySequence(Qt::Key_F3));
+    connect(findNext, &QAction::triggered, this, [this] { FindStep(true); });
+    QAction* findPrevious = AddAction(edit, "FindPrevious1", "Find Pre&vious");
+    findPrevious->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3));
+    connect(findPrevious, &QAction::triggered, this, [this] { FindStep(false); });
+    edit->addSeparator()->setObjectName("N11");
+    connect(AddAction(edit, "FindDuplicates1", "Find &Duplicate Addresses..."), &QAction::triggered,
+            this, &MainForm::FindDuplicates1Click);
+
+    QMenu* options = menuBar()->addMenu("&Options");
+    options->setObjectName("Options1");
+    addCategory_.options = AddAction(options, "AddCategory2", "Add &Category");
+    addLink_.options = AddAction(options, "AddLink2", "Add &Link");
+    addEmailAddress_.options = AddAction(options, "AddEmailAddress2", "Add &Email Address");
+    options->addSeparator()->setObjectName("N1");
+    deleteItem_.options = AddAction(options, "DeleteItem2", "&Delete Item");
+    deleteItem_.options->setShortcut(QKeySequence::Delete);
+    options->addSeparator()->setObjectName("N9");
+    sortLinks_ = AddAction(options, "SortLinks1", "Sort Links by &Title");
+    connect(sortLinks_, &QAction::triggered, this, &MainForm::SortLinks1Click);
+    connect(AddAction(options, "SortCategories1", "&Sort Categories"), &QAction::triggered, this,
+            &MainForm::SortCategories1Click);
+    options->addSeparator()->setObjectName("N3");
+    connect(AddAction(options, "GeneratePage1", "&Generate Page"), &QAction::triggered, this,
+            &MainForm::GeneratePage1Click);
+    connect(AddAction(options, "PageSetup1", "&Page Setup"), &QAction::triggered, this,
+            &MainForm::PageSetup1Click);
+    options->addSeparator()->setObjectName("N9");
+    connect(AddAction(options, "CheckLinks1", "Check &Links"), &QAction::triggered, this,
+            &MainForm::CheckLinks1Click);
+    QAction* results = checkDock_->toggleViewAction();
+    results->setObjectName("LinkCheckResults1");
+    results->setText("Link Check &Results");
+    options->addAction(results);
+
+    QMenu* helpMenu = menuBar()->addMenu("&Help");
+    helpMenu->setObjectName("Help1");
+    connect(AddAction(helpMenu, "HelpTopics1", "&Help Topics"), &QAction::triggered, this,
+            &MainForm::HelpTopics1Click);
+    helpMenu->addSeparator()->setObjectName("N6");
+    connect(AddAction(helpMenu, "About1", "&About"), &QAction::triggered, this,
+            &MainForm::About1Click);
+
+    // The desktop's standard keys; the access keys stay as they are.
+    const std::pair<const char*, QKeySequence> keys[] = {
+        {"New1", QKeySequence::New},
+        {"Save1", QKeySequence::Save},
+        {"SaveAs1", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)},
+        {"Exit1", QKeySequence(Qt::CTRL | Qt::Key_Q)},
+        {"HelpTopics1", QKeySequence(Qt::Key_F1)},
+    };
+    for (const auto& [name, key] : keys)
+        findChild<QAction*>(name)->setShortcut(key);
+
+    popMenu1_ = new QMenu(this);
+    popMenu1_->setObjectName("popMenu1");
+    addCategory_.popup = AddAction(popMenu1_, "AddCategory1", "Add Category");
+    addLink_.popup = AddAction(popMenu1_, "AddLink1", "Add Link");
+    addEmailAddress_.popup = AddAction(popMenu1_, "AddEmailAddress1", "Add Email Address");
+    popMenu1_->addSeparator()->setObjectName("N2");
+    deleteItem_.popup = AddAction(popMenu1_, "DeleteItem1", "Delete Item");
+    popMenu1_->addSeparator()->setObjectName("N10");
+    useNewAddress_ = AddAction(popMenu1_, "UseNewAddress1", "Use New Address");
+    useNewAddress_->setEnabled(false);
+    connect(useNewAddress_, &QAction::triggered, this, &MainForm::UseNewAddress1Click);
+
+    // Both items of a pair run the same handler.
+    const auto wire = [this](const CommandItems& items, void (MainForm::*handler)()) {
+        for (QAction* action : {items.options, items.popup})
+            connect(action, &QAction::triggered, this, handler);
+    };
+    wire(addCategory_, &MainForm::AddCategory1Click);
+    wire(addLink_, &MainForm::AddLink1Click);
+    wire(addEmailAddress_, &MainForm::AddEmailAddress1Click);
+    wire(deleteItem_, &MainForm::DeleteItem1Click);
+}
+
+void MainForm::CommandItems::setEnabled(bool enabled) const {
+    options->setEnabled(enabled);
+    popup->setEnabled(enabled);
+}
+
+void MainForm::SetTreeCommands(bool addCategory, bool addLink, bool addEmailAddress,
+                               bool deleteItem) {
+    addCategory_.setEnabled(addCategory);
+    addLink_.setEnabled(addLink);
+    addEmailAddress_.setEnabled(addEmailAddress);
+    deleteItem_.setEnabled(deleteItem);
+}
+
+void MainForm::UpdateTreeCommands() {
+    if (const auto states = quillory::UpdateTreeCommands(ws_.tree))
+        SetTreeCommands(states->addCategory, states->addLink, states->addEmailAddress,
+                        states->deleteItem);
+}
+
+void MainForm::tvLinksChange() {
+    Run([this] {
+        UpdateTreeCommands();
+        sortLinks_->setEnabled(CategoryOfSelection(ws_.tree) != nullptr);
+        const CheckResult* result = SelectedLinkResult();
+        useNewAddress_->setEnabled(result && result->outcome == CheckOutcome::Redirected);
+        tvLinks_->viewport()->update();
+    });
+}
+
+void MainForm::AddEntry(const char* label, bool (*canAdd)(const LinkTree&), EntryDialog* dialog,
+                        const std::function<LinkNode*()>& add) {
+    Run([&] {
+        if (!canAdd(ws_.tree))
+            return;
+        dialog->Clear();
+        if (dialog->exec() != QDialog::Accepted)
+            return;
+        if (LinkNode* added = add()) {
+            Record(ws_, InsertCommand(ws_.tree, label, added));
+            tvLinks_->RevealNode(added);
+        }
+    });
+}
+
+void MainForm::AddCategory1Click() {
+    AddEntry("Add Category", CanAddCategory, frmCategory_, [this] {
+        return AddCategory(ws_.tree, ToProgramText(frmCategory_->txtName()->text()));
+    });
+}
+
+void MainForm::AddLink1Click() {
+    AddEntry("Add Link", CanAddLink, frmLink_, [this] {
+        return AddLink(ws_.tree, ToProgramText(frmLink_->txtTitle()->text()),
+                       ToProgramText(frmLink_->txtAddress()->text()),
+                       MemoLines(frmLink_->memDesc()));
+    });
+}
+
+void MainForm::AddEmailAddress1Click() {
+    AddEntry("Add Email Address", CanAddEmailAddress, frmEmail_, [this] {
+        return AddEmailAddress(ws_.tree, ToProgramText(frmEmail_->txtName()->text()),
+                               ToProgramText(frmEmail_->txtEmail()->text()),
+                               MemoLines(frmEmail_->memDesc()));
+    });
+}
+
+void MainForm::DeleteItem1Click() {
+    Run([this] { DeleteItem(ws_.tree, prompts_, model_->recorder()); });
+}
+
+bool MainForm::Run(const std::function<void()>& command, std::string_view doing) {
+    bool done = true;
+    try {
+        command();
+    } catch (...) {
+        prompts_.error(FailureMessage(doing));
+        done = false;
+    }
+    // Whatever the command did, Undo and Redo now name what they would take back.
+    ShowHistory();
+    return done;
+}
+
+void MainForm::ShowHistory() {
+    if (!undo_)
+        return;
+    undo_->setEnabled(ws_.history.CanUndo());
+    undo_->setText(ws_.history.CanUndo() ? "&Undo " + FromProgramText(ws_.history.UndoLabel())
+                                         : QStringLiteral("&Undo"));
+    redo_->setEnabled(ws_.history.CanRedo());
+    redo_->setText(ws_.history.CanRedo() ? "&Redo " + FromProgramText(ws_.history.RedoLabel())
+                                         : QStringLiteral("&Redo"));
+}
+
+void MainForm::UndoRedo(bool undo) {
+    Run([&] {
+        undo ? Undo(ws_) : Redo(ws_);
+        if (const LinkNode* node = ws_.tree.Selected())
+            tvLinks_->RevealNode(node);
+        tvLinksChange();
+    });
+    emit documentChanged();
+}
+
+void MainForm::Undo1Click() {
+    UndoRedo(true);
+}
+
+void MainForm::Redo1Click() {
+    UndoRedo(false);
+}
+
+void MainForm::Find1Click() {
+    Run([this] { findBar_->Open(); });
+}
+
+void MainForm::FindStep(bool forward) {
+    Run([&] {
+        if (findBar_->isHidden())
+            findBar_->Open();
+        findBar_->Step(forward);
+    });
+}
+
+void MainForm::FindDuplicates1Click() {
+    Run([this] {
+        frmDuplicates_->Refresh();
+        frmDuplicates_->show();
+        frmDuplicates_->raise();
+        frmDuplicates_->activateWindow();
+    });
+}
+
+void MainForm::SortLinks1Click() {
+    Run([this] {
+        if (SortLinksByTitle(ws_.tree, model_->recorder()))
+            tvLinks_->scrollTo(model_->IndexOf(ws_.tree.Selected()));
+    });
+}
+
+void MainForm::SortCategories1Click() {
+    Run([this] {
+        if (SortCategories(ws_.tree, model_->recorder()))
+            tvLinks_->scrollTo(model_->IndexOf(ws_.tree.Selected()));
+    });
+}
+
+void MainForm::RunShowingFiles(const std::function<void()>& command) {
+    Run(command);
+    Run([this] { ShowFileList(); });
+}
+
+void MainForm::ReadFileList() {
+    Run([this] { StartUpLoad(ws_, prompts_); }, "Load the Links File");
+    Run([this] { ShowFileList(); });
+}
+
+void MainForm::ShowFileList() {
+    const QSignalBlocker quiet(cboFiles_);
+    cboFiles_->clear();
+    for (const std::string& name : ws_.files.Names())
+        cboFiles_->addItem(FromWindows1252(name));
+    cboFiles_->setCurrentIndex(ws_.files.Selected());
+}
+
+void MainForm::FormResize() {
+    cboFiles_->setFixedWidth(std::max(0, panelcbo_->width() - 5));
+}
+
+bool MainForm::eventFilter(QObject* watched, QEvent* event) {
+    // The file list follows the width of its panel, which follows the window's.
+    if (watched == panelcbo_ && event->type() == QEvent::Resize)
+        FormResize();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainForm::closeEvent(QCloseEvent* event) {
+    // FormCloseQuery: the window closes only when the user confirms.
+    bool mayClose = false;
+    Run([&] { mayClose = CloseQuery(ws_, prompts_); });
+    if (!mayClose) {
+        event->ignore();
+        return;
+    }
+    // FormClose: no help window outlives the program.
+    help_.Quit();
+    event->accept();
+}
+
+void MainForm::GeneratePage1Click() {
+    Run([this] {
+        GeneratePages(ws_.programDir, ws_.tree, ws_.settings, ws_.files.CurrentName(), prompts_,
+                      CharsetForTexts(ws_));
+    });
+}
+
+void MainForm::CheckLinks1Click() {
+    Run(
+        [this] {
+            std::vector<std::string> addresses = CheckableAddresses(ws_.tree);
+            if (addresses.empty()) {
+                prompts_.message(NothingToCheck);
+                return;
+            }
+            QStringList texts;
+            texts.reserve(static_cast<qsizetype>(addresses.size()));
+            for (const std::string& address : addresses)
+                texts << FromProgramText(address);
+            checker_.Cancel();
+            checkPanel_->Begin([&] { checkResults_.Begin(std::move(addresses)); });
+            checkDock_->show();
+            tvLinks_->viewport()->update();
+            checker_.Start(texts);
+        },
+        "Check the Links");
+}
+
+void MainForm::LinkChecked(int index, const CheckResult& result) {
+    Run([&] {
+        checkResults_.Set(index, result);
+        checkPanel_->Answered(index);
+        // The marks of the links shown; the tree's rows ask for their results as they paint.
+        tvLinks_->viewport()->update();
+        if (ws_.tree.Selected())
+            tvLinksChange();
+    });
+}
+
+void MainForm::LinkCheckEnded(bool cancelled) {
+    Run([&] { checkPanel_->Ended(cancelled); });
+}
+
+void MainForm::CancelLinkCheck() {
+    Run([this] {
+        if (!checker_.IsRunning())
+            return;
+        checker_.Cancel();
+        LinkCheckEnded(true);
+    });
+}
+
+void MainForm::LinksFileReplaced() {
+    Run([this] {
+        if (checkResults_.Count() == 0)
+            return;
+        checker_.Cancel();
+        checkPanel_->Clear([this] { checkResults_.Clear(); });
+        tvLinks_->viewport()->update();
+    });
+}
+
+void MainForm::SelectLinkWithAddress(const std::string& address) {
+    Run([&] {
+        LinkNode* link = FirstLinkWithAddress(ws_.tree, address);
+        if (!link)
+            return; // edited away since the check
+        for (LinkNode* parent = link->Parent(); parent; parent = parent->Parent())
+            if (!parent->Expanded())
+                ws_.tree.SetExpanded(parent, true);
+        ws_.tree.SetSelected(link);
+        tvLinks_->RevealNode(link);
+    });
+}
+
+void MainForm::UseNewAddresses(const std::vector<std::pair<std::string, std::string>>& moves) {
+    Run([&] {
+        if (auto command = quillory::UseNewAddresses(ws_.tree, moves))
+            Record(ws_, std::move(*command));
+        tvLinksChange();
+    });
+}
+
+const CheckResult* MainForm::SelectedLinkResult() const {
+    const LinkNode* node = ws_.tree.Selected();
+    if (node && node->Kind() == NodeKind::LinkAddress)
+        node = node->Parent();
+    return model_->CheckResultOf(node);
+}
+
+void MainForm::UseNewAddress1Click() {
+    Run([this] {
+        LinkNode* node = ws_.tree.Selected();
+        if (node && node->Kind() == NodeKind::LinkAddress)
+            node = node->Parent();
+        const CheckResult* result = model_->CheckResultOf(node);
+        if (!result || result->outcome != CheckOutcome::Redirected)
+            return;
+        if (auto command = UseNewAddress(ws_.tree, node, ToProgramText(result->finalAddress)))
+            Record(ws_, std::move(*command));
+        tvLinksChange();
+    });
+}
+
+void MainForm::Save1Click() {
+    Run([this] { SaveCurrentFile(ws_, prompts_); }, "Save the Links File");
+}
+
+void MainForm::New1Click() {
+    RunShowingFiles([this] { NewFile(ws_, prompts_); });
+}
+
+void MainForm::Load1Click() {
+    Run([this] { LoadCurrentFile(ws_, prompts_); });
+}
+
+void MainForm::SaveAs1Click() {
+    RunShowingFiles([this] { SaveFileAs(ws_, prompts_); });
+}
+
+void MainForm::DeleteFile1Click() {
+    RunShowingFiles([this] { DeleteCurrentFile(ws_, prompts_); });
+}
+
+void MainForm::ImportBookmarks1Click() {
+    RunShowingFiles([this] {
+        const QString path = openFile_("Import Bookmarks", QString(),
+                                       "Bookmarks files (*.html *.htm);;All files (*)");
+        if (path.isEmpty())
+            return;
+        // The new file stands in the list before the closing message tells what it holds.
+        ImportBookmarks(
+            ws_, prompts_, ToSystemPath(path),
+            [this] { return AskNewFileName(ws_, prompts_, "Import Bookmarks"); },
+            [this] { ShowFileList(); });
+    });
+}
+
+void MainForm::ExportBookmarks1Click() {
+    Run([this] {
+        const QString path =
+            saveFile_("Export Bookmarks", "bookmarks.html", "Bookmarks files (*.html *.htm)");
+        if (path.isEmpty())
+            return;
+        ExportBookmarks(ws_, ToSystemPath(path));
+    });
+}
+
+void MainForm::cboFilesDropDown() {
+    bool saved = false;
+    Run([&] { saved = FileListOpening(ws_, prompts_); });
+    // The question covers the pick made from this opening, not a later one.
+    askedOnOpening_ = true;
+    holdSwitch_ = !saved;
+}
+
+void MainForm::cboFilesChange(int index) {
+    const bool asked = std::exchange(askedOnOpening_, false);
+    if (index == ws_.files.Selected())
+        return;
+    if (asked && std::exchange(holdSwitch_, false)) {
+        Run([this] { ShowFileList(); }); // back to the current entry: its changes are unsaved
+        return;
+    }
+    RunShowingFiles([&] { FileListPicked(ws_, prompts_, index, asked); });
+}
+
+void MainForm::HelpTopics1Click() {
+    Run([this] { help_.ShowTopic(HelpContents); });
+}
+
+void MainForm::PageSetup1Click() {
+    Run([this] {
+        if (pageSetup_)
+            pageSetup_->exec();
+    });
+}
+
+void MainForm::About1Click() {
+    Run([this] {
+        if (about_)
+            about_->exec();
+    });
+}
+
+} // namespace quillory

@@ -1,0 +1,187 @@
+#include "ui/tree/LinkTreeModel.h"
+
+#include "model/TreeEdits.h"
+
+#include "linkcheck/CheckResults.h"
+#include "linkcheck/LinkAddresses.h"
+#include "model/EditCommands.h"
+#include "qt/Charset.h"
+#include "ui/tree/KindPictures.h"
+
+#include <QBrush>
+
+namespace quillory {
+
+LinkTreeModel::LinkTreeModel(LinkTree& tree, QObject* parent)
+    : QAbstractItemModel(parent), tree_(tree) {
+    tree_.AddObserver(this);
+}
+
+LinkTreeModel::~LinkTreeModel() {
+    tree_.RemoveObserver(this);
+}
+
+LinkNode* LinkTreeModel::NodeOf(const QModelIndex& index) const {
+    return index.isValid() ? static_cast<LinkNode*>(index.internalPointer()) : nullptr;
+}
+
+QModelIndex LinkTreeModel::IndexOf(const LinkNode* node) const {
+    if (!node)
+        return {};
+    return createIndex(node->Row(), 0, const_cast<LinkNode*>(node));
+}
+
+QModelIndex LinkTreeModel::index(int row, int column, const QModelIndex& parent) const {
+    if (column != 0 || row < 0 || row >= rowCount(parent))
+        return {};
+    const LinkNode* p = NodeOf(parent);
+    return createIndex(row, 0, p ? p->Child(row) : tree_.TopLevel(row));
+}
+
+QModelIndex LinkTreeModel::parent(const QModelIndex& child) const {
+    const LinkNode* node = NodeOf(child);
+    return node ? IndexOf(node->Parent()) : QModelIndex();
+}
+
+int LinkTreeModel::rowCount(const QModelIndex& parent) const {
+    if (parent.column() > 0)
+        return 0;
+    const LinkNode* p = NodeOf(parent);
+    return p ? p->ChildCount() : tree_.TopLevelCount();
+}
+
+int LinkTreeModel::columnCount(const QModelIndex&) const {
+    return 1;
+}
+
+QVariant LinkTreeModel::data(const QModelIndex& index, int role) const {
+    const LinkNode* node = NodeOf(index);
+    if (!node)
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        return FromProgramText(node->Text());
+    case Qt::DecorationRole:
+        if (const CheckResult* result = CheckResultOf(node))
+            return MarkedKindPicture(KindCode(node->Kind()), result->outcome);
+        return KindPicture(KindCode(node->Kind()));
+    case Qt::ToolTipRole:
+        if (const CheckResult* result = CheckResultOf(node))
+            return result->Describe();
+        return {};
+    case Qt::ForegroundRole:
+        return QBrush(Qt::black);
+    default:
+        return {};
+    }
+}
+
+const CheckResult* LinkTreeModel::CheckResultOf(const LinkNode* node) const {
+    const LinkNode* address = results_ ? AddressOfLink(node) : nullptr;
+    return address ? results_->Find(address->Text()) : nullptr;
+}
+
+Qt::ItemFlags LinkTreeModel::flags(const QModelIndex& index) const {
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    // tvLinksEditing: the About node and the address book keep their texts.
+    if (CanRename(tree_, NodeOf(index)))
+        flags |= Qt::ItemIsEditable;
+    return flags;
+}
+
+bool LinkTreeModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    LinkNode* node = NodeOf(index);
+    if (!node || role != Qt::EditRole || !CanRename(tree_, node))
+        return false;
+    // tvLinksEdited
+    const auto edited = [&] {
+        std::string old(node->Text());
+        if (!Rename(tree_, node, EditedProgramText(value.toString(), old)))
+            return;
+        if (recorder_)
+            recorder_(TextCommand(tree_, "Rename", node, std::move(old)));
+        emit nodeRenamed(index);
+    };
+    RunThrough(boundary_, edited);
+    return true;
+}
+
+void LinkTreeModel::nodeAboutToBeInserted(LinkNode* parent, int row) {
+    beginInsertRows(IndexOf(parent), row, row);
+}
+
+void LinkTreeModel::nodeInserted(LinkNode*) {
+    endInsertRows();
+}
+
+void LinkTreeModel::nodeAboutToBeRemoved(LinkNode* node) {
+    beginRemoveRows(IndexOf(node->Parent()), node->Row(), node->Row());
+}
+
+void LinkTreeModel::nodeRemoved(LinkNode*, int) {
+    endRemoveRows();
+}
+
+void LinkTreeModel::nodeAboutToBeMoved(LinkNode* node, LinkNode* newParent, int destRow) {
+    beginMoveRows(IndexOf(node->Parent()), node->Row(), node->Row(), IndexOf(newParent), destRow);
+}
+
+void LinkTreeModel::nodeMoved(LinkNode*) {
+    endMoveRows();
+}
+
+namespace {
+
+QList<QPersistentModelIndex> ParentList(const QModelIndex& parent) {
+    // No parent stands for the whole model: the top level's order changes.
+    return parent.isValid() ? QList<QPersistentModelIndex>{parent} : QList<QPersistentModelIndex>{};
+}
+
+} // namespace
+
+void LinkTreeModel::childrenAboutToBeReordered(LinkNode* parent) {
+    emit layoutAboutToBeChanged(ParentList(IndexOf(parent)), VerticalSortHint);
+}
+
+void LinkTreeModel::childrenReordered(LinkNode* parent) {
+    // Every node kept its identity; those among the reordered children have new rows.
+    const QModelIndexList before = persistentIndexList();
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex& index : before)
+        after.append(IndexOf(NodeOf(index)));
+    changePersistentIndexList(before, after);
+    emit layoutChanged(ParentList(IndexOf(parent)), VerticalSortHint);
+}
+
+void LinkTreeModel::nodeChanged(LinkNode* node) {
+    const QModelIndex index = IndexOf(node);
+    emit dataChanged(index, index);
+    // A link shows the check result of its address.
+    if (node->Kind() == NodeKind::LinkAddress && node->Parent()) {
+        const QModelIndex link = IndexOf(node->Parent());
+        emit dataChanged(link, link, {Qt::DecorationRole, Qt::ToolTipRole});
+    }
+}
+
+void LinkTreeModel::treeAboutToBeReset() {
+    beginResetModel();
+}
+
+void LinkTreeModel::treeReset() {
+    endResetModel();
+    emit expansionStatesChanged(QModelIndex(), true);
+}
+
+void LinkTreeModel::expansionChanged(LinkNode* node, bool subtree) {
+    emit expansionStatesChanged(IndexOf(node), subtree);
+}
+
+void LinkTreeModel::selectionChanged(LinkNode* node) {
+    emit selectedNodeChanged(IndexOf(node));
+}
+
+} // namespace quillory

@@ -1,0 +1,647 @@
+#include "ChildProcess.h"
+#include "TestSupport.h"
+
+#include "document/LinksFile.h"
+#include "model/Error.h"
+#include "platform/Paths.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <sys/resource.h>
+
+namespace quillory {
+namespace {
+
+using test::ListFolder;
+using test::ReadBytes;
+using test::ScriptedPrompts;
+using test::TempDir;
+using test::WriteBytes;
+
+constexpr auto Missing = "message: Data Files Do Not Exist - Using Default";
+
+// A workspace on a program directory that has its data folder.
+struct LinksFileTest : ::testing::Test {
+    TempDir dir;
+    Workspace ws;
+    ScriptedPrompts prompts;
+
+    LinksFileTest() {
+        ws.programDir = dir.path();
+        ws.fontFaces = {"Arial", "Default", "Times"};
+        std::filesystem::create_directory(DataFolder(ws.programDir));
+    }
+
+    std::string Data(const std::string& file) const {
+        return DataFolder(ws.programDir) + "/" + file;
+    }
+
+    // About, a category with a main link (address, description, one minor link), a node of an
+    // unknown kind, and the address book with one person.
+    void BuildSample() {
+        LinkTree& t = ws.tree;
+        t.BuildDefaultTree();
+        LinkNode* book = t.NodeAt(1);
+        LinkNode* games = t.InsertBefore(book, "Games", NodeKind::Category);
+        LinkNode* main = t.AddChild(games, "Chess", NodeKind::LinkTitle);
+        t.AddChild(main, "https://chess.example/", NodeKind::LinkAddress);
+        t.AddChild(main, "Play  online ", NodeKind::LinkDescription);
+        LinkNode* minor = t.AddChild(main, "Puzzles", NodeKind::LinkTitle);
+        t.AddChild(minor, "https://chess.example/p", NodeKind::LinkAddress);
+        t.AddChild(minor, "No Desc", NodeKind::LinkDescription);
+        t.InsertBefore(book, "Odd", static_cast<NodeKind>(4));
+        LinkNode* person = t.AddChild(book, "Ada", NodeKind::Person);
+        t.AddChild(person, "ada@example.org", NodeKind::EmailAddress);
+        t.AddChild(person, "caf\xE9", NodeKind::PersonDescription);
+    }
+
+    // Texts, levels and kinds in pre-order, one string per node.
+    static std::vector<std::string> Shape(const LinkTree& t) {
+        std::vector<std::string> rows;
+        for (int i = 0; i < t.NodeCount(); ++i) {
+            const LinkNode* n = t.NodeAt(i);
+            rows.push_back(std::to_string(LinkTree::Level(n)) + "/" +
+                           std::to_string(KindCode(n->Kind())) + "/" + std::string(n->Text()));
+        }
+        return rows;
+    }
+};
+
+TEST_F(LinksFileTest, SaveThenLoadGivesBackTreeKindsAndSettings) {
+    BuildSample();
+    ws.settings.CatFrame.BGImg = " spaced.jpg";
+    ws.settings.CatFrame.BGCol = 255;
+    ws.settings.CatFrame.WType = 1;
+    ws.settings.LnkFrame.MainTS = 10;
+    ws.settings.LnkFrame.AdTF = "Times";
+    ws.modified = true;
+    SaveLinksFile(ws, "Mine");
+    EXPECT_FALSE(ws.modified);
+
+    EXPECT_EQ(ReadBytes(Data("Mine.Dat")),
+              "About\r\nGames\r\n\tChess\r\n\t\thttps://chess.example/\r\n\t\tPlay  online \r\n"
+              "\t\tPuzzles\r\n\t\t\thttps://chess.example/p\r\n\t\t\tNo Desc\r\nOdd\r\n"
+              "Address Book\r\n\tAda\r\n\t\tada@example.org\r\n\t\tcaf\xE9\r\n");
+    const std::string ini = ReadBytes(Data("Mine.Ini"));
+    EXPECT_NE(ini.find("[Images]\r\nIm0=0\r\nIm1=0\r\nIm2=1\r\nIm3=2\r\nIm4=3\r\nIm5=1\r\nIm6=2\r\n"
+                       "Im7=3\r\nIm8=4\r\nIm9=6\r\nIm10=9\r\nIm11=10\r\nIm12=11\r\n"),
+              std::string::npos)
+        << ini;
+    EXPECT_NE(ini.find("[CatFrame]\r\nBGImg= spaced.jpg\r\nBGCol=255\r\n"), std::string::npos);
+
+    Workspace loaded;
+    loaded.programDir = ws.programDir;
+    loaded.fontFaces = ws.fontFaces;
+    loaded.modified = true;
+    LoadLinksFile(loaded, prompts, "Mine");
+    EXPECT_TRUE(prompts.log.empty());
+    EXPECT_EQ(Shape(loaded.tree), Shape(ws.tree));
+    EXPECT_EQ(loaded.settings.CatFrame.BGImg, " spaced.jpg");
+    EXPECT_EQ(loaded.settings.CatFrame.BGCol, 255);
+    EXPECT_EQ(loaded.settings.CatFrame.WType, 1);
+    EXPECT_EQ(loaded.settings.LnkFrame.MainTS, 10);
+    EXPECT_EQ(loaded.settings.LnkFrame.AdTF, "Times");
+    EXPECT_EQ(loaded.settings.LnkFrame.AdDF, "Arial"); // the initial empty face is not installed
+    EXPECT_EQ(loaded.settings.LnkFrame.BGCol, WindowColour);
+    EXPECT_FALSE(loaded.modified);
+    EXPECT_EQ(loaded.tree.Selected(), loaded.tree.NodeAt(0));
+    for (int i = 0; i < loaded.tree.NodeCount(); ++i)
+        EXPECT_TRUE(loaded.tree.NodeAt(i)->Expanded()) << i;
+}
+
+// Every number of the Images section as plain decimal: across 9 to 10, 99 to 100 and 999 to
+// 1000, and kinds of every length and sign.
+TEST_F(LinksFileTest, KindsAreNumberedInDecimalAcrossEveryNewDigit) {
+    const std::vector<std::int32_t> kinds = {0, 9, 10, -1, 123456, INT32_MIN, INT32_MAX, 6};
+    std::string expected = "[Images]\r\n";
+    for (int k = 0; k < 1200; ++k) {
+        const std::int32_t kind = kinds[static_cast<std::size_t>(k) % kinds.size()];
+        ws.tree.AddChild(nullptr, "n", static_cast<NodeKind>(kind));
+        expected += "Im" + std::to_string(k) + "=" + std::to_string(kind) + "\r\n";
+    }
+    SaveLinksFile(ws, "Mine");
+    const std::string ini = ReadBytes(Data("Mine.Ini"));
+    EXPECT_NE(ini.find(expected), std::string::npos);
+}
+
+TEST_F(LinksFileTest, SaveRewritesImagesAndKeepsEverythingElseInTheSettingsFile) {
+    WriteBytes(Data("Mine.Ini"), "; mine\r\n[Extra]\r\nkeep=1\r\n[Images]\r\nIm0=3\r\nIm1=3\r\n"
+                                 "Im99=3\r\n[CatFrame]\r\nBGImg=old.jpg\r\nOwn=yes\r\n");
+    ws.tree.BuildDefaultTree();
+    SaveLinksFile(ws, "Mine");
+
+    const std::string ini = ReadBytes(Data("Mine.Ini"));
+    EXPECT_EQ(ini.rfind("; mine\r\n[Extra]\r\nkeep=1\r\n[CatFrame]\r\nBGImg=\r\nOwn=yes\r\n", 0),
+              0u)
+        << ini;
+    EXPECT_NE(ini.find("\r\n[Images]\r\nIm0=0\r\nIm1=6\r\n"), std::string::npos) << ini;
+    EXPECT_EQ(ini.find("Im99"), std::string::npos);
+    EXPECT_EQ(ini.find("=3"), std::string::npos);
+}
+
+// The sample's settings file, of the frames layout, is written back as it was; the single page
+// adds its one key, and taking it back gives the file of before.
+TEST_F(LinksFileTest, OnlyASinglePageLayoutChangesTheSettingsFile) {
+    const std::string sample = QUILLORY_SAMPLE_DIR "/Data Files/Quillory.";
+    const std::string ini = ReadBytes(sample + "Ini");
+    WriteBytes(Data("Mine.Ini"), ini);
+    WriteBytes(Data("Mine.Dat"), ReadBytes(sample + "Dat"));
+    ws.fontFaces = {"Default", "DejaVu Sans", "DejaVu Serif"};
+    LoadLinksFile(ws, prompts, "Mine");
+    EXPECT_EQ(ws.settings.Layout, PageLayout::Frames);
+    SaveLinksFile(ws, "Mine");
+    EXPECT_EQ(ReadBytes(Data("Mine.Ini")), ini);
+
+    ws.settings.Layout = PageLayout::Single;
+    SaveLinksFile(ws, "Mine");
+    const std::string single = ReadBytes(Data("Mine.Ini"));
+    EXPECT_NE(single.find("AdDF=DejaVu Sans\r\n[Page]\r\nLayout=Single\r\n[Images]\r\n"),
+              std::string::npos)
+        << single;
+    Workspace loaded;
+    loaded.programDir = ws.programDir;
+    loaded.fontFaces = ws.fontFaces;
+    LoadLinksFile(loaded, prompts, "Mine");
+    EXPECT_EQ(loaded.settings.Layout, PageLayout::Single);
+
+    loaded.settings.Layout = PageLayout::Frames;
+    SaveLinksFile(loaded, "Mine");
+    EXPECT_EQ(ReadBytes(Data("Mine.Ini")), ini);
+}
+
+TEST_F(LinksFileTest, KindsComeFromImagesWithCategoryForMissingOrUnreadableValues) {
+    WriteBytes(Data("K.Dat"), "a\r\nb\r\nc\r\nd\r\ne\r\n");
+    WriteBytes(Data("K.Ini"), "[Images]\r\nIm0=6\r\nIm1=x\r\nim2= "
+                              "4\r\nIm3=-9\r\nIm3=5\r\nIm7=9\r\n[Images]\r\nIm4=1\r\n");
+    LoadLinksFile(ws, prompts, "K");
+    std::vector<int> kinds;
+    for (int i = 0; i < ws.tree.NodeCount(); ++i)
+        kinds.push_back(KindCode(ws.tree.NodeAt(i)->Kind()));
+    EXPECT_EQ(kinds, (std::vector<int>{6, 0, 4, -9, 0}));
+}
+
+TEST_F(LinksFileTest, KindsInAnyOrderTheFirstEntryOfEachKeyCounting) {
+    WriteBytes(Data("K.Dat"), "a\r\nb\r\nc\r\nd\r\ne\r\nf\r\ng\r\nh\r\n");
+    // Keys ahead of their turn, again in turn and twice ahead; kinds that fit a byte and kinds
+    // that do not; keys beyond the last node.
+    WriteBytes(Data("K.Ini"), "[Images]\r\nIm3=300\r\nIm0=1\r\nIm1=-5\r\nIm2=14\r\nIm3=4\r\n"
+                              "Im5=2\r\nIm5=8\r\nIm4=15\r\nIm5=3\r\nIm6=255\r\nIm1=9\r\n"
+                              "Im9=1\r\nIm8=6\r\nIm99999999999=6\r\n");
+    LoadLinksFile(ws, prompts, "K");
+    std::vector<int> kinds;
+    for (int i = 0; i < ws.tree.NodeCount(); ++i)
+        kinds.push_back(KindCode(ws.tree.NodeAt(i)->Kind()));
+    EXPECT_EQ(kinds, (std::vector<int>{1, -5, 14, 300, 15, 2, 255, 0}));
+}
+
+// Kinds as a save writes them, across many pieces of the file and numbers of every length, with
+// lines in other forms between them: each names the same node as the usual form would.
+TEST_F(LinksFileTest, KindsInTheUsualFormAndOthersAmongThem) {
+    constexpr int Nodes = 150000;
+    // The lines of node k and the kind they give; case 7 has lines ahead of the usual one that
+    // start alike.
+    const auto line = [](int k) -> std::pair<std::string, int> {
+        const std::string n = std::to_string(k), usual = std::to_string(k % 10);
+        switch (k % 1000) {
+        case 1:
+            return {"iM" + n + "=" + usual + "\r\n", k % 10};
+        case 2:
+            return {"Im0" + n + "=5\r\n", 5};
+        case 3:
+            return {"Im" + n + "=12\r\n", 12};
+        case 4:
+            return {"Im" + n + "=3\n", 3};
+        case 5:
+            return {"Im" + n + " = 4\r\n", 4};
+        case 6:
+            return {"Im" + n + "=x\r\n", 0};
+        case 7:
+            return {"Im" + n + "0000000=9\r\nIm" + n + "x5\r\nIm" + n + "=" + usual + "\r\n",
+                    k % 10};
+        default:
+            return {"Im" + n + "=" + usual + "\r\n", k % 10};
+        }
+    };
+    std::string dat, ini = "[Images]\r\n";
+    std::vector<int> expected;
+    for (int k = 0; k < Nodes; ++k) {
+        dat += "n\r\n";
+        const auto [text, kind] = line(k);
+        ini += text;
+        expected.push_back(kind);
+    }
+    WriteBytes(Data("U.Dat"), dat);
+    WriteBytes(Data("U.Ini"), ini + "[Last]\r\nk=v\r\n");
+    LoadLinksFile(ws, prompts, "U");
+    ASSERT_EQ(ws.tree.NodeCount(), Nodes);
+    std::vector<int> kinds;
+    for (int i = 0; i < Nodes; ++i)
+        kinds.push_back(KindCode(ws.tree.NodeAt(i)->Kind()));
+    EXPECT_EQ(kinds, expected);
+}
+
+// A links file read into the tree that held another lies in that one's memory, and its bytes come
+// into the room of the file read before: it reads as it does into a new workspace, larger after
+// smaller and the other way round.
+TEST_F(LinksFileTest, ReadIntoTheTreeThatHeldAnotherReadsAsIntoANewOne) {
+    const auto write = [&](const std::string& name, int nodes) {
+        std::string dat, ini = "[Images]\r\n";
+        for (int k = 0; k < nodes; ++k) {
+            dat += std::string(static_cast<std::size_t>(k % 3), '\t') + "Node " +
+                   std::to_string(k) + " of the links file " + name + "\r\n";
+            ini += "Im" + std::to_string(k) + "=" + std::to_string((k + nodes) % 12) + "\r\n";
+        }
+        WriteBytes(Data(name + ".Dat"), dat);
+        WriteBytes(Data(name + ".Ini"), ini);
+    };
+    write("Big", 80000); // beyond 2 MiB, read into room kept for reuse
+    write("Other", 79000);
+    write("Small", 50);
+    for (const std::string name : {"Big", "Other", "Small", "Big"}) {
+        SCOPED_TRACE(name);
+        Workspace fresh;
+        fresh.programDir = ws.programDir;
+        LoadLinksFile(fresh, prompts, name);
+        LoadLinksFile(ws, prompts, name);
+        EXPECT_EQ(Shape(ws.tree), Shape(fresh.tree));
+    }
+    EXPECT_TRUE(prompts.log.empty());
+}
+
+TEST_F(LinksFileTest, MissingFileFallsBackToTheDefaultTreeAndKeepsTheOtherFile) {
+    for (const bool treePresent : {true, false}) {
+        SCOPED_TRACE(treePresent ? "tree file present" : "settings file present");
+        const std::string present = treePresent ? "X.Dat" : "X.Ini";
+        const std::string content = treePresent ? "Old\r\n\tTree\r\n" : "[Own]\r\nk=v\r\n";
+        std::filesystem::remove(Data("X.Dat"));
+        std::filesystem::remove(Data("X.Ini"));
+        std::filesystem::remove(Data(present + ".bak"));
+        WriteBytes(Data(present), content);
+        BuildSample();
+        ws.settings = PageSettings();
+        ws.settings.CatFrame.Width = "40";
+        ws.modified = true;
+        prompts.log.clear();
+
+        LoadLinksFile(ws, prompts, "X");
+
+        EXPECT_EQ(prompts.log, std::vector<std::string>{Missing});
+        EXPECT_EQ(Shape(ws.tree), (std::vector<std::string>{"0/0/About", "0/6/Address Book"}));
+        EXPECT_EQ(ReadBytes(Data("X.Dat")), "About\r\nAddress Book\r\n");
+        EXPECT_NE(ReadBytes(Data("X.Ini")).find("Width=40\r\n"), std::string::npos);
+        EXPECT_EQ(ReadBytes(Data(present + ".bak")), content); // never read, so kept
+        EXPECT_EQ(ws.settings.CatFrame.Width, "40");
+        EXPECT_EQ(ws.tree.Selected(), ws.tree.NodeAt(0));
+        EXPECT_FALSE(ws.modified);
+    }
+}
+
+TEST_F(LinksFileTest, EmptyNameUsesThePairWithoutAName) {
+    LoadLinksFile(ws, prompts, "");
+    EXPECT_EQ(prompts.log, std::vector<std::string>{Missing});
+    EXPECT_EQ(ListFolder(DataFolder(ws.programDir)), (std::vector<std::string>{".Dat", ".Ini"}));
+    prompts.log.clear();
+    LoadLinksFile(ws, prompts, "");
+    EXPECT_TRUE(prompts.log.empty());
+    EXPECT_EQ(ws.tree.NodeCount(), 2);
+}
+
+TEST_F(LinksFileTest, LevelJumpStopsTheLoadAndASaveKeepsTheUnreadFiles) {
+    const std::string dat = "About\r\nGames\r\n\t\tDeep\r\nAddress Book\r\n";
+    const std::string ini = "[Images]\r\nIm0=0\r\nIm1=6\r\n[CatFrame]\r\nBGImg=x.jpg\r\n";
+    WriteBytes(Data("Bad.Dat"), dat);
+    WriteBytes(Data("Bad.Ini"), ini);
+    ws.modified = true;
+
+    try {
+        LoadLinksFile(ws, prompts, "Bad");
+        FAIL() << "the load went through";
+    } catch (const Error& e) {
+        EXPECT_STREQ(e.what(), "Invalid level (2) for item \"Deep\"");
+    }
+    EXPECT_EQ(Shape(ws.tree), (std::vector<std::string>{"0/0/About", "0/0/Games"}));
+    EXPECT_EQ(ws.settings.CatFrame.BGImg, ""); // settings not applied
+    EXPECT_TRUE(ws.modified);
+
+    SaveLinksFile(ws, "Bad");
+    EXPECT_EQ(ReadBytes(Data("Bad.Dat.bak")), dat);
+    EXPECT_EQ(ReadBytes(Data("Bad.Ini.bak")), ini);
+    EXPECT_EQ(ReadBytes(Data("Bad.Dat")), "About\r\nGames\r\n");
+
+    // Once saved, the files hold what the program wrote: no further copies are needed.
+    std::filesystem::remove(Data("Bad.Dat.bak"));
+    SaveLinksFile(ws, "Bad");
+    EXPECT_FALSE(std::filesystem::exists(Data("Bad.Dat.bak")));
+}
+
+TEST_F(LinksFileTest, UnwritableDataFolderFailsWithTheSettingsPathAndWritesNothing) {
+    for (const bool fileInTheWay : {false, true}) {
+        SCOPED_TRACE(fileInTheWay ? "a file stands where the folder should be" : "no folder");
+        std::filesystem::remove_all(DataFolder(ws.programDir));
+        if (fileInTheWay)
+            WriteBytes(DataFolder(ws.programDir), "not a folder");
+        BuildSample();
+        ws.modified = true;
+        try {
+            SaveLinksFile(ws, "Mine");
+            FAIL() << "the save went through";
+        } catch (const Error& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "Unable to write to " + DataFolder(ws.programDir) + "/Mine.Ini");
+        }
+        EXPECT_TRUE(ws.modified);
+        EXPECT_EQ(ListFolder(ws.programDir),
+                  std::vector<std::string>(fileInTheWay ? 1 : 0, "Data Files"));
+    }
+}
+
+// Saves in a child process whose writes stop at `limit` bytes per file, so the save fails
+// part-way as on a full disk. Returns the child's error message.
+std::string SaveWithFileSizeLimit(Workspace& ws, const std::string& name, rlim_t limit) {
+    return test::RunInChild({.fileSize = limit}, [&] {
+        try {
+            SaveLinksFile(ws, name);
+        } catch (const Error& e) {
+            return std::string(e.what());
+        }
+        return std::string("saved");
+    });
+}
+
+TEST_F(LinksFileTest, SaveFailingPartWayLeavesTheEarlierPairIntactAndNoTemporary) {
+    const std::string oldDat = "About\r\nOld\r\nAddress Book\r\n";
+    const std::string oldIni = "[Images]\r\nIm0=0\r\nIm1=0\r\nIm2=6\r\n";
+    WriteBytes(Data("Big.Dat"), oldDat);
+    WriteBytes(Data("Big.Ini"), oldIni);
+    LoadLinksFile(ws, prompts, "Big");
+    LinkNode* cat = ws.tree.NodeAt(1);
+    for (int i = 0; i < 5000; ++i) {
+        LinkNode* link = ws.tree.AddChild(cat, "Link " + std::to_string(i), NodeKind::LinkTitle);
+        ws.tree.AddChild(link, "https://example.org/" + std::to_string(i), NodeKind::LinkAddress);
+        ws.tree.AddChild(link, "A description long enough to make the tree file the larger one",
+                         NodeKind::LinkDescription);
+    }
+    const std::string ini = Data("Big.Ini"), dat = Data("Big.Dat");
+    // Limits that stop the settings file, then the tree file, each part-way.
+    const std::vector<std::pair<rlim_t, std::string>> cases = {
+        {100, "Unable to write to " + ini},
+        {300000, "Cannot create file " + dat},
+    };
+    for (const auto& [limit, expected] : cases) {
+        SCOPED_TRACE(limit);
+        EXPECT_EQ(SaveWithFileSizeLimit(ws, "Big", limit), expected);
+        EXPECT_EQ(ReadBytes(dat), oldDat);
+        EXPECT_EQ(ReadBytes(ini), oldIni);
+        EXPECT_EQ(ListFolder(DataFolder(ws.programDir)),
+                  (std::vector<std::string>{"Big.Dat", "Big.Ini"}));
+    }
+    EXPECT_EQ(SaveWithFileSizeLimit(ws, "Big", RLIM_INFINITY), "saved");
+    const std::string saved = ReadBytes(dat);
+    EXPECT_EQ(std::count(saved.begin(), saved.end(), '\n'), 3 + 5000 * 3);
+}
+
+// What a save cut short leaves behind, at each step of its commit.
+TEST_F(LinksFileTest, ASaveCutShortLeavesTheOldPairOrTheNewOne) {
+    const std::string oldDat = "About\r\nOld\r\nAddress Book\r\n";
+    const std::string oldIni = "[Images]\r\nIm2=6\r\n";
+    const std::string newDat = "About\r\nNew\r\nAddress Book\r\n";
+    const std::string newIni = "[Images]\r\nIm2=6\r\n[CatFrame]\r\nWidth=55\r\n";
+    struct Case {
+        const char* what;
+        bool settingsNew, treeNew, markBeingMade, mark, settingsMoved;
+        const char* loaded;
+    };
+    const std::vector<Case> cases = {
+        {"settings file half written", true, false, false, false, false, "Old"},
+        {"both written, not marked", true, true, false, false, false, "Old"},
+        {"both written, mark being made", true, true, true, false, false, "Old"},
+        {"marked", true, true, false, true, false, "New"},
+        {"marked, settings in place", false, true, false, true, true, "New"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(DataFolder(ws.programDir));
+        std::filesystem::create_directory(DataFolder(ws.programDir));
+        WriteBytes(Data("P.Dat"), oldDat);
+        WriteBytes(Data("P.Ini"), c.settingsMoved ? newIni : oldIni);
+        if (c.settingsNew)
+            WriteBytes(Data("P.Ini.new"), c.mark ? newIni : newIni.substr(0, 9));
+        if (c.treeNew)
+            WriteBytes(Data("P.Dat.new"), newDat);
+        if (c.markBeingMade)
+            WriteBytes(Data("P.Dat.saving.new"), "");
+        if (c.mark)
+            WriteBytes(Data("P.Dat.saving"), "");
+        const auto before = ListFolder(DataFolder(ws.programDir));
+
+        LoadLinksFile(ws, prompts, "P");
+        EXPECT_EQ(ws.tree.NodeAt(1)->Text(), c.loaded);
+        EXPECT_EQ(ws.settings.CatFrame.Width, c.loaded == std::string("New") ? "55" : "30");
+        EXPECT_EQ(ListFolder(DataFolder(ws.programDir)), before); // reading writes nothing
+
+        // The next save settles what was left and leaves only the pair.
+        SaveLinksFile(ws, "P");
+        EXPECT_EQ(ListFolder(DataFolder(ws.programDir)),
+                  (std::vector<std::string>{"P.Dat", "P.Ini"}));
+        EXPECT_NE(ReadBytes(Data("P.Dat")).find(c.loaded), std::string::npos);
+    }
+}
+
+TEST_F(LinksFileTest, NamesReachTheExistingPairWhateverTheirLetterCase) {
+    WriteBytes(Data("Games.Dat"), "About\r\nChess\r\nAddress Book\r\n");
+    WriteBytes(Data("Games.Ini"), "[Images]\r\nIm2=6\r\n");
+    LoadLinksFile(ws, prompts, "GAMES");
+    EXPECT_TRUE(prompts.log.empty());
+    EXPECT_EQ(ws.tree.NodeAt(1)->Text(), "Chess");
+
+    ws.tree.SetText(ws.tree.NodeAt(1), "Go");
+    SaveLinksFile(ws, "games");
+    EXPECT_EQ(ListFolder(DataFolder(ws.programDir)),
+              (std::vector<std::string>{"Games.Dat", "Games.Ini"}));
+    EXPECT_EQ(ReadBytes(Data("Games.Dat")), "About\r\nGo\r\nAddress Book\r\n");
+}
+
+TEST_F(LinksFileTest, NamesThatWouldLeaveTheDataFolderAreRefusedBeforeAnyFileIsTouched) {
+    WriteBytes(ws.programDir + "Secret.Dat", "About\r\n");
+    WriteBytes(ws.programDir + "Secret.Ini", "[Images]\r\n");
+    ws.tree.BuildDefaultTree();
+    for (const std::string& name :
+         std::vector<std::string>{"../Secret", "..\\Secret", std::string("Sec\0ret", 7)}) {
+        SCOPED_TRACE(name);
+        for (const bool save : {false, true}) {
+            try {
+                if (save)
+                    SaveLinksFile(ws, name);
+                else
+                    LoadLinksFile(ws, prompts, name);
+                FAIL() << "accepted";
+            } catch (const Error& e) {
+                EXPECT_EQ(std::string(e.what()), InvalidNameMessage);
+            }
+        }
+    }
+    EXPECT_TRUE(prompts.log.empty());
+    EXPECT_EQ(ReadBytes(ws.programDir + "Secret.Dat"), "About\r\n");
+    EXPECT_TRUE(ListFolder(DataFolder(ws.programDir)).empty());
+    EXPECT_EQ(ws.tree.NodeCount(), 2);
+}
+
+TEST_F(LinksFileTest, StartUpLoadsTheAlphabeticallyFirstName) {
+    WriteBytes(ws.programDir + "Quillory.Cfg", "[LnkFiles]\r\nn1=Zeta\r\nn2=alpha\r\n");
+    WriteBytes(Data("alpha.Dat"), "About\r\nA\r\nAddress Book\r\n");
+    WriteBytes(Data("alpha.Ini"), "[Images]\r\nIm2=6\r\n");
+    StartUpLoad(ws, prompts);
+    EXPECT_EQ(ws.files.Names(), (std::vector<std::string>{"alpha", "Zeta"}));
+    EXPECT_EQ(ws.files.CurrentName(), "alpha");
+    EXPECT_EQ(ws.tree.NodeAt(1)->Text(), "A");
+    EXPECT_TRUE(prompts.log.empty());
+}
+
+TEST_F(LinksFileTest, StartUpReopensTheLastCurrentFileWhileItIsListed) {
+    WriteBytes(ws.programDir + "Quillory.Cfg",
+               "[LnkFiles]\r\nn1=alpha\r\nn2=Work\r\nn3=WORK\r\nn4=Zeta\r\n");
+    for (const char* name : {"alpha", "Work", "WORK", "Zeta"}) {
+        WriteBytes(Data(std::string(name) + ".Dat"), std::string("About\r\n") + name + "\r\n");
+        WriteBytes(Data(std::string(name) + ".Ini"), "[Images]\r\nIm1=0\r\n");
+    }
+    const struct {
+        std::string reopen, current;
+    } cases[] = {
+        {"Zeta", "Zeta"},
+        {"WORK", "WORK"},  // its own spelling among names that differ only in case
+        {"zeta", "Zeta"},  // the same name in other letter case
+        {"Gone", "alpha"}, // no longer listed: the first entry
+        {"", "alpha"},
+    };
+    for (const auto& c : cases) {
+        Workspace run;
+        run.programDir = ws.programDir;
+        run.reopenName = c.reopen;
+        ScriptedPrompts quiet;
+        StartUpLoad(run, quiet);
+        EXPECT_EQ(run.files.CurrentName(), c.current) << c.reopen;
+        EXPECT_EQ(run.tree.NodeAt(1)->Text(), c.current) << c.reopen;
+        EXPECT_TRUE(quiet.log.empty());
+    }
+}
+
+TEST_F(LinksFileTest, StartUpWithoutConfigUsesTheUnnamedPairFromThenOn) {
+    StartUpLoad(ws, prompts);
+    EXPECT_EQ(ws.files.Count(), 0);
+    EXPECT_EQ(prompts.log, std::vector<std::string>{Missing});
+    EXPECT_FALSE(std::filesystem::exists(ws.programDir + "Quillory.Cfg"));
+
+    Workspace next;
+    next.programDir = ws.programDir;
+    ScriptedPrompts quiet;
+    StartUpLoad(next, quiet);
+    EXPECT_TRUE(quiet.log.empty());
+    EXPECT_EQ(next.tree.NodeCount(), 2);
+}
+
+// A realistic links file of about `nodes` nodes, saved under `name`.
+void MakeLinksFile(Workspace& ws, const std::string& name, int nodes) {
+    LinkTree& t = ws.tree;
+    t.BuildDefaultTree();
+    LinkNode* book = t.NodeAt(1);
+    for (int made = 2, c = 0; made < nodes; ++c) {
+        LinkNode* cat = t.InsertBefore(book, "Category " + std::to_string(c));
+        ++made;
+        for (int m = 0; m < 30 && made < nodes; ++m) {
+            LinkNode* link =
+                t.AddChild(cat, "Main link title " + std::to_string(m), NodeKind::LinkTitle);
+            t.AddChild(link, "https://www.example.org/path/" + std::to_string(m),
+                       NodeKind::LinkAddress);
+            t.AddChild(link, "A description of the link", NodeKind::LinkDescription);
+            made += 3;
+            if (m % 3 == 0) {
+                LinkNode* minor = t.AddChild(link, "Minor", NodeKind::LinkTitle);
+                t.AddChild(minor, "https://www.example.org/minor", NodeKind::LinkAddress);
+                t.AddChild(minor, "No Desc", NodeKind::LinkDescription);
+                made += 3;
+            }
+        }
+    }
+    SaveLinksFile(ws, name);
+}
+
+TEST_F(LinksFileTest, LoadAndSaveTimeGrowsLinearlyWithTheFile) {
+    using Clock = std::chrono::steady_clock;
+    auto roundTrip = [&](const std::string& name, int nodes) {
+        MakeLinksFile(ws, name, nodes);
+        Workspace other;
+        other.programDir = ws.programDir;
+        const auto start = Clock::now();
+        LoadLinksFile(other, prompts, name);
+        SaveLinksFile(other, name);
+        const auto elapsed = Clock::now() - start;
+        EXPECT_GE(other.tree.NodeCount(), nodes);
+        return std::chrono::duration<double>(elapsed).count();
+    };
+    const double small = roundTrip("Small", 100000);
+    const double large = roundTrip("Large", 1000000);
+    EXPECT_LT(large, 25 * small + 0.5) << "100k: " << small << " s, 1M: " << large << " s";
+    EXPECT_LT(large, 15.0);
+}
+
+TEST_F(LinksFileTest, ThePairOfANameIsOneStemWhateverOtherSpellingsLieBeside) {
+    using Files = std::vector<std::string>;
+    struct Case {
+        Files present;
+        const char* name;
+        std::pair<const char*, const char*> pair; // tree file, settings file
+    };
+    const Case cases[] = {
+        {{"Foo.Dat", "Foo.Ini", "FOO.dat"}, "FOO", {"Foo.Dat", "Foo.Ini"}},
+        {{"FOO.dat", "Foo.Dat", "Foo.Ini"}, "foo", {"Foo.Dat", "Foo.Ini"}},
+        {{"foo.DAT", "foo.INI", "Foo.Dat", "Foo.Ini"}, "FOO", {"Foo.Dat", "Foo.Ini"}},
+        {{"foo.DAT", "foo.INI", "Foo.Dat", "Foo.Ini"}, "foo", {"foo.DAT", "foo.INI"}},
+        {{"FOO.dat", "Foo.Ini"}, "FOO", {"FOO.dat", "FOO.Ini"}},
+        {{"FOO.dat", "Foo.Ini"}, "fOO", {"FOO.dat", "FOO.Ini"}},
+        {{}, "Foo", {"Foo.Dat", "Foo.Ini"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.name << " among " << testing::PrintToString(c.present));
+        std::filesystem::remove_all(DataFolder(ws.programDir));
+        std::filesystem::create_directory(DataFolder(ws.programDir));
+        for (const std::string& file : c.present)
+            WriteBytes(Data(file), file);
+        const LinksFilePaths paths = PathsOf(ws.programDir, c.name);
+        EXPECT_EQ(paths.treeFile, Data(c.pair.first));
+        EXPECT_EQ(paths.settingsFile, Data(c.pair.second));
+    }
+
+    // A save through such a name replaces the pair's two files and nothing else.
+    std::filesystem::remove_all(DataFolder(ws.programDir));
+    std::filesystem::create_directory(DataFolder(ws.programDir));
+    WriteBytes(Data("Foo.Dat"), "About\r\nAddress Book\r\n");
+    WriteBytes(Data("Foo.Ini"), "[Images]\r\nIm1=6\r\n");
+    WriteBytes(Data("FOO.dat"), "someone else's");
+    BuildSample();
+    SaveLinksFile(ws, "FOO");
+    EXPECT_EQ(ListFolder(DataFolder(ws.programDir)), (Files{"FOO.dat", "Foo.Dat", "Foo.Ini"}));
+    EXPECT_EQ(ReadBytes(Data("FOO.dat")), "someone else's");
+    Workspace again;
+    again.programDir = ws.programDir;
+    LoadLinksFile(again, prompts, "foo");
+    EXPECT_EQ(Shape(again.tree), Shape(ws.tree));
+}
+
+TEST_F(LinksFileTest, TheInvalidLevelMessageQuotesAtMostTheStartOfAHugeLine) {
+    WriteBytes(Data("Big.Dat"), "About\r\n\t\t\t" + std::string(2'000'000, 'x') + "\r\n");
+    WriteBytes(Data("Big.Ini"), "[Images]\r\n");
+    try {
+        LoadLinksFile(ws, prompts, "Big");
+        FAIL() << "loaded";
+    } catch (const Error& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "Invalid level (3) for item \"" + std::string(200, 'x') + "...\"");
+    }
+}
+
+} // namespace
+} // namespace quillory
