@@ -4,8 +4,8 @@
 // only the web pages, import a new links file and export only the bookmarks file it names.
 
 #include "document/FileCommands.h"
+#include "document/ImportExport.h"
 #include "document/LinksFile.h"
-#include "format/Bookmarks.h"
 #include "format/FileList.h"
 #include "format/PageSettings.h"
 #include "format/ProfileFile.h"

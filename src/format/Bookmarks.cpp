@@ -1,12 +1,9 @@
 #include "format/Bookmarks.h"
 
-#include "document/FileCommands.h"
 #include "format/HtmlScanner.h"
 #include "format/Windows1252.h"
 #include "model/Error.h"
-#include "model/Prompts.h"
 #include "model/TextRules.h"
-#include "platform/Files.h"
 
 #include <algorithm>
 #include <optional>
@@ -263,69 +260,6 @@ std::string WriteBookmarks(const LinkTree& tree) {
     }
     out += "</DL><p>\n";
     return out;
-}
-
-std::string ImportReport(const BookmarksRead& read) {
-    std::string report = "Imported " + std::to_string(read.bookmarks) + " bookmark" +
-                         (read.bookmarks == 1 ? "" : "s") + " into " +
-                         std::to_string(read.categories) + " categor" +
-                         (read.categories == 1 ? "y" : "ies") + ".";
-    if (read.incomplete)
-        report += " The file is not a complete bookmarks file: what could be read was imported.";
-    return report;
-}
-
-std::string NoBookmarksMessage(const std::string& path) {
-    return "No Bookmarks Found in " + path + " - File Not Created";
-}
-
-bool ImportBookmarks(Workspace& ws, Prompts& prompts, const std::string& path,
-                     const std::function<std::optional<std::string>()>& askName,
-                     const std::function<void()>& created) {
-    const auto file = ReadWholeFile(path);
-    if (!file)
-        throw Error("Cannot open file " + path);
-    // A file without bookmarks (plain text, an empty file, a page without links) is told
-    // before anything is asked or made.
-    {
-        LinkTree scratch;
-        scratch.BuildDefaultTree();
-        if (ReadBookmarks(*file, scratch).bookmarks == 0) {
-            prompts.message(NoBookmarksMessage(path));
-            return false;
-        }
-    }
-    const auto name = askName();
-    if (!name)
-        return false;
-    BookmarksRead read;
-    const bool saved =
-        SaveUnderNewName(ws, prompts, *name, NoNameNotCreatedMessage, [&](LinkTree& tree) {
-            LinkTree::Rebuild rebuild(tree);
-            tree.BuildDefaultTree();
-            read = ReadBookmarks(*file, tree);
-            tree.ExpandAll();
-        });
-    if (!saved)
-        return false;
-    ws.tree.SetSelected(ws.tree.NodeAt(0));
-    if (created)
-        created();
-    prompts.message(ImportReport(read));
-    return true;
-}
-
-bool ImportBookmarks(Workspace& ws, Prompts& prompts, std::string_view name,
-                     const std::string& path) {
-    return ImportBookmarks(ws, prompts, path,
-                           [name] { return std::optional<std::string>(std::string(name)); });
-}
-
-void ExportBookmarks(const Workspace& ws, const std::string& path) {
-    // The user's folder: its own files are no business of ours, whatever their names.
-    AtomicFile out(path, "Unable to write to " + path, AtomicFile::TempName::Unique);
-    out.Write(WriteBookmarks(ws.tree));
-    out.Commit();
 }
 
 } // namespace quillory

@@ -1,7 +1,7 @@
 #include "TestSupport.h"
 
+#include "document/ImportExport.h"
 #include "document/LinksFile.h"
-#include "format/Bookmarks.h"
 #include "format/Windows1252.h"
 #include "model/Error.h"
 #include "platform/Paths.h"

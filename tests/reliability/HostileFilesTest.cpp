@@ -3,9 +3,9 @@
 #include "ChildProcess.h"
 #include "TestSupport.h"
 
+#include "document/ImportExport.h"
 #include "document/LinksFile.h"
 #include "document/Workspace.h"
-#include "format/Bookmarks.h"
 #include "format/FileList.h"
 #include "model/Error.h"
 #include "platform/Paths.h"

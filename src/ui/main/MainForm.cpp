@@ -2,9 +2,9 @@
 
 #include "document/Document.h"
 #include "document/FileCommands.h"
+#include "document/ImportExport.h"
 #include "document/LinksFile.h"
 #include "document/Workspace.h"
-#include "format/Bookmarks.h"
 #include "generator/GeneratePages.h"
 #include "linkcheck/LinkAddresses.h"
 #include "model/EditCommands.h"
