@@ -161,11 +161,12 @@ int Generate(Workspace& ws, const std::optional<std::string>& requested, bool se
         return 1;
     // Only the pages are written: the settings in memory are never saved.
     if (layout)
-        ws.settings.Layout = *layout;
+        ws.document.Settings().Layout = *layout;
     CliPrompts prompts;
     prompts.answering = true;
     prompts.separateWindow = separateWindow ? Prompts::Answer::Yes : Prompts::Answer::No;
-    GeneratePages(ws.programDir, ws.tree, ws.settings, *name, prompts, CharsetForTexts(ws));
+    GeneratePages(ws.programDir, ws.document.Tree(), ws.document.Settings(), *name, prompts,
+                  CharsetForTexts(ws.document));
     PrintLines(prompts.notices);
     return 0;
 }
@@ -174,7 +175,7 @@ int Import(Workspace& ws, const std::string& name, const std::string& file, bool
     ws.files = ReadFileList(ws.programDir);
     // A new links file takes the page settings a settings file without them gives.
     ws.fontFaces = InstalledFontFaces();
-    ReadPageSettings(ProfileFile(), ws.settings, ws.fontFaces);
+    ReadPageSettings(ProfileFile(), ws.document.Settings(), ws.fontFaces);
     CliPrompts prompts;
     prompts.answering = true;
     prompts.overwrite = overwrite ? Prompts::Answer::Yes : Prompts::Answer::No;
@@ -208,12 +209,12 @@ int Show(Workspace& ws, const std::optional<std::string>& requested) {
         return 1;
 
     // Texts in the links file's own bytes.
-    Output out(ws.charset);
+    Output out(ws.document.Charset());
     int index = 0;
-    ws.tree.ForEachInPreOrder(
+    ws.document.Tree().ForEachInPreOrder(
         [&](const LinkNode* n, int depth) { PutNodeLine(out, index++, depth, n); });
     out.Put("\n");
-    ForEachField(ws.settings, [&](const FieldInfo& info, const auto& field) {
+    ForEachField(ws.document.Settings(), [&](const FieldInfo& info, const auto& field) {
         out.Put(info.section);
         out.Put(".");
         out.Put(info.key);
@@ -231,10 +232,10 @@ int Show(Workspace& ws, const std::optional<std::string>& requested) {
 int Find(Workspace& ws, const std::string& name, const std::string& text) {
     if (!Load(ws, name))
         return 1;
-    Output out(ws.charset);
+    Output out(ws.document.Charset());
     TextMatcher matcher(text);
     int index = 0;
-    ws.tree.ForEachInPreOrder([&](const LinkNode* n, int depth) {
+    ws.document.Tree().ForEachInPreOrder([&](const LinkNode* n, int depth) {
         if (matcher.Matches(n))
             PutNodeLine(out, index, depth, n);
         ++index;
@@ -247,13 +248,13 @@ int Find(Workspace& ws, const std::string& name, const std::string& text) {
 int Duplicates(Workspace& ws, const std::string& name) {
     if (!Load(ws, name))
         return 1;
-    Output out(ws.charset);
+    Output out(ws.document.Charset());
     bool first = true;
-    for (const auto& group : DuplicateAddresses(ws.tree)) {
+    for (const auto& group : DuplicateAddresses(ws.document.Tree())) {
         if (!std::exchange(first, false))
             out.Put("\n");
         for (const ShownNode& link : group)
-            PutNodeLine(out, ws.tree.AbsoluteIndex(link.node), link.level, link.node);
+            PutNodeLine(out, ws.document.Tree().AbsoluteIndex(link.node), link.level, link.node);
     }
     return 0;
 }
@@ -265,13 +266,13 @@ int Duplicates(Workspace& ws, const std::string& name) {
 int Check(Workspace& ws, const std::optional<std::string>& requested, const CheckOptions& options) {
     if (!Load(ws, requested))
         return 1;
-    const std::vector<std::string> addresses = CheckableAddresses(ws.tree);
+    const std::vector<std::string> addresses = CheckableAddresses(ws.document.Tree());
     QStringList texts;
     texts.reserve(static_cast<qsizetype>(addresses.size()));
     for (const std::string& address : addresses)
         texts << FromProgramText(address);
 
-    Output out(ws.charset);
+    Output out(ws.document.Charset());
     std::vector<std::optional<CheckResult>> results(addresses.size());
     std::size_t printed = 0;
     bool problems = false;

@@ -32,7 +32,7 @@ std::unique_ptr<Workspace> NewWorkspace(const std::string& programDir) {
 
 void Load(Workspace& ws, test::ScriptedPrompts& prompts, std::size_t nodes) {
     LoadLinksFile(ws, prompts, CorpusName);
-    if (static_cast<std::size_t>(ws.tree.NodeCount()) != nodes || !prompts.log.empty())
+    if (static_cast<std::size_t>(ws.document.Tree().NodeCount()) != nodes || !prompts.log.empty())
         throw std::runtime_error("the corpus did not load as written");
 }
 
@@ -136,7 +136,8 @@ CaseResult GenerateCase(const std::string& programDir, int repeats) {
     // Links open in a separate window: the longer pages.
     const auto generate = [&] {
         prompts.answers.push_back(test::ScriptedPrompts::Answer::Yes);
-        GeneratePages(programDir, ws->tree, ws->settings, CorpusName, prompts);
+        GeneratePages(programDir, ws->document.Tree(), ws->document.Settings(), CorpusName,
+                      prompts);
     };
     ResetPeak();
     generate();
@@ -161,7 +162,7 @@ CaseResult UndoCase(const std::string& programDir, int repeats) {
     CaseResult result;
     auto ws = NewWorkspace(programDir);
     Load(*ws, prompts, info.nodes);
-    LinkTree& tree = ws->tree;
+    LinkTree& tree = ws->document.Tree();
     std::size_t largestRow = 0, largestSize = 0;
     for (int row = 0; row < tree.TopLevelCount(); ++row) {
         std::size_t size = 0;
@@ -176,16 +177,17 @@ CaseResult UndoCase(const std::string& programDir, int repeats) {
     const Subtree copy = CopySubtree(tree, tree.TopLevel(static_cast<int>(largestRow)));
     const std::size_t resident = ResidentBytes();
     ResetPeak();
-    Record(*ws, DeleteCommand(tree, "Delete Item", tree.TopLevel(static_cast<int>(largestRow))));
-    Undo(*ws);
+    ws->document.Apply(
+        DeleteCommand(tree, "Delete Item", tree.TopLevel(static_cast<int>(largestRow))));
+    ws->document.Undo();
     result.peakBytes = PeakResidentBytes() - std::min(resident, PeakResidentBytes());
     Time(
         result, repeats,
         [&] {
             return Seconds([&] {
-                Record(*ws, DeleteCommand(tree, "Delete Item",
-                                          tree.TopLevel(static_cast<int>(largestRow))));
-                Undo(*ws);
+                ws->document.Apply(DeleteCommand(tree, "Delete Item",
+                                                 tree.TopLevel(static_cast<int>(largestRow))));
+                ws->document.Undo();
             });
         },
         [&] {
@@ -205,7 +207,7 @@ CaseResult HistoryCase(const std::string& programDir, int) {
     CaseResult result;
     auto ws = NewWorkspace(programDir);
     Load(*ws, prompts, info.nodes);
-    LinkTree& tree = ws->tree;
+    LinkTree& tree = ws->document.Tree();
     const std::size_t resident = ResidentBytes();
     ResetPeak();
     result.seconds = Seconds([&] {
@@ -214,25 +216,26 @@ CaseResult HistoryCase(const std::string& programDir, int) {
             // change would be the tree's cost, not the history's.
             LinkNode* category = tree.TopLevel(1 + (edit * 7919) % (tree.TopLevelCount() - 2));
             LinkNode* node = category->ChildCount() > 0 ? category->Child(0) : category;
-            const std::string old(node->Text());
             switch (edit % 3) {
             case 0:
-                tree.SetText(node, "Edited " + std::to_string(edit));
-                Record(*ws, TextCommand(tree, "Rename", node, old));
+                ws->document.Apply(
+                    TextCommand(tree, "Rename", node, "Edited " + std::to_string(edit)));
                 break;
-            case 1:
-                Record(*ws, InsertCommand(tree, "Add Category",
-                                          tree.InsertBefore(tree.TopLevel(1), "New")));
+            case 1: {
+                Subtree category;
+                category.rows = {{0, NodeKind::Category, false, "New"}};
+                ws->document.Apply(InsertCommand(tree, "Add Category", {1}, std::move(category)));
                 break;
+            }
             default:
                 if (node->ChildCount() == 0)
-                    Record(*ws, DeleteCommand(tree, "Delete Item", node));
+                    ws->document.Apply(DeleteCommand(tree, "Delete Item", node));
                 break;
             }
         }
     });
     result.peakBytes = PeakResidentBytes() - std::min(resident, PeakResidentBytes());
-    result.floorSeconds = static_cast<double>(ws->history.Weight());
+    result.floorSeconds = static_cast<double>(ws->document.Changes().Weight());
     return result;
 }
 

@@ -75,7 +75,7 @@ double OpenWindow(const std::string& programDir, std::size_t nodes) {
         app->Show();
         watch.Wait();
     });
-    if (static_cast<std::size_t>(app->workspace().tree.NodeCount()) != nodes ||
+    if (static_cast<std::size_t>(app->workspace().document.Tree().NodeCount()) != nodes ||
         !prompts.log.empty())
         throw std::runtime_error("the window did not load the corpus");
     return seconds;
@@ -153,7 +153,7 @@ CaseResult FindCase(const std::string& programDir, int repeats, const QString& w
     auto* bar = app.mainForm().findChild<FindBar*>("FindBar");
     bar->Open();
     bar->chkOnlyMatches()->setChecked(true);
-    const LinkTree& tree = app.workspace().tree;
+    const LinkTree& tree = app.workspace().document.Tree();
     CaseResult result;
     result.seconds = result.floorSeconds = 1e30;
     for (int r = 0; r < repeats; ++r) {
@@ -222,7 +222,7 @@ std::map<std::string, double> EditWindow(const std::string& programDir, int repe
     LinkTreeView* view = form.TreeView();
     LinkTreeModel* model = view->linkModel();
     Workspace& ws = app.workspace();
-    LinkTree& tree = ws.tree;
+    LinkTree& tree = ws.document.Tree();
     {
         PaintWatch watch(view->viewport());
         app.Show();
@@ -274,8 +274,8 @@ std::map<std::string, double> EditWindow(const std::string& programDir, int repe
         const int links = category->ChildCount();
         keep("add", UntilPainted(viewport, [&] {
                  form.Run([&] {
-                     LinkNode* added = AddLink(tree, "A new link", "new.example", {"Added"});
-                     Record(ws, InsertCommand(tree, "Add Link", added));
+                     LinkNode* added = AddLink(tree, "A new link", "new.example", {"Added"},
+                                               ws.document.Applying());
                      view->RevealNode(added);
                  });
              }));
@@ -292,7 +292,7 @@ std::map<std::string, double> EditWindow(const std::string& programDir, int repe
         view->scrollTo(model->IndexOf(category), QAbstractItemView::PositionAtTop);
         QCoreApplication::processEvents();
         keep("move", UntilPainted(viewport, [&] {
-                 form.Run([&] { DropOnto(tree, second, other, model->recorder()); });
+                 form.Run([&] { DropOnto(tree, second, other, model->applier()); });
              }));
         check(second->Parent() == other, "the link was not moved");
         action("Undo1")->trigger();

@@ -2,16 +2,13 @@
 
 #include "format/PageSettings.h"
 
+#include <memory>
 #include <type_traits>
 #include <utility>
 
 namespace quillory {
 
 namespace {
-
-void FollowHistory(Workspace& ws) {
-    ws.modified = !ws.history.IsClean();
-}
 
 std::string KeyOf(const FieldInfo& info) {
     return std::string(info.section) + "." + std::string(info.key);
@@ -39,21 +36,64 @@ void SetField(PageSettings& settings, std::string_view fieldKey, const FieldValu
     });
 }
 
+// One edit of one page-setting field. The edits of a field that follow it, with no other
+// command between, become part of it: undone, the field gets back the value before the first.
+class SettingCommand final : public Command {
+public:
+    SettingCommand(PageSettings& settings, std::string fieldKey, FieldValue old, FieldValue value)
+        : Command("Page Setup"), settings_(settings), fieldKey_(std::move(fieldKey)),
+          old_(std::move(old)), value_(std::move(value)) {}
+    void Redo() override { SetField(settings_, fieldKey_, value_); }
+    void Undo() override { SetField(settings_, fieldKey_, old_); }
+    std::size_t Weight() const override { return WeightOf(old_) + WeightOf(value_); }
+    bool Absorb(Command& next) override {
+        auto* edit = dynamic_cast<SettingCommand*>(&next);
+        if (!edit || &edit->settings_ != &settings_ || edit->fieldKey_ != fieldKey_)
+            return false;
+        value_ = std::move(edit->value_);
+        return true;
+    }
+
+private:
+    static std::size_t WeightOf(const FieldValue& v) {
+        const auto* text = std::get_if<std::string>(&v);
+        return text ? text->capacity() : 0;
+    }
+
+    PageSettings& settings_;
+    std::string fieldKey_;
+    FieldValue old_, value_;
+};
+
 } // namespace
 
-void Record(Workspace& ws, Command command) {
-    ws.history.Push(std::move(command));
-    FollowHistory(ws);
+void LinksDocument::Apply(CommandPtr command) {
+    history_.Apply(std::move(command));
+    FollowHistory();
 }
 
-void Undo(Workspace& ws) {
-    ws.history.Undo();
-    FollowHistory(ws);
+Applier LinksDocument::Applying() {
+    return [this](CommandPtr command) { Apply(std::move(command)); };
 }
 
-void Redo(Workspace& ws) {
-    ws.history.Redo();
-    FollowHistory(ws);
+void LinksDocument::Reset() {
+    tree_.Clear();
+    settings_ = PageSettings();
+    charset_ = TextCharset::Windows1252;
+    history_.Clear();
+    modified_ = false;
+    onDisk_.reset();
+    unreadFiles_.clear();
+}
+
+void LinksDocument::Undo() {
+    history_.Undo();
+    FollowHistory();
+}
+
+void LinksDocument::Redo() {
+    history_.Redo();
+    FollowHistory();
 }
 
 std::optional<FieldValue> FieldValueOf(const PageSettings& settings, std::string_view fieldKey) {
@@ -67,20 +107,12 @@ std::optional<FieldValue> FieldValueOf(const PageSettings& settings, std::string
     return found;
 }
 
-void EditField(Workspace& ws, const std::string& fieldKey, const FieldValue& value) {
-    const auto old = FieldValueOf(ws.settings, fieldKey);
+void EditField(LinksDocument& document, const std::string& fieldKey, const FieldValue& value) {
+    auto old = FieldValueOf(document.Settings(), fieldKey);
     if (!old || *old == value)
         return;
-    SetField(ws.settings, fieldKey, value);
-    PageSettings& settings = ws.settings;
-    const auto weight = [](const FieldValue& v) {
-        const auto* text = std::get_if<std::string>(&v);
-        return text ? text->capacity() : 0;
-    };
-    Record(ws,
-           {"Page Setup", [&settings, fieldKey, old = *old] { SetField(settings, fieldKey, old); },
-            [&settings, fieldKey, value] { SetField(settings, fieldKey, value); },
-            weight(*old) + weight(value), "setting " + fieldKey});
+    document.Apply(
+        std::make_unique<SettingCommand>(document.Settings(), fieldKey, std::move(*old), value));
 }
 
 } // namespace quillory

@@ -55,15 +55,13 @@ bool SaveUnderNewName(Workspace& ws, Prompts& prompts, std::string_view answer,
     if (!listed && LinksFileExists(ws.programDir, *name)) {
         // Files of that name that no list entry shows: nobody was asked about them, so keep them.
         const LinksFilePaths paths = PathsOf(ws.programDir, *name);
-        ws.unreadFiles.insert(paths.treeFile);
-        ws.unreadFiles.insert(paths.settingsFile);
+        ws.document.KeepCopyOnSave(paths.treeFile);
+        ws.document.KeepCopyOnSave(paths.settingsFile);
     }
-    if (replaceTree) {
-        replaceTree(ws.tree);
-        ws.history.Clear();                    // the commands were about the tree just replaced
-        ws.charset = TextCharset::Windows1252; // a new links file, Windows-1252 while its texts fit
-    }
-    SaveLinksFile(ws, *name);
+    if (replaceTree)
+        ws.document.SaveAsNew(ws.programDir, *name, replaceTree);
+    else
+        SaveLinksFile(ws, *name);
     // The entry shows at once, even if the list cannot be written: the files are there.
     if (FindSameName(ws.files, *name) < 0)
         ws.files.Add(*name);
@@ -86,8 +84,8 @@ bool SaveCurrentFile(Workspace& ws, Prompts& prompts) {
     // The files as this run last read or wrote them; another program's save since then is only
     // overwritten when the user says so.
     std::optional<Workspace::PairStamp> expected;
-    if (ws.onDisk && ws.onDisk->name == UpperCase(name))
-        expected = ws.onDisk;
+    if (const auto& onDisk = ws.document.OnDisk(); onDisk && onDisk->name == UpperCase(name))
+        expected = onDisk;
     while (!SaveLinksFile(ws, name, expected ? &*expected : nullptr)) {
         const Workspace::PairStamp now = StampLinksFile(ws.programDir, name);
         if (!Confirmed(prompts, ChangedByAnotherProgramQuestion(name)))
@@ -102,7 +100,8 @@ void LoadCurrentFile(Workspace& ws, Prompts& prompts) {
 }
 
 std::optional<std::string> AskNewFileName(Workspace& ws, Prompts& prompts, std::string_view title) {
-    if (ws.modified && Confirmed(prompts, SaveBeforeNewQuestion) && !SaveCurrentFile(ws, prompts))
+    if (ws.document.IsModified() && Confirmed(prompts, SaveBeforeNewQuestion) &&
+        !SaveCurrentFile(ws, prompts))
         return std::nullopt;
     return prompts.askText(std::string(title), std::string(NamePrompt), "");
 }
@@ -150,7 +149,7 @@ void DeleteCurrentFile(Workspace& ws, Prompts& prompts) {
 }
 
 bool FileListOpening(Workspace& ws, Prompts& prompts) {
-    return !(ws.modified && Confirmed(prompts, SaveBeforeSwitchQuestion)) ||
+    return !(ws.document.IsModified() && Confirmed(prompts, SaveBeforeSwitchQuestion)) ||
            SaveCurrentFile(ws, prompts);
 }
 
@@ -163,7 +162,7 @@ void FileListPicked(Workspace& ws, Prompts& prompts, int index, bool askedOnOpen
 }
 
 bool CloseQuery(Workspace& ws, Prompts& prompts) {
-    if (ws.modified && Confirmed(prompts, SaveBeforeQuittingQuestion) &&
+    if (ws.document.IsModified() && Confirmed(prompts, SaveBeforeQuittingQuestion) &&
         !SaveCurrentFile(ws, prompts))
         return false;
     return Confirmed(prompts, ReallyQuitQuestion);

@@ -30,7 +30,9 @@ bool IsValidFileName(std::string_view name);
 // Saves the tree as links file `answer` (trimmed) and makes it the current entry of the list:
 // refuses an empty or invalid name with its message, and asks before overwriting a listed name
 // (the same name in any letter case, whose entry and files it then takes over). replaceTree,
-// when given, puts the new content in the tree just before the save. True when saved.
+// when given, makes the new file's tree (from an empty one): the document takes it, with a
+// history of its own, only once it is saved; a save that fails leaves the document as it was.
+// True when saved.
 bool SaveUnderNewName(Workspace& ws, Prompts& prompts, std::string_view answer,
                       std::string_view noNameMessage,
                       const std::function<void(LinkTree&)>& replaceTree);

@@ -50,7 +50,7 @@ bool ImportBookmarks(Workspace& ws, Prompts& prompts, const std::string& path,
         });
     if (!saved)
         return false;
-    ws.tree.SetSelected(ws.tree.NodeAt(0));
+    ws.document.Tree().SetSelected(ws.document.Tree().NodeAt(0));
     if (created)
         created();
     prompts.message(ImportReport(read));
@@ -66,7 +66,7 @@ bool ImportBookmarks(Workspace& ws, Prompts& prompts, std::string_view name,
 void ExportBookmarks(const Workspace& ws, const std::string& path) {
     // The user's folder: its own files are no business of ours, whatever their names.
     AtomicFile out(path, "Unable to write to " + path, AtomicFile::TempName::Unique);
-    out.Write(WriteBookmarks(ws.tree));
+    out.Write(WriteBookmarks(ws.document.Tree()));
     out.Commit();
 }
 

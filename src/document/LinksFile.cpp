@@ -6,6 +6,7 @@
 #include "model/Error.h"
 #include "model/Prompts.h"
 #include "model/TextRules.h"
+#include "model/TreeEdits.h"
 #include "platform/Files.h"
 #include "platform/FolderLock.h"
 #include "platform/Paths.h"
@@ -262,14 +263,13 @@ void SettlePair(const PairFiles& pair, const std::string& failure) {
     ::unlink(pair.treeNew.c_str());
 }
 
-void FinishLoad(Workspace& ws) {
-    ws.tree.ExpandAll();
-    if (ws.tree.NodeCount() > 0)
-        ws.tree.SetSelected(ws.tree.NodeAt(0));
-    ws.modified = false;
+void FinishLoad(LinkTree& tree) {
+    tree.ExpandAll();
+    if (tree.NodeCount() > 0)
+        tree.SetSelected(tree.NodeAt(0));
 }
 
-Workspace::FileStamp StampOf(const std::string& path) {
+LinksDocument::FileStamp StampOf(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0)
         return {};
@@ -283,7 +283,7 @@ Workspace::FileStamp StampOf(const std::string& path) {
 
 // Stamps where the content is: the files, or the new files of a marked pair (which the next save
 // renames into place, keeping their stamps).
-Workspace::PairStamp StampPaths(const LinksFilePaths& readable, const std::string& name) {
+LinksDocument::PairStamp StampPaths(const LinksFilePaths& readable, const std::string& name) {
     return {UpperCase(name), StampOf(readable.treeFile), StampOf(readable.settingsFile)};
 }
 
@@ -343,8 +343,9 @@ void DecodeWindows1252Texts(LinkTree& tree) {
     }
 }
 
-TextCharset CharsetForTexts(const Workspace& ws) {
-    return ws.charset == TextCharset::Utf8 || !TextsFitWindows1252(ws.tree, ws.settings)
+TextCharset CharsetForTexts(const LinksDocument& document) {
+    return document.Charset() == TextCharset::Utf8 ||
+                   !TextsFitWindows1252(document.Tree(), document.Settings())
                ? TextCharset::Utf8
                : TextCharset::Windows1252;
 }
@@ -368,41 +369,42 @@ bool LinksFileExists(const std::string& programDir, const std::string& name) {
     return IsRegularFile(paths.settingsFile) && IsRegularFile(paths.treeFile);
 }
 
-Workspace::PairStamp StampLinksFile(const std::string& programDir, const std::string& name) {
+LinksDocument::PairStamp StampLinksFile(const std::string& programDir, const std::string& name) {
     const FolderLock lock = LockPairs(programDir, name, FolderLock::Mode::Shared);
     return StampPaths(Readable(PathsOf(programDir, name)), name);
 }
 
-void LoadLinksFile(Workspace& ws, Prompts& prompts, const std::string& name) {
+void LinksDocument::Load(const std::string& programDir, const std::vector<std::string>& fontFaces,
+                         Prompts& prompts, const std::string& name) {
     CheckNameStaysInFolder(name);
     // The tree is about to be replaced, even by a load that fails part-way: nothing recorded
     // about the old one may be undone on the new.
-    ws.history.Clear();
-    ws.charset = TextCharset::Windows1252;
+    history_.Clear();
+    charset_ = TextCharset::Windows1252;
     bool missing = false;
     std::optional<std::string> unknownCharset;
     {
-        const FolderLock lock = LockPairs(ws.programDir, name, FolderLock::Mode::Shared);
-        const LinksFilePaths paths = PathsOf(ws.programDir, name);
+        const FolderLock lock = LockPairs(programDir, name, FolderLock::Mode::Shared);
+        const LinksFilePaths paths = PathsOf(programDir, name);
         const LinksFilePaths readable = Readable(paths);
         const bool haveSettings = IsRegularFile(readable.settingsFile);
         const bool haveTree = IsRegularFile(readable.treeFile);
-        ws.onDisk = StampPaths(readable, name);
+        onDisk_ = StampPaths(readable, name);
         if (!haveSettings || !haveTree) {
             missing = true;
             // The one file that is there is about to be replaced without having been read.
             if (haveSettings)
-                ws.unreadFiles.insert(paths.settingsFile);
+                unreadFiles_.insert(paths.settingsFile);
             if (haveTree)
-                ws.unreadFiles.insert(paths.treeFile);
+                unreadFiles_.insert(paths.treeFile);
         } else {
             CheckLoadable(readable, name);
-            LinkTree::Rebuild rebuild(ws.tree);
+            LinkTree::Rebuild rebuild(tree_);
             // The old nodes go first: the new ones take their memory.
-            ws.tree.Clear();
+            tree_.Clear();
             // Until both files have been read through, neither may be replaced without a copy.
-            ws.unreadFiles.insert(paths.treeFile);
-            ws.unreadFiles.insert(paths.settingsFile);
+            unreadFiles_.insert(paths.treeFile);
+            unreadFiles_.insert(paths.settingsFile);
             // A second thread reads the tree file and then the settings file, while this one
             // makes the nodes as the tree file's bytes come in and waits for the kinds only
             // when every node is in.
@@ -416,7 +418,7 @@ void LoadLinksFile(Workspace& ws, Prompts& prompts, const std::string& name) {
             };
             std::future<std::optional<ProfileFile>> settingsRead = Beside(readFiles);
             // A links file opens with every node open.
-            const bool highBytes = ReadTreeFile(ws.tree, treeBytes, readable.treeFile, true, [&] {
+            const bool highBytes = ReadTreeFile(tree_, treeBytes, readable.treeFile, true, [&] {
                 settingsRead.wait();
                 return &kinds;
             });
@@ -425,17 +427,17 @@ void LoadLinksFile(Workspace& ws, Prompts& prompts, const std::string& name) {
             const auto charset = MarkedCharset(settings);
             if (!charset)
                 unknownCharset = std::string(*settings.Find(TextSection, CharsetKey));
-            ws.charset = charset.value_or(TextCharset::Windows1252);
-            if (ws.charset == TextCharset::Windows1252) {
+            charset_ = charset.value_or(TextCharset::Windows1252);
+            if (charset_ == TextCharset::Windows1252) {
                 if (highBytes)
-                    DecodeWindows1252Texts(ws.tree);
+                    DecodeWindows1252Texts(tree_);
                 if (const std::string rest = settings.Text(); HasHighByte(rest))
                     settings = ProfileFile::Parse(Windows1252ToUtf8(rest));
             }
-            ReadPageSettings(settings, ws.settings, ws.fontFaces);
+            ReadPageSettings(settings, settings_, fontFaces);
             if (read) {
-                ws.unreadFiles.erase(paths.treeFile);
-                ws.unreadFiles.erase(paths.settingsFile);
+                unreadFiles_.erase(paths.treeFile);
+                unreadFiles_.erase(paths.settingsFile);
             }
         }
     }
@@ -443,21 +445,32 @@ void LoadLinksFile(Workspace& ws, Prompts& prompts, const std::string& name) {
         prompts.message(UnknownCharsetMessage(name, *unknownCharset));
     if (missing) {
         prompts.message(std::string(MissingDataFilesMessage));
-        ws.tree.BuildDefaultTree();
-        SaveLinksFile(ws, name);
+        tree_.BuildDefaultTree();
+        Save(programDir, name);
     }
-    FinishLoad(ws);
+    FinishLoad(tree_);
+    modified_ = false;
 }
 
-bool SaveLinksFile(Workspace& ws, const std::string& name, const Workspace::PairStamp* expected) {
-    CheckNameStaysInFolder(name);
-    const FolderLock lock = LockPairs(ws.programDir, name, FolderLock::Mode::Exclusive);
-    const LinksFilePaths paths = PathsOf(ws.programDir, name);
+void LoadLinksFile(Workspace& ws, Prompts& prompts, const std::string& name) {
+    ws.document.Load(ws.programDir, ws.fontFaces, prompts, name);
+}
+
+namespace {
+
+// Writes tree and pageSettings as links file `name`, as LinksDocument::Save says, in the character
+// set `current` or UTF-8 where it must; the files KeepsCopyOnSave names are kept beside as ".bak".
+// Gives the character set written, or nothing when `expected` no longer holds.
+std::optional<TextCharset> WritePair(const std::string& programDir, const std::string& name,
+                                     const LinkTree& tree, const PageSettings& pageSettings,
+                                     TextCharset current, const LinksDocument& document,
+                                     const LinksDocument::PairStamp* expected) {
+    const LinksFilePaths paths = PathsOf(programDir, name);
     if (expected) {
         // Files removed meanwhile hold nothing a save could overwrite.
-        const Workspace::PairStamp now = StampPaths(Readable(paths), name);
+        const LinksDocument::PairStamp now = StampPaths(Readable(paths), name);
         if (now != *expected && (now.tree.exists || now.settings.exists))
-            return false;
+            return std::nullopt;
     }
     const std::string settingsFailure = "Unable to write to " + paths.settingsFile;
     const std::string treeFailure = "Cannot create file " + paths.treeFile;
@@ -478,10 +491,10 @@ bool SaveLinksFile(Workspace& ws, const std::string& name, const Workspace::Pair
             if (onDisk != TextCharset::Utf8)
                 if (const std::string rest = settings.Text(); HasHighByte(rest))
                     settings = ProfileFile::Parse(Windows1252ToUtf8(rest));
-            WritePageSettings(settings, ws.settings);
+            WritePageSettings(settings, pageSettings);
             settings.WriteString(TextSection, CharsetKey, Utf8Mark);
         } else {
-            PageSettings stored = ws.settings;
+            PageSettings stored = pageSettings;
             ForEachText(stored, [](std::string& text) {
                 text = InCharset(text, TextCharset::Windows1252);
             });
@@ -495,12 +508,12 @@ bool SaveLinksFile(Workspace& ws, const std::string& name, const Workspace::Pair
         // of the settings file counts first, as if it had been made first.
         std::future<void> settingsWritten = Beside([&] {
             settingsOut->Write(settings.Text());
-            WriteKinds(ws.tree, *settingsOut);
+            WriteKinds(tree, *settingsOut);
             settingsOut->Finish();
         });
         bool fits = false;
         try {
-            fits = WriteTreeFile(ws.tree, *treeOut, charset);
+            fits = WriteTreeFile(tree, *treeOut, charset);
         } catch (...) {
             settingsWritten.get();
             throw;
@@ -513,8 +526,8 @@ bool SaveLinksFile(Workspace& ws, const std::string& name, const Workspace::Pair
     };
     // A UTF-8 file stays UTF-8; a Windows-1252 one becomes UTF-8 at its first text that does not
     // fit. The files of an attempt that found one are removed before the next is made.
-    TextCharset charset = ws.charset == TextCharset::Utf8 || onDisk == TextCharset::Utf8 ||
-                                  !PageSettingsFitWindows1252(ws.settings)
+    TextCharset charset = current == TextCharset::Utf8 || onDisk == TextCharset::Utf8 ||
+                                  !PageSettingsFitWindows1252(pageSettings)
                               ? TextCharset::Utf8
                               : TextCharset::Windows1252;
     if (!writeFiles(charset)) {
@@ -526,7 +539,7 @@ bool SaveLinksFile(Workspace& ws, const std::string& name, const Workspace::Pair
 
     // Both new files are complete: keep a copy of what was never read, then replace the pair.
     for (const std::string* target : {&paths.settingsFile, &paths.treeFile})
-        if (ws.unreadFiles.contains(*target) && IsRegularFile(*target))
+        if (document.KeepsCopyOnSave(*target) && IsRegularFile(*target))
             CopyFileAtomically(*target, *target + ".bak",
                                target == &paths.settingsFile ? settingsFailure : treeFailure);
     {
@@ -536,13 +549,62 @@ bool SaveLinksFile(Workspace& ws, const std::string& name, const Workspace::Pair
     settingsOut->Disown();
     treeOut->Disown();
     FinishPair(pair, settingsFailure);
-    ws.unreadFiles.erase(paths.settingsFile);
-    ws.unreadFiles.erase(paths.treeFile);
-    ws.onDisk = StampPaths(paths, name);
-    ws.charset = charset;
-    ws.history.MarkClean();
-    ws.modified = false;
+    return charset;
+}
+
+// The tree `to` made the same as `from`, nodes, expansion and selection, in one rebuild.
+void CopyTree(const LinkTree& from, LinkTree& to) {
+    LinkTree::Rebuild rebuild(to);
+    to.Clear();
+    for (int row = 0; row < from.TopLevelCount(); ++row)
+        InsertSubtree(to, {row}, CopySubtree(from, from.TopLevel(row)));
+    if (const LinkNode* selected = from.Selected())
+        to.SetSelected(to.NodeAt(from.AbsoluteIndex(selected)));
+}
+
+} // namespace
+
+void LinksDocument::Saved(const std::string& programDir, const std::string& name,
+                          TextCharset charset) {
+    const LinksFilePaths paths = PathsOf(programDir, name);
+    unreadFiles_.erase(paths.settingsFile);
+    unreadFiles_.erase(paths.treeFile);
+    onDisk_ = StampPaths(paths, name);
+    charset_ = charset;
+    history_.MarkClean();
+    modified_ = false;
+}
+
+bool LinksDocument::Save(const std::string& programDir, const std::string& name,
+                         const PairStamp* expected) {
+    CheckNameStaysInFolder(name);
+    const FolderLock lock = LockPairs(programDir, name, FolderLock::Mode::Exclusive);
+    const auto charset = WritePair(programDir, name, tree_, settings_, charset_, *this, expected);
+    if (!charset)
+        return false;
+    Saved(programDir, name, *charset);
     return true;
+}
+
+void LinksDocument::SaveAsNew(const std::string& programDir, const std::string& name,
+                              const std::function<void(LinkTree&)>& build) {
+    CheckNameStaysInFolder(name);
+    LinkTree made;
+    build(made);
+    {
+        const FolderLock lock = LockPairs(programDir, name, FolderLock::Mode::Exclusive);
+        // A new links file is Windows-1252 while its texts fit.
+        const auto charset =
+            WritePair(programDir, name, made, settings_, TextCharset::Windows1252, *this, nullptr);
+        history_.Clear(); // the commands were about the tree now replaced
+        Saved(programDir, name, *charset);
+    }
+    CopyTree(made, tree_);
+}
+
+bool SaveLinksFile(Workspace& ws, const std::string& name,
+                   const LinksDocument::PairStamp* expected) {
+    return ws.document.Save(ws.programDir, name, expected);
 }
 
 void RemoveLinksFiles(const std::string& programDir, const std::string& name) {

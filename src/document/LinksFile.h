@@ -36,10 +36,10 @@ void LoadLinksFile(Workspace& ws, Prompts& prompts, const std::string& name);
 // With `expected`, the save goes ahead only while the files on disk are still as stamped there, or
 // gone (checked under the lock); otherwise it writes nothing and gives false.
 bool SaveLinksFile(Workspace& ws, const std::string& name,
-                   const Workspace::PairStamp* expected = nullptr);
+                   const LinksDocument::PairStamp* expected = nullptr);
 
 // The stamp of links file `name`'s files as they are on disk now.
-Workspace::PairStamp StampLinksFile(const std::string& programDir, const std::string& name);
+LinksDocument::PairStamp StampLinksFile(const std::string& programDir, const std::string& name);
 
 // The character set a settings file's mark names: Windows-1252 where there is none, nothing for
 // a set the program does not know.
@@ -51,7 +51,7 @@ void DecodeWindows1252Texts(LinkTree& tree);
 
 // The character set the current texts are saved in: the links file's own, or UTF-8 once some
 // text or page setting no longer fits Windows-1252. The pages are written in it too.
-TextCharset CharsetForTexts(const Workspace& ws);
+TextCharset CharsetForTexts(const LinksDocument& document);
 
 // What a load tells about a settings file that names a character set the program does not know.
 std::string UnknownCharsetMessage(const std::string& name, std::string_view charset);

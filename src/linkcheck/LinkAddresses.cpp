@@ -16,24 +16,6 @@ bool IsLinkAddress(const LinkNode* node) {
            node->Parent()->Kind() == NodeKind::LinkTitle;
 }
 
-// Several text commands undone and redone as one: undone last first.
-Command Group(std::vector<Command> parts) {
-    auto shared = std::make_shared<const std::vector<Command>>(std::move(parts));
-    std::size_t weight = 0;
-    for (const Command& part : *shared)
-        weight += part.weight;
-    return {"Use New Address",
-            [shared] {
-                for (auto it = shared->rbegin(); it != shared->rend(); ++it)
-                    it->undo();
-            },
-            [shared] {
-                for (const Command& part : *shared)
-                    part.redo();
-            },
-            weight};
-}
-
 } // namespace
 
 bool IsWebAddress(std::string_view address) {
@@ -68,8 +50,8 @@ LinkNode* FirstLinkWithAddress(const LinkTree& tree, std::string_view address) {
     return found;
 }
 
-std::optional<Command>
-UseNewAddresses(LinkTree& tree, const std::vector<std::pair<std::string, std::string>>& moves) {
+CommandPtr UseNewAddresses(LinkTree& tree,
+                           const std::vector<std::pair<std::string, std::string>>& moves) {
     std::unordered_map<std::string_view, std::string> newText;
     for (const auto& [from, to] : moves)
         newText.emplace(from, OneLine(to));
@@ -83,25 +65,21 @@ UseNewAddresses(LinkTree& tree, const std::vector<std::pair<std::string, std::st
         }
     });
     if (nodes.empty())
-        return std::nullopt;
-    std::vector<Command> parts;
+        return nullptr;
+    std::vector<CommandPtr> parts;
     parts.reserve(nodes.size());
-    for (LinkNode* node : nodes) {
-        std::string old(node->Text());
-        tree.SetText(node, newText.at(old));
-        parts.push_back(TextCommand(tree, "Use New Address", node, std::move(old)));
-    }
-    return Group(std::move(parts));
+    for (const LinkNode* node : nodes)
+        parts.push_back(TextCommand(tree, "Use New Address", node,
+                                    newText.at(std::string(node->Text())), false));
+    return GroupCommands("Use New Address", std::move(parts));
 }
 
-std::optional<Command> UseNewAddress(LinkTree& tree, LinkNode* link, const std::string& address) {
-    auto* node = const_cast<LinkNode*>(AddressOfLink(link));
-    const std::string text = OneLine(address);
+CommandPtr UseNewAddress(LinkTree& tree, const LinkNode* link, const std::string& address) {
+    const LinkNode* node = AddressOfLink(link);
+    std::string text = OneLine(address);
     if (!node || node->Text() == text)
-        return std::nullopt;
-    std::string old(node->Text());
-    tree.SetText(node, text);
-    return TextCommand(tree, "Use New Address", node, std::move(old));
+        return nullptr;
+    return TextCommand(tree, "Use New Address", node, std::move(text), false);
 }
 
 } // namespace quillory

@@ -24,12 +24,13 @@ const LinkNode* AddressOfLink(const LinkNode* node);
 // The first link title whose address is exactly `address`, or nullptr.
 LinkNode* FirstLinkWithAddress(const LinkTree& tree, std::string_view address);
 
-// Gives every link whose address is one of the old texts the matching new text, as one command
-// labelled "Use New Address" (undone as one). Nothing, and no change, when no link has any of
-// the old addresses. New texts are made one line as every text of the tree is.
-std::optional<Command>
-UseNewAddresses(LinkTree& tree, const std::vector<std::pair<std::string, std::string>>& moves);
+// The command that gives every link whose address is one of the old texts the matching new text,
+// labelled "Use New Address" (undone as one); applied, it leaves the selection where it is.
+// Nothing when no link has any of the old addresses. New texts are made one line as every text
+// of the tree is.
+CommandPtr UseNewAddresses(LinkTree& tree,
+                           const std::vector<std::pair<std::string, std::string>>& moves);
 // The same for one link's address node only.
-std::optional<Command> UseNewAddress(LinkTree& tree, LinkNode* link, const std::string& address);
+CommandPtr UseNewAddress(LinkTree& tree, const LinkNode* link, const std::string& address);
 
 } // namespace quillory

@@ -112,14 +112,12 @@ std::optional<DropPlace> PlaceOfDrop(const LinkTree& tree, const LinkNode* s, co
     }
 }
 
-bool DropOnto(LinkTree& tree, LinkNode* s, LinkNode* t, const Recorder& record) {
+bool DropOnto(LinkTree& tree, LinkNode* s, LinkNode* t, const Applier& apply) {
     const auto place = PlaceOfDrop(tree, s, t);
     if (!place)
         return false;
-    Command move = MoveCommand(tree, "Move", s, place->dest, place->mode,
-                               [&tree](LinkNode* moved) { tree.Expand(moved, true); });
-    if (record)
-        record(std::move(move));
+    ApplyThrough(apply, MoveCommand(tree, "Move", s, place->dest, place->mode,
+                                    [&tree](LinkNode* moved) { tree.Expand(moved, true); }));
     return true;
 }
 

@@ -24,7 +24,7 @@ struct DropPlace {
 std::optional<DropPlace> PlaceOfDrop(const LinkTree& tree, const LinkNode* s, const LinkNode* t);
 
 // Moves s for a drop on t (one that AcceptsDrop took) and opens s with everything below it, as
-// one command handed to record. True when a move was made.
-bool DropOnto(LinkTree& tree, LinkNode* s, LinkNode* t, const Recorder& record = {});
+// one command handed to apply. True when a move was made.
+bool DropOnto(LinkTree& tree, LinkNode* s, LinkNode* t, const Applier& apply = ApplyUnrecorded);
 
 } // namespace quillory

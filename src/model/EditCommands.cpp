@@ -22,17 +22,20 @@ bool IsLinkCategory(const LinkNode* node) {
     return IsTopLevel(node, NodeKind::Category) && node->Row() != 0;
 }
 
-// Adds an entry with its address and description under the selected node, then opens the
-// selected node with everything in it.
-LinkNode* AddEntry(LinkTree& tree, NodeKind kind, std::string_view title, NodeKind addressKind,
-                   std::string_view address, NodeKind descriptionKind,
-                   const std::vector<std::string>& descriptionLines) {
-    LinkNode* selected = tree.Selected();
-    LinkNode* entry = tree.AddChild(selected, Trim(title), kind);
-    LinkNode* addressNode = tree.AddChild(entry, Trim(address), addressKind);
-    tree.AddSibling(addressNode, BuildDescription(descriptionLines), descriptionKind);
-    tree.Expand(selected, true);
-    return entry;
+// A new entry with its address and description, as the last child of the selected node, which
+// then opens with everything in it.
+LinkNode* AddEntry(LinkTree& tree, const Applier& apply, const char* label, NodeKind kind,
+                   std::string_view title, NodeKind addressKind, std::string_view address,
+                   NodeKind descriptionKind, const std::vector<std::string>& descriptionLines) {
+    const LinkNode* selected = tree.Selected();
+    NodePath path = PathOf(selected);
+    path.push_back(selected->ChildCount());
+    Subtree entry;
+    entry.rows = {{0, kind, false, Trim(title)},
+                  {1, addressKind, false, Trim(address)},
+                  {1, descriptionKind, false, BuildDescription(descriptionLines)}};
+    ApplyThrough(apply, InsertCommand(tree, label, path, std::move(entry), true));
+    return NodeAtPath(tree, path);
 }
 
 } // namespace
@@ -95,27 +98,30 @@ bool CanAddEmailAddress(const LinkTree& tree) {
     return IsTopLevel(tree.Selected(), NodeKind::AddressBook);
 }
 
-LinkNode* AddCategory(LinkTree& tree, std::string_view name) {
+LinkNode* AddCategory(LinkTree& tree, std::string_view name, const Applier& apply) {
     if (!CanAddCategory(tree))
         return nullptr;
-    LinkNode* selected = tree.Selected();
-    return tree.InsertBefore(tree.NextSibling(selected), Trim(name), NodeKind::Category);
+    const NodePath path{tree.Selected()->Row() + 1};
+    Subtree category;
+    category.rows = {{0, NodeKind::Category, false, Trim(name)}};
+    ApplyThrough(apply, InsertCommand(tree, "Add Category", path, std::move(category)));
+    return NodeAtPath(tree, path);
 }
 
 LinkNode* AddLink(LinkTree& tree, std::string_view title, std::string_view address,
-                  const std::vector<std::string>& descriptionLines) {
+                  const std::vector<std::string>& descriptionLines, const Applier& apply) {
     if (!CanAddLink(tree))
         return nullptr;
-    return AddEntry(tree, NodeKind::LinkTitle, title, NodeKind::LinkAddress, address,
-                    NodeKind::LinkDescription, descriptionLines);
+    return AddEntry(tree, apply, "Add Link", NodeKind::LinkTitle, title, NodeKind::LinkAddress,
+                    address, NodeKind::LinkDescription, descriptionLines);
 }
 
 LinkNode* AddEmailAddress(LinkTree& tree, std::string_view name, std::string_view email,
-                          const std::vector<std::string>& descriptionLines) {
+                          const std::vector<std::string>& descriptionLines, const Applier& apply) {
     if (!CanAddEmailAddress(tree))
         return nullptr;
-    return AddEntry(tree, NodeKind::Person, name, NodeKind::EmailAddress, email,
-                    NodeKind::PersonDescription, descriptionLines);
+    return AddEntry(tree, apply, "Add Email Address", NodeKind::Person, name,
+                    NodeKind::EmailAddress, email, NodeKind::PersonDescription, descriptionLines);
 }
 
 std::optional<std::string> DeleteQuestion(const LinkTree& tree) {
@@ -142,11 +148,11 @@ std::optional<std::string> DeleteQuestion(const LinkTree& tree) {
     }
 }
 
-bool DeleteItem(LinkTree& tree, Prompts& prompts, const Recorder& record) {
+bool DeleteItem(LinkTree& tree, Prompts& prompts, const Applier& apply) {
     const auto question = DeleteQuestion(tree);
     if (!question || prompts.confirm(*question) != Prompts::Answer::Yes)
         return false;
-    record(DeleteCommand(tree, "Delete Item", tree.Selected()));
+    ApplyThrough(apply, DeleteCommand(tree, "Delete Item", tree.Selected()));
     if (tree.TopLevelCount() == 0)
         throw Error("Invalid index"); // the deletion stands: a hand-made tree of one entry
     return true;
@@ -156,7 +162,7 @@ bool CanRename(const LinkTree& tree, const LinkNode* node) {
     return node && tree.AbsoluteIndex(node) != 0 && node->Kind() != NodeKind::AddressBook;
 }
 
-bool Rename(LinkTree& tree, LinkNode* node, std::string_view entered) {
+bool Rename(LinkTree& tree, const LinkNode* node, std::string_view entered, const Applier& apply) {
     if (entered == node->Text())
         return false;
     std::string text = Trim(OneLine(entered));
@@ -164,7 +170,7 @@ bool Rename(LinkTree& tree, LinkNode* node, std::string_view entered) {
         text = IsDescription(node->Kind()) ? std::string(NoDescText) : node->Text();
     if (text == node->Text())
         return false;
-    tree.SetText(node, std::move(text));
+    ApplyThrough(apply, TextCommand(tree, "Rename", node, std::move(text)));
     return true;
 }
 

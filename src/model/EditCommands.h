@@ -39,25 +39,30 @@ bool CanAddCategory(const LinkTree& tree);
 bool CanAddLink(const LinkTree& tree);
 bool CanAddEmailAddress(const LinkTree& tree);
 
-// The Add commands, on the selected node; each returns the node it added, or nullptr when the
-// selected node is no place for it (see CanAdd...). Texts are trimmed here.
-LinkNode* AddCategory(LinkTree& tree, std::string_view name);
+// The Add commands, on the selected node: each makes its command and hands it to apply, then
+// returns the node it added, or nullptr when the selected node is no place for it (see
+// CanAdd...). Texts are trimmed here; the selection stays where it is.
+LinkNode* AddCategory(LinkTree& tree, std::string_view name,
+                      const Applier& apply = ApplyUnrecorded);
 LinkNode* AddLink(LinkTree& tree, std::string_view title, std::string_view address,
-                  const std::vector<std::string>& descriptionLines);
+                  const std::vector<std::string>& descriptionLines,
+                  const Applier& apply = ApplyUnrecorded);
 LinkNode* AddEmailAddress(LinkTree& tree, std::string_view name, std::string_view email,
-                          const std::vector<std::string>& descriptionLines);
+                          const std::vector<std::string>& descriptionLines,
+                          const Applier& apply = ApplyUnrecorded);
 
 // The question Delete Item asks about the selected node, or nothing when it cannot be deleted.
 std::optional<std::string> DeleteQuestion(const LinkTree& tree);
-// Asks, and on Yes deletes the selected node with its subtree as one command handed to record,
-// and selects the
-// first node, which fails with "Invalid index" when the deletion left the tree empty (the
-// deletion stands). True when something was deleted.
-bool DeleteItem(LinkTree& tree, Prompts& prompts, const Recorder& record);
+// Asks, and on Yes deletes the selected node with its subtree as one command handed to apply,
+// and selects the first node, which fails with "Invalid index" when the deletion left the tree
+// empty (the deletion stands). True when something was deleted.
+bool DeleteItem(LinkTree& tree, Prompts& prompts, const Applier& apply = ApplyUnrecorded);
 
 // Whether a node's text may be edited in place: not the first node, not the address book.
 bool CanRename(const LinkTree& tree, const LinkNode* node);
-// Gives the node the text entered in place, by the rename rules. True when its text changed.
-bool Rename(LinkTree& tree, LinkNode* node, std::string_view entered);
+// Gives the node the text entered in place, by the rename rules, as a command handed to apply.
+// True when its text changed.
+bool Rename(LinkTree& tree, const LinkNode* node, std::string_view entered,
+            const Applier& apply = ApplyUnrecorded);
 
 } // namespace quillory

@@ -51,26 +51,24 @@ std::vector<int> SortedOrder(const LinkTree& tree, const LinkNode* parent, NodeK
 
 namespace {
 
-bool Sort(LinkTree& tree, const Recorder& record, const char* label, LinkNode* parent,
-          NodeKind kind, int firstRow) {
+bool Sort(LinkTree& tree, const Applier& apply, const char* label, LinkNode* parent, NodeKind kind,
+          int firstRow) {
     std::vector<int> order = SortedOrder(tree, parent, kind, firstRow);
     if (std::is_sorted(order.begin(), order.end()))
         return false;
-    Command command = ReorderCommand(tree, label, parent, std::move(order));
-    if (record)
-        record(std::move(command));
+    ApplyThrough(apply, ReorderCommand(tree, label, parent, std::move(order)));
     return true;
 }
 
 } // namespace
 
-bool SortLinksByTitle(LinkTree& tree, const Recorder& record) {
+bool SortLinksByTitle(LinkTree& tree, const Applier& apply) {
     LinkNode* category = CategoryOfSelection(tree);
-    return category && Sort(tree, record, "Sort Links by Title", category, NodeKind::LinkTitle, 0);
+    return category && Sort(tree, apply, "Sort Links by Title", category, NodeKind::LinkTitle, 0);
 }
 
-bool SortCategories(LinkTree& tree, const Recorder& record) {
-    return Sort(tree, record, "Sort Categories", nullptr, NodeKind::Category, 1);
+bool SortCategories(LinkTree& tree, const Applier& apply) {
+    return Sort(tree, apply, "Sort Categories", nullptr, NodeKind::Category, 1);
 }
 
 } // namespace quillory

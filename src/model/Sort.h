@@ -20,12 +20,12 @@ std::vector<int> SortedOrder(const LinkTree& tree, const LinkNode* parent, NodeK
                              int firstRow = 0);
 
 // Sort Links by Title: sorts the main links of CategoryOfSelection by title, each with its
-// address, description and minor links, as one command handed to record. False, with nothing
+// address, description and minor links, as one command handed to apply. False, with nothing
 // done, when no category is selected or its links stand in order already.
-bool SortLinksByTitle(LinkTree& tree, const Recorder& record);
-// Sort Categories: sorts the categories by name, as one command handed to record. The first node
+bool SortLinksByTitle(LinkTree& tree, const Applier& apply = ApplyUnrecorded);
+// Sort Categories: sorts the categories by name, as one command handed to apply. The first node
 // (About) and the address book keep their places. False, with nothing done, when they stand in
 // order already.
-bool SortCategories(LinkTree& tree, const Recorder& record);
+bool SortCategories(LinkTree& tree, const Applier& apply = ApplyUnrecorded);
 
 } // namespace quillory

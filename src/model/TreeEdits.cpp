@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace quillory {
@@ -137,47 +138,83 @@ void DeleteAt(LinkTree& tree, const NodePath& path) {
 
 } // namespace
 
-Command InsertCommand(LinkTree& tree, std::string label, const LinkNode* inserted) {
-    const NodePath path = PathOf(inserted);
-    auto copy = std::make_shared<const Subtree>(CopySubtree(tree, inserted));
-    const std::size_t weight = copy->Weight();
-    return {std::move(label),
-            [&tree, path] {
-                DeleteAt(tree, path);
-                SelectNear(tree, path);
-            },
-            [&tree, path, copy] { tree.SetSelected(InsertSubtree(tree, path, *copy)); }, weight};
-}
+namespace {
 
-Command DeleteCommand(LinkTree& tree, std::string label, LinkNode* node) {
-    const NodePath path = PathOf(node);
-    auto copy = std::make_shared<const Subtree>(CopySubtree(tree, node));
-    const std::size_t weight = copy->Weight();
-    const auto remove = [&tree, path] {
-        DeleteAt(tree, path);
+class InsertSubtreeCommand final : public Command {
+public:
+    InsertSubtreeCommand(LinkTree& tree, std::string label, NodePath path, Subtree subtree,
+                         bool openParent)
+        : Command(std::move(label)), tree_(tree), path_(std::move(path)),
+          subtree_(std::move(subtree)), openParent_(openParent) {}
+    void Redo() override {
+        LinkNode* top = InsertSubtree(tree_, path_, subtree_);
+        if (openParent_ && top && top->Parent())
+            tree_.Expand(top->Parent(), true);
+    }
+    void Undo() override {
+        DeleteAt(tree_, path_);
+        SelectNear(tree_, path_);
+    }
+    void SelectChanged() override { SelectAt(tree_, path_); }
+    std::size_t Weight() const override { return subtree_.Weight(); }
+
+private:
+    LinkTree& tree_;
+    NodePath path_;
+    Subtree subtree_;
+    bool openParent_;
+};
+
+class DeleteSubtreeCommand final : public Command {
+public:
+    DeleteSubtreeCommand(LinkTree& tree, std::string label, const LinkNode* node)
+        : Command(std::move(label)), tree_(tree), path_(PathOf(node)),
+          subtree_(CopySubtree(tree, node)) {}
+    void Redo() override {
+        DeleteAt(tree_, path_);
         // The first node by its row: a pre-order number would renumber the whole tree.
-        if (tree.TopLevelCount() > 0)
-            tree.SetSelected(tree.TopLevel(0));
-    };
-    remove();
-    return {std::move(label),
-            [&tree, path, copy] { tree.SetSelected(InsertSubtree(tree, path, *copy)); }, remove,
-            weight};
-}
+        if (tree_.TopLevelCount() > 0)
+            tree_.SetSelected(tree_.TopLevel(0));
+    }
+    void Undo() override { tree_.SetSelected(InsertSubtree(tree_, path_, subtree_)); }
+    std::size_t Weight() const override { return subtree_.Weight(); }
 
-Command TextCommand(LinkTree& tree, std::string label, const LinkNode* node, std::string oldText) {
-    const NodePath path = PathOf(node);
-    auto texts = std::make_shared<const std::pair<std::string, std::string>>(
-        std::move(oldText), std::string(node->Text()));
-    const auto setText = [&tree, path, texts](bool old) {
-        if (LinkNode* n = NodeAtPath(tree, path)) {
-            tree.SetText(n, old ? texts->first : texts->second);
-            tree.SetSelected(n);
+private:
+    LinkTree& tree_;
+    NodePath path_;
+    Subtree subtree_;
+};
+
+class SetTextCommand final : public Command {
+public:
+    SetTextCommand(LinkTree& tree, std::string label, const LinkNode* node, std::string newText,
+                   bool selects)
+        : Command(std::move(label)), tree_(tree), path_(PathOf(node)), oldText_(node->Text()),
+          newText_(std::move(newText)), selects_(selects) {}
+    void Redo() override {
+        if (LinkNode* n = NodeAtPath(tree_, path_))
+            tree_.SetText(n, newText_);
+    }
+    void Undo() override {
+        if (LinkNode* n = NodeAtPath(tree_, path_)) {
+            tree_.SetText(n, oldText_);
+            tree_.SetSelected(n);
         }
-    };
-    return {std::move(label), [setText] { setText(true); }, [setText] { setText(false); },
-            texts->first.capacity() + texts->second.capacity()};
-}
+    }
+    void SelectChanged() override {
+        if (selects_)
+            SelectAt(tree_, path_);
+    }
+    std::size_t Weight() const override { return oldText_.capacity() + newText_.capacity(); }
+
+private:
+    LinkTree& tree_;
+    NodePath path_;
+    std::string oldText_, newText_;
+    bool selects_;
+};
+
+} // namespace
 
 namespace {
 
@@ -226,42 +263,134 @@ void MoveBetween(LinkTree& tree, const MoveSide& from, const MoveSide& to, bool 
     tree.SetSelected(node);
 }
 
+class MoveNodeCommand final : public Command {
+public:
+    MoveNodeCommand(LinkTree& tree, std::string label, const LinkNode* node, const LinkNode* dest,
+                    MoveMode mode, std::function<void(LinkNode*)> afterMove)
+        : Command(std::move(label)), tree_(tree), from_(PathOf(node)),
+          dest_(dest ? std::optional<NodePath>(PathOf(dest)) : std::nullopt), mode_(mode),
+          afterMove_(std::move(afterMove)) {}
+
+    // The tree stands as it stood when the command was made: the node and its destination are
+    // where their paths say.
+    void Redo() override {
+        LinkNode* node = NodeAtPath(tree_, from_);
+        LinkNode* dest = dest_ ? NodeAtPath(tree_, *dest_) : nullptr;
+        if (!node || (dest_ && !dest))
+            return;
+        LinkNode* oldParent = node->Parent();
+        LinkNode* newParent = NewParentOf(dest, mode_);
+        if (!before_)
+            before_ = ReadSide(node, oldParent, newParent);
+        tree_.MoveTo(node, dest, mode_);
+        if (afterMove_)
+            afterMove_(node);
+        if (!after_)
+            after_ = ReadSide(node, oldParent, newParent);
+        else
+            GiveStates(node, oldParent, node->Parent(), *after_);
+    }
+    void Undo() override {
+        if (before_ && after_)
+            MoveBetween(tree_, *after_, *before_, true);
+    }
+    void SelectChanged() override {
+        if (after_)
+            SelectAt(tree_, after_->path);
+    }
+    std::size_t Weight() const override {
+        const auto sideWeight = [](const std::optional<MoveSide>& side) {
+            return side ? side->subtree.size() / 8 + side->path.size() * sizeof(int) : 0;
+        };
+        return sideWeight(before_) + sideWeight(after_) +
+               (from_.size() + (dest_ ? dest_->size() : 0)) * sizeof(int);
+    }
+
+private:
+    // The moved nodes' and both parents' expansion states as a side had them.
+    void GiveStates(LinkNode* node, LinkNode* oldParent, LinkNode* newParent,
+                    const MoveSide& side) {
+        std::size_t i = 0;
+        for (LinkNode* n = node; n && i < side.subtree.size(); n = LinkTree::NextInSubtree(n, node))
+            tree_.SetExpanded(n, side.subtree[i++]);
+        if (newParent)
+            tree_.SetExpanded(newParent, side.newParent);
+        if (oldParent)
+            tree_.SetExpanded(oldParent, side.oldParent);
+    }
+
+    LinkTree& tree_;
+    NodePath from_;
+    std::optional<NodePath> dest_;
+    MoveMode mode_;
+    std::function<void(LinkNode*)> afterMove_;
+    std::optional<MoveSide> before_, after_;
+};
+
+class ReorderChildrenCommand final : public Command {
+public:
+    ReorderChildrenCommand(LinkTree& tree, std::string label, const LinkNode* parent,
+                           std::vector<int> order)
+        : Command(std::move(label)), tree_(tree), path_(PathOf(parent)), order_(std::move(order)),
+          inverse_(order_.size()) {
+        for (std::size_t i = 0; i < order_.size(); ++i)
+            inverse_[static_cast<std::size_t>(order_[i])] = static_cast<int>(i);
+    }
+    void Redo() override { Reorder(order_); }
+    void Undo() override {
+        Reorder(inverse_);
+        SelectChanged();
+    }
+    void SelectChanged() override {
+        if (!path_.empty())
+            SelectAt(tree_, path_);
+    }
+    std::size_t Weight() const override {
+        return (order_.capacity() + inverse_.capacity()) * sizeof(int);
+    }
+
+private:
+    void Reorder(const std::vector<int>& order) {
+        LinkNode* parent = NodeAtPath(tree_, path_);
+        if (!path_.empty() && !parent)
+            return;
+        tree_.ReorderChildren(parent, order);
+    }
+
+    LinkTree& tree_;
+    NodePath path_;
+    std::vector<int> order_, inverse_;
+};
+
 } // namespace
 
-Command MoveCommand(LinkTree& tree, std::string label, LinkNode* node, LinkNode* dest,
-                    MoveMode mode, const std::function<void(LinkNode*)>& afterMove) {
-    LinkNode* oldParent = node->Parent();
-    LinkNode* newParent = NewParentOf(dest, mode);
-    auto before = std::make_shared<const MoveSide>(ReadSide(node, oldParent, newParent));
-    tree.MoveTo(node, dest, mode);
-    if (afterMove)
-        afterMove(node);
-    auto after = std::make_shared<const MoveSide>(ReadSide(node, oldParent, newParent));
-    const std::size_t weight = (before->subtree.size() + after->subtree.size()) / 8 +
-                               (before->path.size() + after->path.size()) * sizeof(int);
-    return {std::move(label), [&tree, before, after] { MoveBetween(tree, *after, *before, true); },
-            [&tree, before, after] { MoveBetween(tree, *before, *after, false); }, weight};
+CommandPtr InsertCommand(LinkTree& tree, std::string label, NodePath path, Subtree subtree,
+                         bool openParent) {
+    return std::make_unique<InsertSubtreeCommand>(tree, std::move(label), std::move(path),
+                                                  std::move(subtree), openParent);
 }
 
-Command ReorderCommand(LinkTree& tree, std::string label, LinkNode* parent,
-                       std::vector<int> order) {
-    const NodePath path = PathOf(parent);
-    std::vector<int> inverse(order.size());
-    for (std::size_t i = 0; i < order.size(); ++i)
-        inverse[static_cast<std::size_t>(order[i])] = static_cast<int>(i);
-    tree.ReorderChildren(parent, order);
-    auto orders = std::make_shared<const std::pair<std::vector<int>, std::vector<int>>>(
-        std::move(order), std::move(inverse));
-    const auto apply = [&tree, path, orders](bool undo) {
-        LinkNode* p = NodeAtPath(tree, path);
-        if (!path.empty() && !p)
-            return;
-        tree.ReorderChildren(p, undo ? orders->second : orders->first);
-        if (p)
-            tree.SetSelected(p);
-    };
-    return {std::move(label), [apply] { apply(true); }, [apply] { apply(false); },
-            2 * orders->first.capacity() * sizeof(int)};
+CommandPtr DeleteCommand(LinkTree& tree, std::string label, const LinkNode* node) {
+    return std::make_unique<DeleteSubtreeCommand>(tree, std::move(label), node);
+}
+
+CommandPtr TextCommand(LinkTree& tree, std::string label, const LinkNode* node, std::string newText,
+                       bool selects) {
+    return std::make_unique<SetTextCommand>(tree, std::move(label), node, std::move(newText),
+                                            selects);
+}
+
+CommandPtr MoveCommand(LinkTree& tree, std::string label, const LinkNode* node,
+                       const LinkNode* dest, MoveMode mode,
+                       std::function<void(LinkNode*)> afterMove) {
+    return std::make_unique<MoveNodeCommand>(tree, std::move(label), node, dest, mode,
+                                             std::move(afterMove));
+}
+
+CommandPtr ReorderCommand(LinkTree& tree, std::string label, const LinkNode* parent,
+                          std::vector<int> order) {
+    return std::make_unique<ReorderChildrenCommand>(tree, std::move(label), parent,
+                                                    std::move(order));
 }
 
 } // namespace quillory

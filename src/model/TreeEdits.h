@@ -41,22 +41,27 @@ LinkNode* InsertSubtree(LinkTree& tree, const NodePath& path, const Subtree& sub
 // has left its place (as PathOf gives it after the move). Gives the node.
 LinkNode* MoveToPath(LinkTree& tree, const NodePath& from, const NodePath& to);
 
-// Commands for the history, one for each kind of change of the tree. Each is made right after its
-// change (a deletion: in place of it) and selects the node it touched when undone or redone.
-// The node `inserted` has just been added with everything below it.
-Command InsertCommand(LinkTree& tree, std::string label, const LinkNode* inserted);
-// Deletes node with its subtree and selects the first node; the command puts it all back.
-Command DeleteCommand(LinkTree& tree, std::string label, LinkNode* node);
-// The text of node has just changed from oldText.
-Command TextCommand(LinkTree& tree, std::string label, const LinkNode* node, std::string oldText);
-// Moves node as LinkTree::MoveTo does, then runs afterMove (a view opening the moved node, say);
-// the command restores the expansion states of the moved nodes and of both parents as well.
-Command MoveCommand(LinkTree& tree, std::string label, LinkNode* node, LinkNode* dest,
-                    MoveMode mode, const std::function<void(LinkNode*)>& afterMove = {});
+// The commands for the history, one for each kind of change of the tree. Each is made before its
+// change and makes it when applied; undone, it selects the node it touched.
 
+// Puts a copy of subtree in so that its top node stands at `path`; with openParent, its parent is
+// then opened all the way down. Selects the new node when redone.
+CommandPtr InsertCommand(LinkTree& tree, std::string label, NodePath path, Subtree subtree,
+                         bool openParent = false);
+// Deletes node with its subtree and selects the first node; undone, it puts it all back.
+CommandPtr DeleteCommand(LinkTree& tree, std::string label, const LinkNode* node);
+// Gives node the text newText; with selects, a redo selects the node.
+CommandPtr TextCommand(LinkTree& tree, std::string label, const LinkNode* node, std::string newText,
+                       bool selects = true);
+// Moves node as LinkTree::MoveTo does, then runs afterMove (a view opening the moved node, say);
+// undone, it restores the expansion states of the moved nodes and of both parents as well.
+CommandPtr MoveCommand(LinkTree& tree, std::string label, const LinkNode* node,
+                       const LinkNode* dest, MoveMode mode,
+                       std::function<void(LinkNode*)> afterMove = {});
 // Gives the children of parent (the top level when null) the order `order` as
-// LinkTree::ReorderChildren does; the command puts them back in the order they had. Undone or
+// LinkTree::ReorderChildren does; undone, it puts them back in the order they had. Undone or
 // redone, it selects parent.
-Command ReorderCommand(LinkTree& tree, std::string label, LinkNode* parent, std::vector<int> order);
+CommandPtr ReorderCommand(LinkTree& tree, std::string label, const LinkNode* parent,
+                          std::vector<int> order);
 
 } // namespace quillory

@@ -32,70 +32,71 @@ struct DocumentTest : ::testing::Test {
     }
 
     void DeleteAddressBook() {
-        Record(ws, DeleteCommand(ws.tree, "Delete Item", ws.tree.NodeAt(1)));
+        ws.document.Apply(
+            DeleteCommand(ws.document.Tree(), "Delete Item", ws.document.Tree().NodeAt(1)));
     }
 };
 
 TEST_F(DocumentTest, TheModifiedFlagFollowsTheHistoryAndTheLastSave) {
     DeleteAddressBook();
-    EXPECT_TRUE(ws.modified);
-    Undo(ws);
-    EXPECT_FALSE(ws.modified); // edit, undo: as on disk
-    Redo(ws);
-    EXPECT_TRUE(ws.modified);
+    EXPECT_TRUE(ws.document.IsModified());
+    ws.document.Undo();
+    EXPECT_FALSE(ws.document.IsModified()); // edit, undo: as on disk
+    ws.document.Redo();
+    EXPECT_TRUE(ws.document.IsModified());
 
     SaveCurrentFile(ws, prompts);
-    EXPECT_FALSE(ws.modified);
-    Undo(ws);
-    EXPECT_TRUE(ws.modified); // save, undo: the disk holds the edit
-    Redo(ws);
-    EXPECT_FALSE(ws.modified); // redo back to the save
+    EXPECT_FALSE(ws.document.IsModified());
+    ws.document.Undo();
+    EXPECT_TRUE(ws.document.IsModified()); // save, undo: the disk holds the edit
+    ws.document.Redo();
+    EXPECT_FALSE(ws.document.IsModified()); // redo back to the save
 }
 
 TEST_F(DocumentTest, SettingEditsAreOneCommandPerFieldAndUndoToTheFirstValue) {
-    const std::string before = ws.settings.CatFrame.BGImg;
+    const std::string before = ws.document.Settings().CatFrame.BGImg;
     for (const char* typed : {"a", "ab", "abc"})
-        EditField(ws, "CatFrame.BGImg", std::string(typed));
-    EditField(ws, "LnkFrame.MainTC", std::int32_t{0x123456});
-    EXPECT_EQ(ws.history.Count(), 2u);
-    EXPECT_EQ(ws.history.UndoLabel(), "Page Setup");
-    EXPECT_TRUE(ws.modified);
+        EditField(ws.document, "CatFrame.BGImg", std::string(typed));
+    EditField(ws.document, "LnkFrame.MainTC", std::int32_t{0x123456});
+    EXPECT_EQ(ws.document.Changes().Count(), 2u);
+    EXPECT_EQ(ws.document.Changes().UndoLabel(), "Page Setup");
+    EXPECT_TRUE(ws.document.IsModified());
 
-    Undo(ws);
-    EXPECT_NE(ws.settings.LnkFrame.MainTC, 0x123456);
-    Undo(ws);
-    EXPECT_EQ(ws.settings.CatFrame.BGImg, before);
-    EXPECT_FALSE(ws.modified);
-    Redo(ws);
-    EXPECT_EQ(ws.settings.CatFrame.BGImg, "abc");
+    ws.document.Undo();
+    EXPECT_NE(ws.document.Settings().LnkFrame.MainTC, 0x123456);
+    ws.document.Undo();
+    EXPECT_EQ(ws.document.Settings().CatFrame.BGImg, before);
+    EXPECT_FALSE(ws.document.IsModified());
+    ws.document.Redo();
+    EXPECT_EQ(ws.document.Settings().CatFrame.BGImg, "abc");
 
     // The same value again is no edit.
-    const std::size_t count = ws.history.Count();
-    EditField(ws, "CatFrame.BGImg", std::string("abc"));
-    EXPECT_EQ(ws.history.Count(), count);
+    const std::size_t count = ws.document.Changes().Count();
+    EditField(ws.document, "CatFrame.BGImg", std::string("abc"));
+    EXPECT_EQ(ws.document.Changes().Count(), count);
 }
 
 TEST_F(DocumentTest, TheLayoutIsAnUndoableSettingThatASaveKeeps) {
     const std::string layout(LayoutFieldKey);
-    ASSERT_EQ(FieldValueOf(ws.settings, layout), FieldValue(std::int32_t{0}));
-    EditField(ws, layout, std::int32_t{1});
-    EXPECT_EQ(ws.settings.Layout, PageLayout::Single);
-    EXPECT_EQ(FieldValueOf(ws.settings, layout), FieldValue(std::int32_t{1}));
-    EXPECT_TRUE(ws.modified);
-    EXPECT_EQ(ws.history.UndoLabel(), "Page Setup");
+    ASSERT_EQ(FieldValueOf(ws.document.Settings(), layout), FieldValue(std::int32_t{0}));
+    EditField(ws.document, layout, std::int32_t{1});
+    EXPECT_EQ(ws.document.Settings().Layout, PageLayout::Single);
+    EXPECT_EQ(FieldValueOf(ws.document.Settings(), layout), FieldValue(std::int32_t{1}));
+    EXPECT_TRUE(ws.document.IsModified());
+    EXPECT_EQ(ws.document.Changes().UndoLabel(), "Page Setup");
 
     SaveCurrentFile(ws, prompts);
     Workspace loaded;
     loaded.programDir = ws.programDir;
     LoadLinksFile(loaded, prompts, "Mine");
-    EXPECT_EQ(loaded.settings.Layout, PageLayout::Single);
+    EXPECT_EQ(loaded.document.Settings().Layout, PageLayout::Single);
 
-    Undo(ws);
-    EXPECT_EQ(ws.settings.Layout, PageLayout::Frames);
-    EXPECT_TRUE(ws.modified); // the disk holds the single page
-    Redo(ws);
-    EXPECT_EQ(ws.settings.Layout, PageLayout::Single);
-    EXPECT_FALSE(ws.modified);
+    ws.document.Undo();
+    EXPECT_EQ(ws.document.Settings().Layout, PageLayout::Frames);
+    EXPECT_TRUE(ws.document.IsModified()); // the disk holds the single page
+    ws.document.Redo();
+    EXPECT_EQ(ws.document.Settings().Layout, PageLayout::Single);
+    EXPECT_FALSE(ws.document.IsModified());
 }
 
 TEST_F(DocumentTest, LoadNewAndASwitchStartAHistoryOfTheirOwn) {
@@ -113,11 +114,11 @@ TEST_F(DocumentTest, LoadNewAndASwitchStartAHistoryOfTheirOwn) {
     };
     for (const auto& command : commands) {
         DeleteAddressBook();
-        ASSERT_TRUE(ws.history.CanUndo());
+        ASSERT_TRUE(ws.document.Changes().CanUndo());
         command();
-        EXPECT_FALSE(ws.history.CanUndo());
-        EXPECT_FALSE(ws.history.CanRedo());
-        EXPECT_FALSE(ws.modified);
+        EXPECT_FALSE(ws.document.Changes().CanUndo());
+        EXPECT_FALSE(ws.document.Changes().CanRedo());
+        EXPECT_FALSE(ws.document.IsModified());
     }
 }
 
@@ -125,7 +126,7 @@ TEST_F(DocumentTest, ALoadThatFailsPartWayLeavesNothingToUndo) {
     DeleteAddressBook();
     test::WriteBytes(DataFolder(ws.programDir) + "/Mine.Dat", "About\r\n\t\t\tDeep\r\n");
     EXPECT_THROW(LoadCurrentFile(ws, prompts), Error);
-    EXPECT_FALSE(ws.history.CanUndo());
+    EXPECT_FALSE(ws.document.Changes().CanUndo());
 }
 
 } // namespace

@@ -84,8 +84,9 @@ struct Bench {
 
     // An unsaved change to the tree.
     void Modify() {
-        ws.tree.InsertBefore(ws.tree.NodeAt(ws.tree.NodeCount() - 1), "Unsaved");
-        ws.modified = true;
+        ws.document.Tree().InsertBefore(
+            ws.document.Tree().NodeAt(ws.document.Tree().NodeCount() - 1), "Unsaved");
+        ws.document.MarkModified();
     }
     bool SavedChange(const std::string& name) const {
         return ReadBytes(Data(name + ".Dat")).find("Unsaved") != std::string::npos;
@@ -103,8 +104,8 @@ struct Bench {
     // The texts of the top-level nodes.
     Names TopLevel() const {
         Names texts;
-        for (int row = 0; row < ws.tree.TopLevelCount(); ++row)
-            texts.push_back(std::string(ws.tree.TopLevel(row)->Text()));
+        for (int row = 0; row < ws.document.Tree().TopLevelCount(); ++row)
+            texts.push_back(std::string(ws.document.Tree().TopLevel(row)->Text()));
         return texts;
     }
 
@@ -126,7 +127,7 @@ struct Bench {
     };
     Snapshot Take() const {
         return {ws.files.Names(), ws.files.Selected(), ReadBytes(Config()),
-                OnDisk(),         TopLevel(),          ws.modified};
+                OnDisk(),         TopLevel(),          ws.document.IsModified()};
     }
     void ExpectUnchanged(const Snapshot& before) const {
         const Snapshot now = Take();
@@ -191,14 +192,14 @@ TEST(FileCommandsNew, OffersToSaveOnlyWhenModified) {
         NewFile(b.ws, b.prompts);
         EXPECT_EQ(b.prompts.log, c.log);
         EXPECT_EQ(b.SavedChange("Games"), c.saved);
-        EXPECT_EQ(b.ws.modified, c.modified && !c.saved);
+        EXPECT_EQ(b.ws.document.IsModified(), c.modified && !c.saved);
     }
 }
 
 TEST(FileCommandsNew, ANewNameGoesToItsSortedPlace) {
     Bench b;
     b.Start({"Games", "beta"}, 1);
-    b.ws.settings.CatFrame.BGImg = "kept.jpg";
+    b.ws.document.Settings().CatFrame.BGImg = "kept.jpg";
     struct Step {
         std::string typed;
         Names list;
@@ -231,11 +232,11 @@ TEST(FileCommandsNew, ANewNameGoesToItsSortedPlace) {
 
         // The default tree with nothing selected; the page settings carry over.
         EXPECT_EQ(b.TopLevel(), (Names{"About", "Address Book"}));
-        EXPECT_EQ(b.ws.tree.Selected(), nullptr);
-        EXPECT_FALSE(b.ws.modified);
+        EXPECT_EQ(b.ws.document.Tree().Selected(), nullptr);
+        EXPECT_FALSE(b.ws.document.IsModified());
         EXPECT_EQ(ReadBytes(b.Data(step.file + ".Dat")), DefaultTreeFile);
         EXPECT_NE(ReadBytes(b.Data(step.file + ".Ini")).find("BGImg=kept.jpg"), std::string::npos);
-        EXPECT_EQ(b.ws.settings.CatFrame.BGImg, "kept.jpg");
+        EXPECT_EQ(b.ws.document.Settings().CatFrame.BGImg, "kept.jpg");
     }
 }
 
@@ -253,7 +254,7 @@ TEST(FileCommandsNew, AListedNameInAnyCaseOverwritesThatEntrysFiles) {
         SCOPED_TRACE(testing::Message() << c.typed << " from " << c.current);
         Bench b;
         b.Start({"Games", "beta"}, c.current);
-        const std::string settings = b.ws.settings.CatFrame.BGImg;
+        const std::string settings = b.ws.document.Settings().CatFrame.BGImg;
         const auto before = b.Take();
         const std::string gamesDat = ReadBytes(b.Data("Games.Dat"));
 
@@ -276,8 +277,8 @@ TEST(FileCommandsNew, AListedNameInAnyCaseOverwritesThatEntrysFiles) {
         EXPECT_EQ(b.TopLevel(), (Names{"About", "Address Book"}));
         EXPECT_EQ(ReadBytes(b.Data("Games.Dat")), DefaultTreeFile);
         EXPECT_NE(ReadBytes(b.Data("Games.Ini")).find("BGImg=" + settings), std::string::npos);
-        EXPECT_EQ(b.ws.settings.CatFrame.BGImg, settings);
-        EXPECT_FALSE(b.ws.modified);
+        EXPECT_EQ(b.ws.document.Settings().CatFrame.BGImg, settings);
+        EXPECT_FALSE(b.ws.document.IsModified());
     }
 }
 
@@ -303,7 +304,7 @@ TEST(FileCommandsSaveAs, TheCurrentNameOffersToSave) {
             SaveFileAs(b.ws, b.prompts);
             EXPECT_EQ(b.prompts.log, (Names{AskSaveAs, SameFile}));
             EXPECT_EQ(b.SavedChange("Games"), answer == Yes);
-            EXPECT_EQ(b.ws.modified, answer == No);
+            EXPECT_EQ(b.ws.document.IsModified(), answer == No);
             EXPECT_EQ(b.ws.files.Names(), before.list);
             EXPECT_EQ(b.ws.files.Selected(), before.selected);
             EXPECT_EQ(ReadBytes(b.Config()), before.config);
@@ -338,7 +339,7 @@ TEST(FileCommandsSaveAs, ANewNameBecomesCurrentWithoutReloading) {
     Bench b;
     b.Start({"Games", "beta"}, 1);
     b.Modify();
-    LinkTree& tree = b.ws.tree;
+    LinkTree& tree = b.ws.document.Tree();
     LinkNode* chosen = tree.NodeAt(1);
     tree.SetSelected(chosen);
     tree.SetExpanded(tree.NodeAt(0), false);
@@ -359,7 +360,7 @@ TEST(FileCommandsSaveAs, ANewNameBecomesCurrentWithoutReloading) {
     EXPECT_EQ(b.OnDisk(), disk);
     EXPECT_TRUE(b.SavedChange("Alpha"));
     EXPECT_EQ(ReadBytes(b.Data("Games.Dat")), gamesDat);
-    EXPECT_FALSE(b.ws.modified);
+    EXPECT_FALSE(b.ws.document.IsModified());
     // The very same nodes, selection and expansion: nothing was loaded.
     ASSERT_EQ(tree.NodeCount(), static_cast<int>(nodes.size()));
     for (int i = 0; i < tree.NodeCount(); ++i)
@@ -392,7 +393,7 @@ TEST(FileCommandsSaveAs, AListedNameInAnyCaseOverwritesThatEntrysFiles) {
             EXPECT_EQ(b.ws.files.Selected(), 0);
             EXPECT_EQ(b.ws.files.CurrentName(), "beta");
             EXPECT_TRUE(b.SavedChange("beta"));
-            EXPECT_FALSE(b.ws.modified);
+            EXPECT_FALSE(b.ws.document.IsModified());
         }
     }
 }
@@ -452,8 +453,8 @@ TEST(FileCommandsDelete, TheNextOrTheFirstEntryBecomesCurrent) {
         std::sort(disk.begin(), disk.end());
         EXPECT_EQ(b.OnDisk(), disk);
         EXPECT_EQ(b.TopLevel(), (Names{"About", c.loaded + " Links", "Address Book"}));
-        EXPECT_EQ(b.ws.settings.CatFrame.BGImg, c.loaded + ".jpg");
-        EXPECT_FALSE(b.ws.modified);
+        EXPECT_EQ(b.ws.document.Settings().CatFrame.BGImg, c.loaded + ".jpg");
+        EXPECT_FALSE(b.ws.document.IsModified());
     }
 }
 
@@ -469,7 +470,7 @@ TEST(FileCommandsDelete, TheOnlyEntryLeavesTheUnnamedPair) {
     EXPECT_TRUE(b.ConfigKeys().empty());
     EXPECT_EQ(b.OnDisk(), (Names{".Dat", ".Ini"}));
     EXPECT_EQ(b.TopLevel(), (Names{"About", "Address Book"}));
-    EXPECT_FALSE(b.ws.modified);
+    EXPECT_FALSE(b.ws.document.IsModified());
 }
 
 TEST(FileCommandsDelete, ReachesFilesInOtherCaseAndPassesOverMissingOnes) {
@@ -514,12 +515,12 @@ TEST(FileCommandsLoad, DropsUnsavedChangesWithoutAQuestion) {
     const Names stored = b.TopLevel();
     const std::string dat = ReadBytes(b.Data("Games.Dat"));
     b.Modify();
-    b.ws.settings.CatFrame.BGImg = "changed.jpg";
+    b.ws.document.Settings().CatFrame.BGImg = "changed.jpg";
     LoadCurrentFile(b.ws, b.prompts);
     EXPECT_TRUE(b.prompts.log.empty());
     EXPECT_EQ(b.TopLevel(), stored);
-    EXPECT_EQ(b.ws.settings.CatFrame.BGImg, "Games.jpg");
-    EXPECT_FALSE(b.ws.modified);
+    EXPECT_EQ(b.ws.document.Settings().CatFrame.BGImg, "Games.jpg");
+    EXPECT_FALSE(b.ws.document.IsModified());
     EXPECT_EQ(ReadBytes(b.Data("Games.Dat")), dat);
 }
 
@@ -545,7 +546,7 @@ TEST(FileCommandsSwitch, OpeningTheListOffersToSaveOnlyWhenModified) {
         FileListOpening(b.ws, b.prompts);
         EXPECT_EQ(b.prompts.log, c.log);
         EXPECT_EQ(b.SavedChange("Games"), c.saved);
-        EXPECT_EQ(b.ws.modified, c.modified && !c.saved);
+        EXPECT_EQ(b.ws.document.IsModified(), c.modified && !c.saved);
         EXPECT_EQ(b.ws.files.CurrentName(), "Games");
     }
 }
@@ -575,7 +576,7 @@ TEST(FileCommandsSwitch, PickingSavesTheFileCurrentBeforeTheSwitch) {
         EXPECT_EQ(ReadBytes(b.Data("beta.Dat")), betaDat);
         EXPECT_EQ(b.ws.files.CurrentName(), "beta");
         EXPECT_EQ(b.TopLevel(), (Names{"About", "beta Links", "Address Book"}));
-        EXPECT_FALSE(b.ws.modified);
+        EXPECT_FALSE(b.ws.document.IsModified());
     }
 }
 
@@ -621,13 +622,15 @@ TEST(FileCommandsFailure, NewAndSaveAsStopWhereAWriteFails) {
         EXPECT_EQ(b.ws.files.CurrentName(), "Games");
         if (c.blockConfig) {
             EXPECT_EQ(b.OnDisk(), (Names{"Games.Dat", "Games.Ini", "Zeta.Dat", "Zeta.Ini"}));
-            EXPECT_FALSE(b.ws.modified);
+            EXPECT_FALSE(b.ws.document.IsModified());
         } else {
             EXPECT_EQ(b.ConfigKeys(), Names{"n1=Games"});
-            EXPECT_TRUE(b.ws.modified);
+            EXPECT_TRUE(b.ws.document.IsModified());
         }
-        // Save As keeps the tree in memory; New has put the default tree in place already.
-        EXPECT_EQ(b.TopLevel(), (c.saveAs ? tree : Names{"About", "Address Book"}));
+        // Save As keeps the tree in memory. A New whose files were saved has put the default
+        // tree in place; one whose save failed leaves the tree the current name shows.
+        EXPECT_EQ(b.TopLevel(),
+                  (c.saveAs || !c.blockConfig ? tree : Names{"About", "Address Book"}));
     }
 }
 
@@ -702,7 +705,8 @@ TEST(FileCommandsTwoPrograms, ASaveAsksBeforeOverwritingAnotherProgramsSave) {
         b.Start({"Games"});
         b.Modify();
         OtherProgram other(b);
-        other.ws.tree.SetText(other.ws.tree.NodeAt(1), "Other Program's Links");
+        other.ws.document.Tree().SetText(other.ws.document.Tree().NodeAt(1),
+                                         "Other Program's Links");
         SaveCurrentFile(other.ws, other.prompts);
         const std::string theirs = ReadBytes(b.Data("Games.Dat"));
 
@@ -720,11 +724,11 @@ TEST(FileCommandsTwoPrograms, ASaveAsksBeforeOverwritingAnotherProgramsSave) {
         if (c.answer == No) {
             EXPECT_FALSE(wentOn);
             EXPECT_EQ(ReadBytes(b.Data("Games.Dat")), theirs);
-            EXPECT_TRUE(b.ws.modified);
+            EXPECT_TRUE(b.ws.document.IsModified());
         } else {
             EXPECT_TRUE(wentOn);
             EXPECT_TRUE(b.SavedChange("Games"));
-            EXPECT_FALSE(b.ws.modified);
+            EXPECT_FALSE(b.ws.document.IsModified());
             // Once overwritten, the file is this program's again: no second question.
             b.prompts.log.clear();
             b.Modify();
@@ -743,7 +747,7 @@ TEST(FileCommandsTwoPrograms, ASwitchWhoseSaveWasDeclinedStaysOnTheCurrentFile) 
     b.Script({Yes, No});
     FileListPicked(b.ws, b.prompts, 1, false);
     EXPECT_EQ(b.ws.files.CurrentName(), "Games");
-    EXPECT_TRUE(b.ws.modified);
+    EXPECT_TRUE(b.ws.document.IsModified());
     EXPECT_EQ(b.TopLevel(), (Names{"About", "Games Links", "Unsaved", "Address Book"}));
 }
 

@@ -42,7 +42,7 @@ struct LinksFileTest : ::testing::Test {
     // About, a category with a main link (address, description, one minor link), a node of an
     // unknown kind, and the address book with one person.
     void BuildSample() {
-        LinkTree& t = ws.tree;
+        LinkTree& t = ws.document.Tree();
         t.BuildDefaultTree();
         LinkNode* book = t.NodeAt(1);
         LinkNode* games = t.InsertBefore(book, "Games", NodeKind::Category);
@@ -72,14 +72,14 @@ struct LinksFileTest : ::testing::Test {
 
 TEST_F(LinksFileTest, SaveThenLoadGivesBackTreeKindsAndSettings) {
     BuildSample();
-    ws.settings.CatFrame.BGImg = " spaced.jpg";
-    ws.settings.CatFrame.BGCol = 255;
-    ws.settings.CatFrame.WType = 1;
-    ws.settings.LnkFrame.MainTS = 10;
-    ws.settings.LnkFrame.AdTF = "Times";
-    ws.modified = true;
+    ws.document.Settings().CatFrame.BGImg = " spaced.jpg";
+    ws.document.Settings().CatFrame.BGCol = 255;
+    ws.document.Settings().CatFrame.WType = 1;
+    ws.document.Settings().LnkFrame.MainTS = 10;
+    ws.document.Settings().LnkFrame.AdTF = "Times";
+    ws.document.MarkModified();
     SaveLinksFile(ws, "Mine");
-    EXPECT_FALSE(ws.modified);
+    EXPECT_FALSE(ws.document.IsModified());
 
     EXPECT_EQ(ReadBytes(Data("Mine.Dat")),
               "About\r\nGames\r\n\tChess\r\n\t\thttps://chess.example/\r\n\t\tPlay  online \r\n"
@@ -95,21 +95,22 @@ TEST_F(LinksFileTest, SaveThenLoadGivesBackTreeKindsAndSettings) {
     Workspace loaded;
     loaded.programDir = ws.programDir;
     loaded.fontFaces = ws.fontFaces;
-    loaded.modified = true;
+    loaded.document.MarkModified();
     LoadLinksFile(loaded, prompts, "Mine");
     EXPECT_TRUE(prompts.log.empty());
-    EXPECT_EQ(Shape(loaded.tree), Shape(ws.tree));
-    EXPECT_EQ(loaded.settings.CatFrame.BGImg, " spaced.jpg");
-    EXPECT_EQ(loaded.settings.CatFrame.BGCol, 255);
-    EXPECT_EQ(loaded.settings.CatFrame.WType, 1);
-    EXPECT_EQ(loaded.settings.LnkFrame.MainTS, 10);
-    EXPECT_EQ(loaded.settings.LnkFrame.AdTF, "Times");
-    EXPECT_EQ(loaded.settings.LnkFrame.AdDF, "Arial"); // the initial empty face is not installed
-    EXPECT_EQ(loaded.settings.LnkFrame.BGCol, WindowColour);
-    EXPECT_FALSE(loaded.modified);
-    EXPECT_EQ(loaded.tree.Selected(), loaded.tree.NodeAt(0));
-    for (int i = 0; i < loaded.tree.NodeCount(); ++i)
-        EXPECT_TRUE(loaded.tree.NodeAt(i)->Expanded()) << i;
+    EXPECT_EQ(Shape(loaded.document.Tree()), Shape(ws.document.Tree()));
+    EXPECT_EQ(loaded.document.Settings().CatFrame.BGImg, " spaced.jpg");
+    EXPECT_EQ(loaded.document.Settings().CatFrame.BGCol, 255);
+    EXPECT_EQ(loaded.document.Settings().CatFrame.WType, 1);
+    EXPECT_EQ(loaded.document.Settings().LnkFrame.MainTS, 10);
+    EXPECT_EQ(loaded.document.Settings().LnkFrame.AdTF, "Times");
+    EXPECT_EQ(loaded.document.Settings().LnkFrame.AdDF,
+              "Arial"); // the initial empty face is not installed
+    EXPECT_EQ(loaded.document.Settings().LnkFrame.BGCol, WindowColour);
+    EXPECT_FALSE(loaded.document.IsModified());
+    EXPECT_EQ(loaded.document.Tree().Selected(), loaded.document.Tree().NodeAt(0));
+    for (int i = 0; i < loaded.document.Tree().NodeCount(); ++i)
+        EXPECT_TRUE(loaded.document.Tree().NodeAt(i)->Expanded()) << i;
 }
 
 // Every number of the Images section as plain decimal: across 9 to 10, 99 to 100 and 999 to
@@ -119,7 +120,7 @@ TEST_F(LinksFileTest, KindsAreNumberedInDecimalAcrossEveryNewDigit) {
     std::string expected = "[Images]\r\n";
     for (int k = 0; k < 1200; ++k) {
         const std::int32_t kind = kinds[static_cast<std::size_t>(k) % kinds.size()];
-        ws.tree.AddChild(nullptr, "n", static_cast<NodeKind>(kind));
+        ws.document.Tree().AddChild(nullptr, "n", static_cast<NodeKind>(kind));
         expected += "Im" + std::to_string(k) + "=" + std::to_string(kind) + "\r\n";
     }
     SaveLinksFile(ws, "Mine");
@@ -130,7 +131,7 @@ TEST_F(LinksFileTest, KindsAreNumberedInDecimalAcrossEveryNewDigit) {
 TEST_F(LinksFileTest, SaveRewritesImagesAndKeepsEverythingElseInTheSettingsFile) {
     WriteBytes(Data("Mine.Ini"), "; mine\r\n[Extra]\r\nkeep=1\r\n[Images]\r\nIm0=3\r\nIm1=3\r\n"
                                  "Im99=3\r\n[CatFrame]\r\nBGImg=old.jpg\r\nOwn=yes\r\n");
-    ws.tree.BuildDefaultTree();
+    ws.document.Tree().BuildDefaultTree();
     SaveLinksFile(ws, "Mine");
 
     const std::string ini = ReadBytes(Data("Mine.Ini"));
@@ -151,11 +152,11 @@ TEST_F(LinksFileTest, OnlyASinglePageLayoutChangesTheSettingsFile) {
     WriteBytes(Data("Mine.Dat"), ReadBytes(sample + "Dat"));
     ws.fontFaces = {"Default", "DejaVu Sans", "DejaVu Serif"};
     LoadLinksFile(ws, prompts, "Mine");
-    EXPECT_EQ(ws.settings.Layout, PageLayout::Frames);
+    EXPECT_EQ(ws.document.Settings().Layout, PageLayout::Frames);
     SaveLinksFile(ws, "Mine");
     EXPECT_EQ(ReadBytes(Data("Mine.Ini")), ini);
 
-    ws.settings.Layout = PageLayout::Single;
+    ws.document.Settings().Layout = PageLayout::Single;
     SaveLinksFile(ws, "Mine");
     const std::string single = ReadBytes(Data("Mine.Ini"));
     EXPECT_NE(single.find("AdDF=DejaVu Sans\r\n[Page]\r\nLayout=Single\r\n[Images]\r\n"),
@@ -165,9 +166,9 @@ TEST_F(LinksFileTest, OnlyASinglePageLayoutChangesTheSettingsFile) {
     loaded.programDir = ws.programDir;
     loaded.fontFaces = ws.fontFaces;
     LoadLinksFile(loaded, prompts, "Mine");
-    EXPECT_EQ(loaded.settings.Layout, PageLayout::Single);
+    EXPECT_EQ(loaded.document.Settings().Layout, PageLayout::Single);
 
-    loaded.settings.Layout = PageLayout::Frames;
+    loaded.document.Settings().Layout = PageLayout::Frames;
     SaveLinksFile(loaded, "Mine");
     EXPECT_EQ(ReadBytes(Data("Mine.Ini")), ini);
 }
@@ -178,8 +179,8 @@ TEST_F(LinksFileTest, KindsComeFromImagesWithCategoryForMissingOrUnreadableValue
                               "4\r\nIm3=-9\r\nIm3=5\r\nIm7=9\r\n[Images]\r\nIm4=1\r\n");
     LoadLinksFile(ws, prompts, "K");
     std::vector<int> kinds;
-    for (int i = 0; i < ws.tree.NodeCount(); ++i)
-        kinds.push_back(KindCode(ws.tree.NodeAt(i)->Kind()));
+    for (int i = 0; i < ws.document.Tree().NodeCount(); ++i)
+        kinds.push_back(KindCode(ws.document.Tree().NodeAt(i)->Kind()));
     EXPECT_EQ(kinds, (std::vector<int>{6, 0, 4, -9, 0}));
 }
 
@@ -192,8 +193,8 @@ TEST_F(LinksFileTest, KindsInAnyOrderTheFirstEntryOfEachKeyCounting) {
                               "Im9=1\r\nIm8=6\r\nIm99999999999=6\r\n");
     LoadLinksFile(ws, prompts, "K");
     std::vector<int> kinds;
-    for (int i = 0; i < ws.tree.NodeCount(); ++i)
-        kinds.push_back(KindCode(ws.tree.NodeAt(i)->Kind()));
+    for (int i = 0; i < ws.document.Tree().NodeCount(); ++i)
+        kinds.push_back(KindCode(ws.document.Tree().NodeAt(i)->Kind()));
     EXPECT_EQ(kinds, (std::vector<int>{1, -5, 14, 300, 15, 2, 255, 0}));
 }
 
@@ -236,10 +237,10 @@ TEST_F(LinksFileTest, KindsInTheUsualFormAndOthersAmongThem) {
     WriteBytes(Data("U.Dat"), dat);
     WriteBytes(Data("U.Ini"), ini + "[Last]\r\nk=v\r\n");
     LoadLinksFile(ws, prompts, "U");
-    ASSERT_EQ(ws.tree.NodeCount(), Nodes);
+    ASSERT_EQ(ws.document.Tree().NodeCount(), Nodes);
     std::vector<int> kinds;
     for (int i = 0; i < Nodes; ++i)
-        kinds.push_back(KindCode(ws.tree.NodeAt(i)->Kind()));
+        kinds.push_back(KindCode(ws.document.Tree().NodeAt(i)->Kind()));
     EXPECT_EQ(kinds, expected);
 }
 
@@ -266,7 +267,7 @@ TEST_F(LinksFileTest, ReadIntoTheTreeThatHeldAnotherReadsAsIntoANewOne) {
         fresh.programDir = ws.programDir;
         LoadLinksFile(fresh, prompts, name);
         LoadLinksFile(ws, prompts, name);
-        EXPECT_EQ(Shape(ws.tree), Shape(fresh.tree));
+        EXPECT_EQ(Shape(ws.document.Tree()), Shape(fresh.document.Tree()));
     }
     EXPECT_TRUE(prompts.log.empty());
 }
@@ -281,21 +282,22 @@ TEST_F(LinksFileTest, MissingFileFallsBackToTheDefaultTreeAndKeepsTheOtherFile) 
         std::filesystem::remove(Data(present + ".bak"));
         WriteBytes(Data(present), content);
         BuildSample();
-        ws.settings = PageSettings();
-        ws.settings.CatFrame.Width = "40";
-        ws.modified = true;
+        ws.document.Settings() = PageSettings();
+        ws.document.Settings().CatFrame.Width = "40";
+        ws.document.MarkModified();
         prompts.log.clear();
 
         LoadLinksFile(ws, prompts, "X");
 
         EXPECT_EQ(prompts.log, std::vector<std::string>{Missing});
-        EXPECT_EQ(Shape(ws.tree), (std::vector<std::string>{"0/0/About", "0/6/Address Book"}));
+        EXPECT_EQ(Shape(ws.document.Tree()),
+                  (std::vector<std::string>{"0/0/About", "0/6/Address Book"}));
         EXPECT_EQ(ReadBytes(Data("X.Dat")), "About\r\nAddress Book\r\n");
         EXPECT_NE(ReadBytes(Data("X.Ini")).find("Width=40\r\n"), std::string::npos);
         EXPECT_EQ(ReadBytes(Data(present + ".bak")), content); // never read, so kept
-        EXPECT_EQ(ws.settings.CatFrame.Width, "40");
-        EXPECT_EQ(ws.tree.Selected(), ws.tree.NodeAt(0));
-        EXPECT_FALSE(ws.modified);
+        EXPECT_EQ(ws.document.Settings().CatFrame.Width, "40");
+        EXPECT_EQ(ws.document.Tree().Selected(), ws.document.Tree().NodeAt(0));
+        EXPECT_FALSE(ws.document.IsModified());
     }
 }
 
@@ -306,7 +308,7 @@ TEST_F(LinksFileTest, EmptyNameUsesThePairWithoutAName) {
     prompts.log.clear();
     LoadLinksFile(ws, prompts, "");
     EXPECT_TRUE(prompts.log.empty());
-    EXPECT_EQ(ws.tree.NodeCount(), 2);
+    EXPECT_EQ(ws.document.Tree().NodeCount(), 2);
 }
 
 TEST_F(LinksFileTest, LevelJumpStopsTheLoadAndASaveKeepsTheUnreadFiles) {
@@ -314,7 +316,7 @@ TEST_F(LinksFileTest, LevelJumpStopsTheLoadAndASaveKeepsTheUnreadFiles) {
     const std::string ini = "[Images]\r\nIm0=0\r\nIm1=6\r\n[CatFrame]\r\nBGImg=x.jpg\r\n";
     WriteBytes(Data("Bad.Dat"), dat);
     WriteBytes(Data("Bad.Ini"), ini);
-    ws.modified = true;
+    ws.document.MarkModified();
 
     try {
         LoadLinksFile(ws, prompts, "Bad");
@@ -322,9 +324,9 @@ TEST_F(LinksFileTest, LevelJumpStopsTheLoadAndASaveKeepsTheUnreadFiles) {
     } catch (const Error& e) {
         EXPECT_STREQ(e.what(), "Invalid level (2) for item \"Deep\"");
     }
-    EXPECT_EQ(Shape(ws.tree), (std::vector<std::string>{"0/0/About", "0/0/Games"}));
-    EXPECT_EQ(ws.settings.CatFrame.BGImg, ""); // settings not applied
-    EXPECT_TRUE(ws.modified);
+    EXPECT_EQ(Shape(ws.document.Tree()), (std::vector<std::string>{"0/0/About", "0/0/Games"}));
+    EXPECT_EQ(ws.document.Settings().CatFrame.BGImg, ""); // settings not applied
+    EXPECT_TRUE(ws.document.IsModified());
 
     SaveLinksFile(ws, "Bad");
     EXPECT_EQ(ReadBytes(Data("Bad.Dat.bak")), dat);
@@ -344,7 +346,7 @@ TEST_F(LinksFileTest, UnwritableDataFolderFailsWithTheSettingsPathAndWritesNothi
         if (fileInTheWay)
             WriteBytes(DataFolder(ws.programDir), "not a folder");
         BuildSample();
-        ws.modified = true;
+        ws.document.MarkModified();
         try {
             SaveLinksFile(ws, "Mine");
             FAIL() << "the save went through";
@@ -352,7 +354,7 @@ TEST_F(LinksFileTest, UnwritableDataFolderFailsWithTheSettingsPathAndWritesNothi
             EXPECT_EQ(std::string(e.what()),
                       "Unable to write to " + DataFolder(ws.programDir) + "/Mine.Ini");
         }
-        EXPECT_TRUE(ws.modified);
+        EXPECT_TRUE(ws.document.IsModified());
         EXPECT_EQ(ListFolder(ws.programDir),
                   std::vector<std::string>(fileInTheWay ? 1 : 0, "Data Files"));
     }
@@ -377,12 +379,15 @@ TEST_F(LinksFileTest, SaveFailingPartWayLeavesTheEarlierPairIntactAndNoTemporary
     WriteBytes(Data("Big.Dat"), oldDat);
     WriteBytes(Data("Big.Ini"), oldIni);
     LoadLinksFile(ws, prompts, "Big");
-    LinkNode* cat = ws.tree.NodeAt(1);
+    LinkNode* cat = ws.document.Tree().NodeAt(1);
     for (int i = 0; i < 5000; ++i) {
-        LinkNode* link = ws.tree.AddChild(cat, "Link " + std::to_string(i), NodeKind::LinkTitle);
-        ws.tree.AddChild(link, "https://example.org/" + std::to_string(i), NodeKind::LinkAddress);
-        ws.tree.AddChild(link, "A description long enough to make the tree file the larger one",
-                         NodeKind::LinkDescription);
+        LinkNode* link =
+            ws.document.Tree().AddChild(cat, "Link " + std::to_string(i), NodeKind::LinkTitle);
+        ws.document.Tree().AddChild(link, "https://example.org/" + std::to_string(i),
+                                    NodeKind::LinkAddress);
+        ws.document.Tree().AddChild(
+            link, "A description long enough to make the tree file the larger one",
+            NodeKind::LinkDescription);
     }
     const std::string ini = Data("Big.Ini"), dat = Data("Big.Dat");
     // Limits that stop the settings file, then the tree file, each part-way.
@@ -438,8 +443,9 @@ TEST_F(LinksFileTest, ASaveCutShortLeavesTheOldPairOrTheNewOne) {
         const auto before = ListFolder(DataFolder(ws.programDir));
 
         LoadLinksFile(ws, prompts, "P");
-        EXPECT_EQ(ws.tree.NodeAt(1)->Text(), c.loaded);
-        EXPECT_EQ(ws.settings.CatFrame.Width, c.loaded == std::string("New") ? "55" : "30");
+        EXPECT_EQ(ws.document.Tree().NodeAt(1)->Text(), c.loaded);
+        EXPECT_EQ(ws.document.Settings().CatFrame.Width,
+                  c.loaded == std::string("New") ? "55" : "30");
         EXPECT_EQ(ListFolder(DataFolder(ws.programDir)), before); // reading writes nothing
 
         // The next save settles what was left and leaves only the pair.
@@ -455,9 +461,9 @@ TEST_F(LinksFileTest, NamesReachTheExistingPairWhateverTheirLetterCase) {
     WriteBytes(Data("Games.Ini"), "[Images]\r\nIm2=6\r\n");
     LoadLinksFile(ws, prompts, "GAMES");
     EXPECT_TRUE(prompts.log.empty());
-    EXPECT_EQ(ws.tree.NodeAt(1)->Text(), "Chess");
+    EXPECT_EQ(ws.document.Tree().NodeAt(1)->Text(), "Chess");
 
-    ws.tree.SetText(ws.tree.NodeAt(1), "Go");
+    ws.document.Tree().SetText(ws.document.Tree().NodeAt(1), "Go");
     SaveLinksFile(ws, "games");
     EXPECT_EQ(ListFolder(DataFolder(ws.programDir)),
               (std::vector<std::string>{"Games.Dat", "Games.Ini"}));
@@ -467,7 +473,7 @@ TEST_F(LinksFileTest, NamesReachTheExistingPairWhateverTheirLetterCase) {
 TEST_F(LinksFileTest, NamesThatWouldLeaveTheDataFolderAreRefusedBeforeAnyFileIsTouched) {
     WriteBytes(ws.programDir + "Secret.Dat", "About\r\n");
     WriteBytes(ws.programDir + "Secret.Ini", "[Images]\r\n");
-    ws.tree.BuildDefaultTree();
+    ws.document.Tree().BuildDefaultTree();
     for (const std::string& name :
          std::vector<std::string>{"../Secret", "..\\Secret", std::string("Sec\0ret", 7)}) {
         SCOPED_TRACE(name);
@@ -486,7 +492,7 @@ TEST_F(LinksFileTest, NamesThatWouldLeaveTheDataFolderAreRefusedBeforeAnyFileIsT
     EXPECT_TRUE(prompts.log.empty());
     EXPECT_EQ(ReadBytes(ws.programDir + "Secret.Dat"), "About\r\n");
     EXPECT_TRUE(ListFolder(DataFolder(ws.programDir)).empty());
-    EXPECT_EQ(ws.tree.NodeCount(), 2);
+    EXPECT_EQ(ws.document.Tree().NodeCount(), 2);
 }
 
 TEST_F(LinksFileTest, StartUpLoadsTheAlphabeticallyFirstName) {
@@ -496,7 +502,7 @@ TEST_F(LinksFileTest, StartUpLoadsTheAlphabeticallyFirstName) {
     StartUpLoad(ws, prompts);
     EXPECT_EQ(ws.files.Names(), (std::vector<std::string>{"alpha", "Zeta"}));
     EXPECT_EQ(ws.files.CurrentName(), "alpha");
-    EXPECT_EQ(ws.tree.NodeAt(1)->Text(), "A");
+    EXPECT_EQ(ws.document.Tree().NodeAt(1)->Text(), "A");
     EXPECT_TRUE(prompts.log.empty());
 }
 
@@ -523,7 +529,7 @@ TEST_F(LinksFileTest, StartUpReopensTheLastCurrentFileWhileItIsListed) {
         ScriptedPrompts quiet;
         StartUpLoad(run, quiet);
         EXPECT_EQ(run.files.CurrentName(), c.current) << c.reopen;
-        EXPECT_EQ(run.tree.NodeAt(1)->Text(), c.current) << c.reopen;
+        EXPECT_EQ(run.document.Tree().NodeAt(1)->Text(), c.current) << c.reopen;
         EXPECT_TRUE(quiet.log.empty());
     }
 }
@@ -539,12 +545,12 @@ TEST_F(LinksFileTest, StartUpWithoutConfigUsesTheUnnamedPairFromThenOn) {
     ScriptedPrompts quiet;
     StartUpLoad(next, quiet);
     EXPECT_TRUE(quiet.log.empty());
-    EXPECT_EQ(next.tree.NodeCount(), 2);
+    EXPECT_EQ(next.document.Tree().NodeCount(), 2);
 }
 
 // A realistic links file of about `nodes` nodes, saved under `name`.
 void MakeLinksFile(Workspace& ws, const std::string& name, int nodes) {
-    LinkTree& t = ws.tree;
+    LinkTree& t = ws.document.Tree();
     t.BuildDefaultTree();
     LinkNode* book = t.NodeAt(1);
     for (int made = 2, c = 0; made < nodes; ++c) {
@@ -578,7 +584,7 @@ TEST_F(LinksFileTest, LoadAndSaveTimeGrowsLinearlyWithTheFile) {
         LoadLinksFile(other, prompts, name);
         SaveLinksFile(other, name);
         const auto elapsed = Clock::now() - start;
-        EXPECT_GE(other.tree.NodeCount(), nodes);
+        EXPECT_GE(other.document.Tree().NodeCount(), nodes);
         return std::chrono::duration<double>(elapsed).count();
     };
     const double small = roundTrip("Small", 100000);
@@ -628,7 +634,7 @@ TEST_F(LinksFileTest, ThePairOfANameIsOneStemWhateverOtherSpellingsLieBeside) {
     Workspace again;
     again.programDir = ws.programDir;
     LoadLinksFile(again, prompts, "foo");
-    EXPECT_EQ(Shape(again.tree), Shape(ws.tree));
+    EXPECT_EQ(Shape(again.document.Tree()), Shape(ws.document.Tree()));
 }
 
 TEST_F(LinksFileTest, TheInvalidLevelMessageQuotesAtMostTheStartOfAHugeLine) {

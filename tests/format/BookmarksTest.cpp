@@ -332,12 +332,12 @@ struct SampleFixture : ::testing::Test {
 
 TEST_F(SampleFixture, ExportThenImportGivesBackTheSameLinksFile) {
     // Hostile texts too: they must come back byte for byte.
-    LinkNode* odd = ws.tree.InsertBefore(
-        ws.tree.TopLevel(ws.tree.TopLevelCount() - 1),
+    LinkNode* odd = ws.document.Tree().InsertBefore(
+        ws.document.Tree().TopLevel(ws.document.Tree().TopLevelCount() - 1),
         "Odd \"<b>\" & </DL> caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", NodeKind::Category);
-    LinkNode* link = ws.tree.AddChild(odd, "<A HREF=x>", NodeKind::LinkTitle);
-    ws.tree.AddChild(link, "https://x.example/?a=1&b=\"2\"", NodeKind::LinkAddress);
-    ws.tree.AddChild(link, "&amp; stays", NodeKind::LinkDescription);
+    LinkNode* link = ws.document.Tree().AddChild(odd, "<A HREF=x>", NodeKind::LinkTitle);
+    ws.document.Tree().AddChild(link, "https://x.example/?a=1&b=\"2\"", NodeKind::LinkAddress);
+    ws.document.Tree().AddChild(link, "&amp; stays", NodeKind::LinkDescription);
 
     const std::string exported = dir.path() + "bookmarks.html";
     ExportBookmarks(ws, exported);
@@ -353,11 +353,11 @@ TEST_F(SampleFixture, ExportThenImportGivesBackTheSameLinksFile) {
     imported.programDir = dir.path();
     imported.files = ws.files;
     ASSERT_TRUE(ImportBookmarks(imported, importPrompts, "Again", exported));
-    EXPECT_EQ(Rows(imported.tree), Rows(ws.tree));
+    EXPECT_EQ(Rows(imported.document.Tree()), Rows(ws.document.Tree()));
     EXPECT_EQ(importPrompts.log.back(), "message: Imported 11 bookmarks into 4 categories.");
     EXPECT_EQ(imported.files.CurrentName(), "Again");
     EXPECT_TRUE(std::filesystem::exists(DataFolder(dir.path()) + "/Again.Dat"));
-    EXPECT_FALSE(imported.modified);
+    EXPECT_FALSE(imported.document.IsModified());
 }
 
 TEST_F(SampleFixture, ImportFollowsTheNameRulesOfNew) {
@@ -395,7 +395,7 @@ TEST_F(SampleFixture, AFileWithoutBookmarksMakesNothing) {
     };
     const std::string path = dir.path() + "nothing.html";
     const std::string dataFolder = DataFolder(dir.path());
-    const std::vector<std::string> rows = Rows(ws.tree);
+    const std::vector<std::string> rows = Rows(ws.document.Tree());
     const std::vector<std::string> names = ws.files.Names();
     for (const std::string& file : files) {
         SCOPED_TRACE(file);
@@ -411,7 +411,7 @@ TEST_F(SampleFixture, AFileWithoutBookmarksMakesNothing) {
         EXPECT_FALSE(asked);
         EXPECT_EQ(prompts.log, std::vector<std::string>{"message: No Bookmarks Found in " + path +
                                                         " - File Not Created"});
-        EXPECT_EQ(Rows(ws.tree), rows);
+        EXPECT_EQ(Rows(ws.document.Tree()), rows);
         EXPECT_EQ(ws.files.Names(), names);
         EXPECT_EQ(ws.files.CurrentName(), "Quillory");
         EXPECT_EQ(test::ListFolder(dataFolder), before);

@@ -67,9 +67,10 @@ protected:
     }
     // A small links file with the given texts as categories.
     void Build(const std::vector<std::string>& categories) {
-        ws.tree.BuildDefaultTree();
+        ws.document.Tree().BuildDefaultTree();
         for (const std::string& text : categories)
-            ws.tree.InsertBefore(ws.tree.TopLevel(ws.tree.TopLevelCount() - 1), text);
+            ws.document.Tree().InsertBefore(
+                ws.document.Tree().TopLevel(ws.document.Tree().TopLevelCount() - 1), text);
     }
 };
 
@@ -86,7 +87,7 @@ TEST_F(Charsets, EveryScriptComesBackByteForByteFromImportToExportAndPages) {
 
     ASSERT_TRUE(ImportBookmarks(ws, prompts, "World", dir.path() + "in.html"));
     EXPECT_EQ(prompts.log.back(), "message: Imported 6 bookmarks into 6 categories.");
-    const std::vector<std::string> imported = Texts(ws.tree);
+    const std::vector<std::string> imported = Texts(ws.document.Tree());
     for (const std::string& text : World) {
         EXPECT_NE(std::find(imported.begin(), imported.end(), text), imported.end()) << text;
         EXPECT_NE(std::find(imported.begin(), imported.end(), text + " title"), imported.end());
@@ -95,15 +96,15 @@ TEST_F(Charsets, EveryScriptComesBackByteForByteFromImportToExportAndPages) {
     }
 
     // Saved as UTF-8, marked, and read back the same.
-    EXPECT_EQ(ws.charset, TextCharset::Utf8);
+    EXPECT_EQ(ws.document.Charset(), TextCharset::Utf8);
     EXPECT_TRUE(Contains(ReadBytes(Data("World.Ini")), Utf8Mark));
     const std::string tree = ReadBytes(Data("World.Dat"));
     for (const std::string& text : World)
         EXPECT_TRUE(Contains(tree, "\r\n" + text + "\r\n\t" + text + " title\r\n")) << text;
     const auto loadedFile = Loaded("World");
     const Workspace& loaded = *loadedFile;
-    EXPECT_EQ(loaded.charset, TextCharset::Utf8);
-    EXPECT_EQ(Texts(loaded.tree), imported);
+    EXPECT_EQ(loaded.document.Charset(), TextCharset::Utf8);
+    EXPECT_EQ(Texts(loaded.document.Tree()), imported);
 
     // Exported in UTF-8, and imported again to the same texts.
     ExportBookmarks(loaded, dir.path() + "out.html");
@@ -116,8 +117,8 @@ TEST_F(Charsets, EveryScriptComesBackByteForByteFromImportToExportAndPages) {
     EXPECT_EQ(Texts(again), imported);
 
     // The three pages declare UTF-8 and hold every text.
-    GeneratePages(dir.path(), loaded.tree, loaded.settings, "World", prompts,
-                  CharsetForTexts(loaded));
+    GeneratePages(dir.path(), loaded.document.Tree(), loaded.document.Settings(), "World", prompts,
+                  CharsetForTexts(loaded.document));
     const std::string pages[] = {ReadBytes(dir.path() + "BookMark Files/World.html"),
                                  ReadBytes(dir.path() + "Frame Files/World [00].html"),
                                  ReadBytes(dir.path() + "Frame Files/World [01].html")};
@@ -148,11 +149,12 @@ TEST_F(Charsets, AWindows1252FileKeepsEveryByteInItsFilesAndPages) {
                "[Images]\r\nIm0=0\r\nIm1=0\r\nIm2=1\r\nIm3=2\r\nIm4=3\r\nIm5=6\r\n");
     LoadLinksFile(ws, prompts, "Old");
     EXPECT_TRUE(prompts.log.empty());
-    EXPECT_EQ(ws.charset, TextCharset::Windows1252);
+    EXPECT_EQ(ws.document.Charset(), TextCharset::Windows1252);
     // In memory every text is UTF-8: the euro sign, an unused byte as its control character.
-    EXPECT_EQ(std::string(ws.tree.NodeAt(1)->Text()), "All " + Windows1252ToUtf8(bytes));
-    EXPECT_TRUE(Contains(std::string(ws.tree.NodeAt(1)->Text()), "~\xE2\x82\xAC\xC2\x81"));
-    EXPECT_EQ(ws.settings.CatFrame.BGImg, "caf\xC3\xA9.jpg");
+    EXPECT_EQ(std::string(ws.document.Tree().NodeAt(1)->Text()), "All " + Windows1252ToUtf8(bytes));
+    EXPECT_TRUE(
+        Contains(std::string(ws.document.Tree().NodeAt(1)->Text()), "~\xE2\x82\xAC\xC2\x81"));
+    EXPECT_EQ(ws.document.Settings().CatFrame.BGImg, "caf\xC3\xA9.jpg");
 
     SaveLinksFile(ws, "Old");
     EXPECT_EQ(ReadBytes(Data("Old.Dat")), tree);
@@ -160,7 +162,8 @@ TEST_F(Charsets, AWindows1252FileKeepsEveryByteInItsFilesAndPages) {
     EXPECT_TRUE(Contains(ini, "[Keep]\r\nnote=caf\xE9\r\n[CatFrame]\r\nBGImg=caf\xE9.jpg\r\n"));
     EXPECT_FALSE(Contains(ini, "[Text]"));
 
-    GeneratePages(dir.path(), ws.tree, ws.settings, "Old", prompts, CharsetForTexts(ws));
+    GeneratePages(dir.path(), ws.document.Tree(), ws.document.Settings(), "Old", prompts,
+                  CharsetForTexts(ws.document));
     const std::string links = ReadBytes(dir.path() + "Frame Files/Old [01].html");
     EXPECT_FALSE(Contains(links, "charset"));
     EXPECT_TRUE(Contains(links, "<B>Link\t !&quot;#$%&amp;'()*+,-./0123456789:;&lt;=&gt;?@"));
@@ -181,33 +184,35 @@ TEST_F(Charsets, TheFirstTextThatDoesNotFitMakesTheFileUtf8FromItsNextSaveOn) {
         const char* what;
         std::function<void()> change;
     } cases[] = {
-        {"a node's text", [&] { ws.tree.SetText(ws.tree.NodeAt(1), "Caf\xC3\xA9 " + cyrillic); }},
-        {"a page setting", [&] { ws.settings.LnkFrame.CatFont = cyrillic; }},
+        {"a node's text",
+         [&] {
+             ws.document.Tree().SetText(ws.document.Tree().NodeAt(1), "Caf\xC3\xA9 " + cyrillic);
+         }},
+        {"a page setting", [&] { ws.document.Settings().LnkFrame.CatFont = cyrillic; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        ws.document.Reset();
         Build({"Caf\xC3\xA9 \xE2\x82\xAC"});
-        ws.settings = PageSettings();
-        ws.charset = TextCharset::Windows1252;
         WriteBytes(Data("Mine.Ini"), "[Keep]\r\nnote=caf\xE9\r\n");
         c.change();
-        EXPECT_EQ(CharsetForTexts(ws), TextCharset::Utf8);
+        EXPECT_EQ(CharsetForTexts(ws.document), TextCharset::Utf8);
         SaveLinksFile(ws, "Mine");
-        EXPECT_EQ(ws.charset, TextCharset::Utf8);
+        EXPECT_EQ(ws.document.Charset(), TextCharset::Utf8);
         const std::string ini = ReadBytes(Data("Mine.Ini"));
         // What the settings file held besides moves to UTF-8 with the texts.
         EXPECT_EQ(ini.rfind("[Keep]\r\nnote=caf\xC3\xA9\r\n", 0), 0u) << ini;
         EXPECT_TRUE(Contains(ini, Utf8Mark)) << ini;
         EXPECT_TRUE(Contains(ReadBytes(Data("Mine.Dat")), "\r\nCaf\xC3\xA9 ")) << c.what;
-        EXPECT_EQ(Loaded("Mine")->charset, TextCharset::Utf8);
+        EXPECT_EQ(Loaded("Mine")->document.Charset(), TextCharset::Utf8);
     }
 
     // Once UTF-8, always UTF-8: even when every text fits again, here and after a load.
-    ws.tree.SetText(ws.tree.NodeAt(1), "Plain");
-    ws.settings = PageSettings();
+    ws.document.Tree().SetText(ws.document.Tree().NodeAt(1), "Plain");
+    ws.document.Settings() = PageSettings();
     SaveLinksFile(ws, "Mine");
     const auto loaded = Loaded("Mine");
-    EXPECT_EQ(loaded->charset, TextCharset::Utf8);
+    EXPECT_EQ(loaded->document.Charset(), TextCharset::Utf8);
     SaveLinksFile(*loaded, "Mine");
     EXPECT_TRUE(Contains(ReadBytes(Data("Mine.Ini")), Utf8Mark));
     EXPECT_EQ(ReadBytes(Data("Mine.Dat")), "About\r\nPlain\r\nAddress Book\r\n");
@@ -221,9 +226,9 @@ TEST_F(Charsets, BytesThatAreNotUtf8InAUtf8FileAreKeptAsTheyAre) {
                                 "[Images]\r\nIm0=0\r\nIm1=0\r\nIm2=0\r\nIm3=6\r\n");
     LoadLinksFile(ws, prompts, "Bad");
     EXPECT_TRUE(prompts.log.empty());
-    EXPECT_EQ(ws.charset, TextCharset::Utf8);
-    EXPECT_EQ(ws.tree.NodeAt(1)->Text(), "Bad \xFF\xC3( \xE2\x82 end");
-    EXPECT_EQ(ws.settings.CatFrame.BGImg, "\xFF.jpg");
+    EXPECT_EQ(ws.document.Charset(), TextCharset::Utf8);
+    EXPECT_EQ(ws.document.Tree().NodeAt(1)->Text(), "Bad \xFF\xC3( \xE2\x82 end");
+    EXPECT_EQ(ws.document.Settings().CatFrame.BGImg, "\xFF.jpg");
     SaveLinksFile(ws, "Bad");
     EXPECT_EQ(ReadBytes(Data("Bad.Dat")), tree);
     EXPECT_TRUE(Contains(ReadBytes(Data("Bad.Ini")), "BGImg=\xFF.jpg\r\n"));
@@ -235,15 +240,15 @@ TEST_F(Charsets, AnUnknownCharacterSetIsReadAsWindows1252AndSaidOnce) {
     LoadLinksFile(ws, prompts, "Odd");
     EXPECT_EQ(prompts.log,
               std::vector<std::string>{"message: " + UnknownCharsetMessage("Odd", "KOI8-R")});
-    EXPECT_EQ(ws.charset, TextCharset::Windows1252);
-    EXPECT_EQ(ws.tree.NodeAt(1)->Text(), "Caf\xC3\xA9");
+    EXPECT_EQ(ws.document.Charset(), TextCharset::Windows1252);
+    EXPECT_EQ(ws.document.Tree().NodeAt(1)->Text(), "Caf\xC3\xA9");
 
     // Saved, it names the set it is written in, and loads without a word.
     SaveLinksFile(ws, "Odd");
     EXPECT_TRUE(Contains(ReadBytes(Data("Odd.Ini")), "[Text]\r\nCharset=Windows-1252\r\n"));
     EXPECT_EQ(ReadBytes(Data("Odd.Dat")), "About\r\nCaf\xE9\r\nCr\xE8me\r\nAddress Book\r\n");
     prompts.log.clear();
-    EXPECT_EQ(Texts(Loaded("Odd")->tree), Texts(ws.tree));
+    EXPECT_EQ(Texts(Loaded("Odd")->document.Tree()), Texts(ws.document.Tree()));
     EXPECT_TRUE(prompts.log.empty());
 }
 

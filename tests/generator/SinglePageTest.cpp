@@ -72,8 +72,8 @@ using K = NodeKind;
 TEST(SinglePage, SamplePageIsItsGoldenFileAndSmall) {
     Workspace ws;
     LoadSample(ws);
-    const LinkTree& tree = ws.tree;
-    PageSettings& settings = ws.settings;
+    const LinkTree& tree = ws.document.Tree();
+    PageSettings& settings = ws.document.Settings();
     const std::string page = Single(tree, settings, "Quillory");
     const std::string golden = ReadBytes(GoldenDir + "Quillory.single.html");
     if (page != golden)
@@ -85,8 +85,8 @@ TEST(SinglePage, SamplePageIsItsGoldenFileAndSmall) {
 TEST(SinglePage, SeparateWindowMarksEveryMainAndMinorLinkAndNoMailLink) {
     Workspace ws;
     LoadSample(ws);
-    const LinkTree& tree = ws.tree;
-    PageSettings& settings = ws.settings;
+    const LinkTree& tree = ws.document.Tree();
+    PageSettings& settings = ws.document.Settings();
     const std::string target = " target=\"QUILLORYOW\" rel=\"noopener\" aria-describedby=\"sw\"";
     const std::string separate = Single(tree, settings, "Quillory", true);
     // Five main links and three minor links in the sample; its two persons are mailed.
@@ -254,8 +254,8 @@ TEST(SinglePage, GenerationWritesOnlyThePageToBookmark) {
     TempDir dir;
     Workspace ws;
     LoadSample(ws);
-    const LinkTree& tree = ws.tree;
-    PageSettings& settings = ws.settings;
+    const LinkTree& tree = ws.document.Tree();
+    PageSettings& settings = ws.document.Settings();
     settings.Layout = PageLayout::Single;
     ScriptedPrompts prompts;
     prompts.answers = {Prompts::Answer::Yes};

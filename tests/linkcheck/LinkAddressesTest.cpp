@@ -51,16 +51,17 @@ TEST_F(LinkAddresses, UseNewAddressesChangesEveryLinkOfAnAddressAsOneCommand) {
     auto command = UseNewAddresses(tree, {{"http://a.example/", "https://a.example/\tnew"},
                                           {"HTTPS://b.example/x", "https://b.example/y"}});
     ASSERT_TRUE(command);
-    EXPECT_EQ(command->label, "Use New Address");
+    command->Redo();
+    EXPECT_EQ(command->Label(), "Use New Address");
     EXPECT_EQ(AddressOf(a), "https://a.example/ new"); // one line, as every text
     EXPECT_EQ(AddressOf(d), "https://a.example/ new");
     EXPECT_EQ(AddressOf(b), "https://b.example/y");
 
-    command->undo();
+    command->Undo();
     EXPECT_EQ(AddressOf(a), "http://a.example/");
     EXPECT_EQ(AddressOf(d), "http://a.example/");
     EXPECT_EQ(AddressOf(b), "HTTPS://b.example/x");
-    command->redo();
+    command->Redo();
     EXPECT_EQ(AddressOf(d), "https://a.example/ new");
     EXPECT_EQ(AddressOf(b), "https://b.example/y");
 
@@ -71,9 +72,10 @@ TEST_F(LinkAddresses, UseNewAddressesChangesEveryLinkOfAnAddressAsOneCommand) {
 TEST_F(LinkAddresses, UseNewAddressChangesOneLinkOnly) {
     auto command = UseNewAddress(tree, d, "https://a.example/");
     ASSERT_TRUE(command);
+    command->Redo();
     EXPECT_EQ(AddressOf(d), "https://a.example/");
     EXPECT_EQ(AddressOf(a), "http://a.example/");
-    command->undo();
+    command->Undo();
     EXPECT_EQ(AddressOf(d), "http://a.example/");
     EXPECT_FALSE(UseNewAddress(tree, d, "http://a.example/"));
     EXPECT_FALSE(UseNewAddress(tree, d->Child(0), "https://x/"));

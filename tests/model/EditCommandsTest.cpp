@@ -238,7 +238,10 @@ TEST_F(EditCommandsTest, DeleteWithYesRemovesTheSubtreeAndSelectsAbout) {
         ScriptedPrompts prompts;
         prompts.answers = {Prompts::Answer::Yes};
         bool modified = false;
-        const auto record = [&](Command) { modified = true; };
+        const auto record = [&](CommandPtr command) {
+            ApplyUnrecorded(std::move(command));
+            modified = true;
+        };
         EXPECT_TRUE(DeleteItem(tree, prompts, record));
         EXPECT_TRUE(modified);
         EXPECT_EQ(prompts.log, std::vector<std::string>{"confirm: " + question});
@@ -261,7 +264,10 @@ TEST_F(EditCommandsTest, DeleteWithNoOrWithoutAQuestionChangesNothing) {
         ScriptedPrompts prompts;
         prompts.answers = {Prompts::Answer::No};
         bool modified = false;
-        const auto record = [&](Command) { modified = true; };
+        const auto record = [&](CommandPtr command) {
+            ApplyUnrecorded(std::move(command));
+            modified = true;
+        };
         EXPECT_FALSE(DeleteItem(tree, prompts, record));
         EXPECT_FALSE(modified);
         EXPECT_EQ(prompts.log.size(), 1u);
@@ -275,7 +281,10 @@ TEST_F(EditCommandsTest, DeleteWithNoOrWithoutAQuestionChangesNothing) {
         ScriptedPrompts prompts;
         prompts.answers = {Prompts::Answer::Yes};
         bool modified = false;
-        const auto record = [&](Command) { modified = true; };
+        const auto record = [&](CommandPtr command) {
+            ApplyUnrecorded(std::move(command));
+            modified = true;
+        };
         EXPECT_FALSE(DeleteItem(tree, prompts, record));
         EXPECT_FALSE(modified);
         EXPECT_TRUE(prompts.log.empty());
@@ -286,7 +295,10 @@ TEST_F(EditCommandsTest, DeleteWithNoOrWithoutAQuestionChangesNothing) {
     ScriptedPrompts prompts;
     prompts.answers = {Prompts::Answer::Yes};
     bool modified = false;
-    EXPECT_FALSE(DeleteItem(tree, prompts, [&](Command) { modified = true; }));
+    EXPECT_FALSE(DeleteItem(tree, prompts, [&](CommandPtr command) {
+        ApplyUnrecorded(std::move(command));
+        modified = true;
+    }));
     EXPECT_TRUE(prompts.log.empty());
     EXPECT_EQ(Render(tree), before);
 }
@@ -302,7 +314,10 @@ TEST(DeleteItem, DeletingTheLastNodeIsAChangeAndThenFailsWithItsMessage) {
     prompts.answers = {Prompts::Answer::Yes};
     bool modified = false;
     try {
-        DeleteItem(tree, prompts, [&](Command) { modified = true; });
+        DeleteItem(tree, prompts, [&](CommandPtr command) {
+            ApplyUnrecorded(std::move(command));
+            modified = true;
+        });
         ADD_FAILURE() << "no failure";
     } catch (const std::exception& e) {
         EXPECT_STREQ(e.what(), "Invalid index");

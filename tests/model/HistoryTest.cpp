@@ -27,6 +27,17 @@ LinkNode* AddLinkNodes(LinkTree& t, LinkNode* parent, const std::string& title) 
     return link;
 }
 
+// A main link as the Add commands make it, to stand at the end of parent's children.
+CommandPtr AddLinkCommand(LinkTree& t, const LinkNode* parent, const std::string& title) {
+    NodePath path = PathOf(parent);
+    path.push_back(parent->ChildCount());
+    Subtree link;
+    link.rows = {{0, NodeKind::LinkTitle, false, title},
+                 {1, NodeKind::LinkAddress, false, "https://" + title + ".example/"},
+                 {1, NodeKind::LinkDescription, false, title + " described"}};
+    return InsertCommand(t, "Add Link", path, std::move(link));
+}
+
 // About, two categories (the first with a main link holding two minor links), the address book
 // with a person; partly expanded.
 void Build(LinkTree& t) {
@@ -49,7 +60,7 @@ void Build(LinkTree& t) {
 TEST(History, EachKindOfChangeIsUndoneAndRedoneExactly) {
     struct Case {
         const char* label;
-        std::function<Command(LinkTree&)> change; // makes the change, gives its command
+        std::function<CommandPtr(LinkTree&)> change; // the command that makes the change
     };
     const Case cases[] = {
         {"delete a category with main and minor links",
@@ -57,20 +68,17 @@ TEST(History, EachKindOfChangeIsUndoneAndRedoneExactly) {
         {"delete a minor link",
          [](LinkTree& t) { return DeleteCommand(t, "Delete Item", Find(t, "Endgames")); }},
         {"add a main link",
-         [](LinkTree& t) {
-             LinkNode* link = AddLinkNodes(t, Find(t, "Music"), "Mozart");
-             return InsertCommand(t, "Add Link", link);
-         }},
+         [](LinkTree& t) { return AddLinkCommand(t, Find(t, "Music"), "Mozart"); }},
         {"add a category before the first",
          [](LinkTree& t) {
-             return InsertCommand(t, "Add Category", t.InsertBefore(Find(t, "Games"), "New"));
+             Subtree category;
+             category.rows = {{0, NodeKind::Category, false, "New"}};
+             return InsertCommand(t, "Add Category", {Find(t, "Games")->Row()},
+                                  std::move(category));
          }},
         {"rename a description",
          [](LinkTree& t) {
-             LinkNode* d = Find(t, "Chess described");
-             std::string old(d->Text());
-             t.SetText(d, "Board games");
-             return TextCommand(t, "Rename", d, old);
+             return TextCommand(t, "Rename", Find(t, "Chess described"), "Board games");
          }},
         {"move a main link to another category",
          [](LinkTree& t) {
@@ -99,7 +107,7 @@ TEST(History, EachKindOfChangeIsUndoneAndRedoneExactly) {
         Build(tree);
         History history;
         const std::string before = Render(tree);
-        history.Push(c.change(tree));
+        history.Apply(c.change(tree));
         std::string after = Render(tree);
         ASSERT_NE(after, before);
         history.Undo();
@@ -125,15 +133,14 @@ TEST(History, UndoAndRedoSelectTheNodeTheCommandTouched) {
     LinkTree tree;
     Build(tree);
     History history;
-    history.Push(DeleteCommand(tree, "Delete Item", Find(tree, "Go")));
+    history.Apply(DeleteCommand(tree, "Delete Item", Find(tree, "Go")));
     EXPECT_EQ(tree.Selected(), tree.NodeAt(0));
     history.Undo();
     EXPECT_EQ(tree.Selected()->Text(), "Go");
     history.Redo();
     EXPECT_EQ(tree.Selected(), tree.NodeAt(0));
 
-    LinkNode* added = AddLinkNodes(tree, Find(tree, "Music"), "Mozart");
-    history.Push(InsertCommand(tree, "Add Link", added));
+    history.Apply(AddLinkCommand(tree, Find(tree, "Music"), "Mozart"));
     history.Undo();
     EXPECT_EQ(tree.Selected()->Text(), "Bach"); // the node before the one taken back
 }
@@ -145,7 +152,7 @@ TEST(History, LabelsAndTheCleanPointFollowTheCommands) {
     EXPECT_FALSE(history.CanUndo());
     EXPECT_TRUE(history.IsClean());
 
-    history.Push(DeleteCommand(tree, "Delete Item", Find(tree, "Go")));
+    history.Apply(DeleteCommand(tree, "Delete Item", Find(tree, "Go")));
     EXPECT_FALSE(history.IsClean());
     EXPECT_EQ(history.UndoLabel(), "Delete Item");
     history.Undo();
@@ -161,7 +168,7 @@ TEST(History, LabelsAndTheCleanPointFollowTheCommands) {
 
     // A new command after undoing past the save point: the saved state is out of reach.
     history.Undo();
-    history.Push(DeleteCommand(tree, "Delete Item", Find(tree, "Music")));
+    history.Apply(DeleteCommand(tree, "Delete Item", Find(tree, "Music")));
     EXPECT_FALSE(history.CanRedo());
     history.Undo();
     EXPECT_FALSE(history.IsClean());
@@ -182,7 +189,7 @@ TEST(History, UndoingTheDeleteOfALargeCategoryIsLinearAndKeepsItsContentOnce) {
     tree.SetSelected(tree.NodeAt(0));
     const std::string before = Render(tree);
     History history;
-    history.Push(DeleteCommand(tree, "Delete Item", big));
+    history.Apply(DeleteCommand(tree, "Delete Item", big));
     EXPECT_EQ(tree.NodeCount(), 2);
     // The command holds the deleted nodes' texts and little else.
     EXPECT_LT(history.Weight(), 120u * 120000u);

@@ -58,7 +58,7 @@ TEST(Sort, LinksBySortedTitleStableAndCaseIgnoredAsOneUndoableCommand) {
     const std::string before = Render(tree);
 
     History history;
-    ASSERT_TRUE(SortLinksByTitle(tree, [&](Command c) { history.Push(std::move(c)); }));
+    ASSERT_TRUE(SortLinksByTitle(tree, [&](CommandPtr c) { history.Apply(std::move(c)); }));
     EXPECT_EQ(Children(tree, category), (Texts{"Alpha", "alpha", "ALPHA", "beta", "Beta 2", "Zeta",
                                                "\u00c9clair", "\u00e9clair"}));
     EXPECT_EQ(zeta->Row(), 5);
@@ -79,7 +79,7 @@ TEST(Sort, LinksBySortedTitleStableAndCaseIgnoredAsOneUndoableCommand) {
     EXPECT_EQ(Render(tree), sorted);
 
     // In order already: nothing to do, nothing recorded.
-    EXPECT_FALSE(SortLinksByTitle(tree, [&](Command c) { history.Push(std::move(c)); }));
+    EXPECT_FALSE(SortLinksByTitle(tree, [&](CommandPtr c) { history.Apply(std::move(c)); }));
     EXPECT_EQ(history.Count(), 1u);
 }
 
@@ -95,7 +95,7 @@ TEST(Sort, CategoriesLeaveAboutAndTheAddressBookInPlace) {
     const std::string before = Render(tree);
 
     History history;
-    ASSERT_TRUE(SortCategories(tree, [&](Command c) { history.Push(std::move(c)); }));
+    ASSERT_TRUE(SortCategories(tree, [&](CommandPtr c) { history.Apply(std::move(c)); }));
     EXPECT_EQ(Children(tree, nullptr),
               (Texts{"About", "Art", "Games", "games", "news",
                      "\u041d\u043e\u0432\u043e\u0441\u0442\u0438", "Address Book"}));

@@ -33,7 +33,7 @@ const std::vector<std::string> Faces = {"Arial", "Default", "Times"};
 
 // A large links file; the two versions differ in every node and setting and in their size.
 void Build(Workspace& ws, const std::string& word, int categories) {
-    LinkTree& t = ws.tree;
+    LinkTree& t = ws.document.Tree();
     t.BuildDefaultTree();
     LinkNode* book = t.NodeAt(1);
     for (int c = 0; c < categories; ++c) {
@@ -48,21 +48,21 @@ void Build(Workspace& ws, const std::string& word, int categories) {
     LinkNode* person = t.AddChild(book, word + " person", NodeKind::Person);
     t.AddChild(person, word + "@example.org", NodeKind::EmailAddress);
     t.AddChild(person, "No Desc", NodeKind::PersonDescription);
-    ws.settings.CatFrame.Width = word == "Old" ? "25" : "40";
-    ws.settings.CatFrame.BGImg = word + ".jpg";
-    ws.settings.LnkFrame.MainTC = word == "Old" ? 0x112233 : 0x445566;
+    ws.document.Settings().CatFrame.Width = word == "Old" ? "25" : "40";
+    ws.document.Settings().CatFrame.BGImg = word + ".jpg";
+    ws.document.Settings().LnkFrame.MainTC = word == "Old" ? 0x112233 : 0x445566;
 }
 
 // Everything a load gives: every node's level, kind and text, and the page settings as stored.
 std::string Content(const Workspace& ws) {
     std::string content;
-    for (int i = 0; i < ws.tree.NodeCount(); ++i) {
-        const LinkNode* n = ws.tree.NodeAt(i);
+    for (int i = 0; i < ws.document.Tree().NodeCount(); ++i) {
+        const LinkNode* n = ws.document.Tree().NodeAt(i);
         content += std::to_string(LinkTree::Level(n)) + "/" + std::to_string(KindCode(n->Kind())) +
                    "/" + std::string(n->Text()) + "\n";
     }
     ProfileFile settings;
-    WritePageSettings(settings, ws.settings);
+    WritePageSettings(settings, ws.document.Settings());
     return content + settings.Text();
 }
 

@@ -191,9 +191,8 @@ Operation SaveOperation(Workspace& ws, FolderSnapshot before,
     op.before = std::move(before);
     op.run = [&ws, unread, ini, dat](const std::string& programDir) {
         ws.programDir = programDir;
-        ws.unreadFiles.clear();
         for (const std::string& file : unread)
-            ws.unreadFiles.insert(programDir + file);
+            ws.document.KeepCopyOnSave(programDir + file);
         return Outcome([&] { SaveLinksFile(ws, "P"); });
     };
     // The messages name the files in the program directory, which is a fresh folder each run:
@@ -217,8 +216,8 @@ TEST(FaultInjection, EveryWriteOfASaveLeavesTheOldPairOrTheNewOne) {
     Workspace ws;
     ws.fontFaces = {"Arial", "Default"};
     // The tree file outgrows the settings file, so a size limit reaches both.
-    BuildTree(ws.tree, 40, 100, 24, "new");
-    ws.settings.CatFrame.Width = "44";
+    BuildTree(ws.document.Tree(), 40, 100, 24, "new");
+    ws.document.Settings().CatFrame.Width = "44";
     Tally tally;
 
     {
@@ -247,7 +246,7 @@ TEST(FaultInjection, EveryWriteOfASaveLeavesTheOldPairOrTheNewOne) {
         SCOPED_TRACE("saving over files that were never read in full");
         Workspace smallWs;
         smallWs.fontFaces = ws.fontFaces;
-        BuildTree(smallWs.tree, 10, 20, 24, "new");
+        BuildTree(smallWs.document.Tree(), 10, 20, 24, "new");
         std::string oldIni = "[Images]\r\n", oldDat = "About\r\n";
         for (int k = 0; k < 20000; ++k)
             oldIni += "Im" + std::to_string(k) + "=0\r\n";

@@ -65,7 +65,7 @@ TEST(TwoPrograms, SavesAndLoadsOfOneLinksFileNeverMixTwoSaves) {
     {
         Workspace ws;
         ws.programDir = dir.path();
-        Build(ws.tree, "Alpha", 300);
+        Build(ws.document.Tree(), "Alpha", 300);
         SaveLinksFile(ws, "Race");
     }
 
@@ -73,7 +73,7 @@ TEST(TwoPrograms, SavesAndLoadsOfOneLinksFileNeverMixTwoSaves) {
         return [&dir, word, links] {
             Workspace ws;
             ws.programDir = dir.path();
-            Build(ws.tree, word, links);
+            Build(ws.document.Tree(), word, links);
             for (int round = 0; round < Rounds; ++round) {
                 SaveLinksFile(ws, "Race");
                 // A program saves when its user says so, not back to back: give the others a
@@ -91,7 +91,7 @@ TEST(TwoPrograms, SavesAndLoadsOfOneLinksFileNeverMixTwoSaves) {
             ws.programDir = dir.path();
             ScriptedPrompts prompts;
             LoadLinksFile(ws, prompts, "Race");
-            const std::string content = Content(ws.tree);
+            const std::string content = Content(ws.document.Tree());
             mixed += content != contentA && content != contentB;
             ::usleep(1000);
         }
@@ -104,7 +104,7 @@ TEST(TwoPrograms, SavesAndLoadsOfOneLinksFileNeverMixTwoSaves) {
     ws.programDir = dir.path();
     ScriptedPrompts prompts;
     LoadLinksFile(ws, prompts, "Race");
-    const std::string content = Content(ws.tree);
+    const std::string content = Content(ws.document.Tree());
     EXPECT_TRUE(content == contentA || content == contentB);
     EXPECT_TRUE(prompts.log.empty());
 }
@@ -134,7 +134,7 @@ TEST(TwoPrograms, ASecondWriterThatCannotWaitFailsWithItsMessageAndWritesNothing
     std::filesystem::create_directory(DataFolder(dir.path()));
     Workspace ws;
     ws.programDir = dir.path();
-    ws.tree.BuildDefaultTree();
+    ws.document.Tree().BuildDefaultTree();
     SaveLinksFile(ws, "Held");
     const auto before = test::ListFolder(DataFolder(dir.path()));
     const std::string tree = test::ReadBytes(DataFolder(dir.path()) + "/Held.Dat");
@@ -151,7 +151,7 @@ TEST(TwoPrograms, ASecondWriterThatCannotWaitFailsWithItsMessageAndWritesNothing
     }
     char c;
     ASSERT_EQ(::read(ready[0], &c, 1), 1);
-    ws.tree.AddChild(ws.tree.NodeAt(0), "Not saved");
+    ws.document.Tree().AddChild(ws.document.Tree().NodeAt(0), "Not saved");
     try {
         SaveLinksFile(ws, "Held");
         ADD_FAILURE() << "no error";

@@ -52,7 +52,7 @@ struct Program : test::Program {
         }
         tree().ExpandAll();
         tree().SetSelected(tree().NodeAt(0));
-        modified() = false;
+        ws().document.MarkClean();
         main().resize(600, 900);
         main().show();
         QVERIFY(QTest::qWaitForWindowExposed(&main()));

@@ -806,7 +806,7 @@ void EntryDialogsTest::addCommandsBuildTheTreeFromTypedEntries() {
     const auto add = [&](const char* item, EntryDialog* d, const QStringList& entries) {
         for (QLineEdit* edit : d->findChildren<QLineEdit*>())
             edit->setText("left over");
-        p.modified() = false;
+        p.ws().document.MarkClean();
         LinkNode* selected = p.tree().Selected();
         const QString states = p.commands();
         const Modal modal = WhileOpen(
@@ -999,7 +999,7 @@ void EntryDialogsTest::deleteAsksAndOnYesSelectsAbout() {
     p.action("DeleteItem2")->trigger();
     QVERIFY(p.prompts.log.empty());
 
-    p.modified() = false;
+    p.ws().document.MarkClean();
     p.select("Ann Lee");
     QCOMPARE(p.commands(), QString("0001"));
     p.prompts.answers = {Prompts::Answer::Yes};
@@ -1136,7 +1136,7 @@ void EntryDialogsTest::withNothingSelectedTheCommandsAreOffAndDoNothing() {
 
     // Even items that were left on do nothing while nothing is selected.
     p.prompts.log.clear();
-    p.modified() = false;
+    p.ws().document.MarkClean();
     for (const char* item :
          {"AddCategory1", "AddCategory2", "AddLink1", "AddLink2", "AddEmailAddress1",
           "AddEmailAddress2", "DeleteItem1", "DeleteItem2"}) {

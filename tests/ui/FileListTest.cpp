@@ -61,9 +61,9 @@ struct Program : test::Program {
 
     // An unsaved change to the tree.
     void Modify() {
-        LinkTree& tree = ws().tree;
+        LinkTree& tree = ws().document.Tree();
         tree.InsertBefore(tree.NodeAt(tree.NodeCount() - 1), "Unsaved");
-        ws().modified = true;
+        ws().document.MarkModified();
     }
     bool SavedChange(const std::string& name) const {
         return ReadBytes(Data(name + ".Dat")).find("Unsaved") != std::string::npos;
@@ -110,7 +110,7 @@ void FileListTest::keyboardSwitchAsksOnceAndSavesTheFileCurrentBefore() {
     QCOMPARE(ReadBytes(p.Data("beta.Dat")), betaDat);
     QCOMPARE(p.combo()->currentText(), QString("beta"));
     QCOMPARE(p.TreeRows(), Program::LoadedRows("beta"));
-    QVERIFY(!p.ws().modified);
+    QVERIFY(!p.ws().document.IsModified());
 
     p.Modify();
     p.Answer({Prompts::Answer::No});
@@ -302,7 +302,7 @@ void FileListTest::loadDropsUnsavedChangesWithoutAQuestion() {
     QVERIFY(p.prompts.log.empty());
     QCOMPARE(p.TreeRows(), Program::LoadedRows("Games"));
     QCOMPARE(p.combo()->currentText(), QString("Games"));
-    QVERIFY(!p.ws().modified);
+    QVERIFY(!p.ws().document.IsModified());
     QVERIFY(!p.SavedChange("Games"));
 }
 

@@ -222,7 +222,7 @@ void FindTest::sortingIsOneCommandThatUndoes() {
     QCOMPARE(streets->Child(1)->Text(), std::string_view("Karten"));
     QCOMPARE(streets->Child(2)->Text(), std::string_view("Routes"));
     QCOMPARE(p.action("Undo1")->text(), QString("&Undo Sort Links by Title"));
-    QVERIFY(p.app->workspace().modified);
+    QVERIFY(p.app->workspace().document.IsModified());
 
     p.action("SortCategories1")->trigger();
     QCOMPARE(p.tree().TopLevel(1)->Text(), std::string_view("Stra\u00dfen"));

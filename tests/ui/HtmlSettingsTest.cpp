@@ -488,8 +488,8 @@ void HtmlSettingsTest::editingAControlSetsItsField() {
     QWidget* widget = p.control<QWidget>(qPrintable(control));
     Reveal(widget);
     const FieldType type = FieldTypes().at(field.toStdString());
-    const auto before = Fields(p.ws().settings);
-    QVERIFY(!p.ws().modified);
+    const auto before = Fields(p.ws().document.Settings());
+    QVERIFY(!p.ws().document.IsModified());
 
     // An edit that changes the value: the field takes it, nothing else changes.
     std::string expected;
@@ -525,11 +525,11 @@ void HtmlSettingsTest::editingAControlSetsItsField() {
     }
     auto after = before;
     after[field.toStdString()] = expected;
-    QCOMPARE(Fields(p.ws().settings), after);
-    QVERIFY(p.ws().modified);
+    QCOMPARE(Fields(p.ws().document.Settings()), after);
+    QVERIFY(p.ws().document.IsModified());
 
     // An edit that leaves the value as it is does not count as a change.
-    p.ws().modified = false;
+    p.ws().document.MarkClean();
     switch (type) {
     case FieldType::Text:
         // The same text pasted over itself.
@@ -552,8 +552,8 @@ void HtmlSettingsTest::editingAControlSetsItsField() {
         QVERIFY(RightClick(widget, QColor(0x12, 0x34, 0x56)).opened);
         break;
     }
-    QCOMPARE(Fields(p.ws().settings), after);
-    QVERIFY(!p.ws().modified);
+    QCOMPARE(Fields(p.ws().document.Settings()), after);
+    QVERIFY(!p.ws().document.IsModified());
 }
 
 void HtmlSettingsTest::controlsShowTheLoadedFile_data() {
@@ -605,10 +605,10 @@ void HtmlSettingsTest::colourDialogConfirmCancelAndLastColour() {
         QCOMPARE(pick.name, QString("dlgColor"));
         QCOMPARE(pick.openedOn, QColor(Qt::black));
         QVERIFY(!pick.menuShown);
-        QCOMPARE(p.ws().settings.LnkFrame.MainTC, 255);
+        QCOMPARE(p.ws().document.Settings().LnkFrame.MainTC, 255);
         QCOMPARE(ShownColour(mainTitle), QColor(Qt::red));
         QCOMPARE(PaintedColour(mainTitle), QColor(Qt::red));
-        QVERIFY(p.ws().modified);
+        QVERIFY(p.ws().document.IsModified());
 
         // Cancelled: another field opens on red, not on its own colour, and keeps its colour.
         auto* catBack = p.control<QLineEdit>("mskCatBGCol");
@@ -616,7 +616,7 @@ void HtmlSettingsTest::colourDialogConfirmCancelAndLastColour() {
         QVERIFY(pick.opened);
         QCOMPARE(pick.openedOn, QColor(Qt::red));
         QVERIFY(!pick.menuShown);
-        QCOMPARE(p.ws().settings.CatFrame.BGCol, catBackground);
+        QCOMPARE(p.ws().document.Settings().CatFrame.BGCol, catBackground);
         QCOMPARE(ShownColour(catBack), ExpectedColour(catBackground));
 
         // Space or Enter on a field opens the dialog as well.
@@ -716,7 +716,7 @@ void HtmlSettingsTest::generatingUsesUnsavedEditsAndSavingWritesThem() {
     });
     if (QTest::currentTestFailed())
         return;
-    QVERIFY(p.ws().modified);
+    QVERIFY(p.ws().document.IsModified());
 
     p.prompts.answers = {Prompts::Answer::No};
     p.main().findChild<QAction*>("GeneratePage1")->trigger();
@@ -736,7 +736,7 @@ void HtmlSettingsTest::generatingUsesUnsavedEditsAndSavingWritesThem() {
          std::vector<std::string>{"BGImg=edited.jpg", "Width=45", "WType=0", "MainTC=255",
                                   "MainTS=10", "MainTF=" + face})
         QVERIFY2(ini.find("\r\n" + line + "\r\n") != std::string::npos, line.c_str());
-    QVERIFY(!p.ws().modified);
+    QVERIFY(!p.ws().document.IsModified());
 }
 
 // A value far longer than a line edit takes by default is shown whole, and typing at its end
@@ -762,9 +762,9 @@ void HtmlSettingsTest::textFieldsShowAndKeepLongValuesWhole() {
         edit->setFocus();
         edit->end(false);
         QTest::keyClick(edit, Qt::Key_X);
-        QCOMPARE(Fields(p.ws().settings).at(b.field), value + "x");
+        QCOMPARE(Fields(p.ws().document.Settings()).at(b.field), value + "x");
     }
-    QVERIFY(p.ws().modified);
+    QVERIFY(p.ws().document.IsModified());
 }
 
 void HtmlSettingsTest::switchingFilesAfterASettingsEditAsksToSave_data() {
@@ -812,9 +812,9 @@ void HtmlSettingsTest::switchingFilesAfterASettingsEditAsksToSave() {
     QCOMPARE(p.prompts.log, asked);
     QCOMPARE(p.Ini("Alpha").find("\r\nBGImg=edited.jpg\r\n") != std::string::npos, save);
     // Held in memory as UTF-8.
-    QCOMPARE(Fields(p.ws().settings).at("CatFrame.BGImg"),
+    QCOMPARE(Fields(p.ws().document.Settings()).at("CatFrame.BGImg"),
              Windows1252ToUtf8(beta.at("CatFrame.BGImg")));
-    QVERIFY(!p.ws().modified);
+    QVERIFY(!p.ws().document.IsModified());
 }
 
 // The layout list above the tabs: a choice is an undoable edit, saved with the file, and the
@@ -832,26 +832,26 @@ void HtmlSettingsTest::layoutIsChosenSavedAndUndone() {
         QCOMPARE(list->currentIndex(), 0);
         QCOMPARE(TabOf(list), QString()); // above the tabs, whichever is shown
         QTest::keyClick(list, Qt::Key_End);
-        QCOMPARE(p.ws().settings.Layout, PageLayout::Single);
+        QCOMPARE(p.ws().document.Settings().Layout, PageLayout::Single);
         QTest::mouseClick(p.control<QPushButton>("BitBtn1"), Qt::LeftButton);
     });
     if (QTest::currentTestFailed())
         return;
-    QVERIFY(p.ws().modified);
+    QVERIFY(p.ws().document.IsModified());
 
     QAction* undo = p.main().findChild<QAction*>("Undo1");
     QAction* redo = p.main().findChild<QAction*>("Redo1");
     undo->trigger();
-    QCOMPARE(p.ws().settings.Layout, PageLayout::Frames);
-    QVERIFY(!p.ws().modified);
+    QCOMPARE(p.ws().document.Settings().Layout, PageLayout::Frames);
+    QVERIFY(!p.ws().document.IsModified());
     redo->trigger();
-    QCOMPARE(p.ws().settings.Layout, PageLayout::Single);
+    QCOMPARE(p.ws().document.Settings().Layout, PageLayout::Single);
     p.PageSetup([&] { QCOMPARE(p.control<QComboBox>("cboLayout")->currentIndex(), 1); });
 
     p.main().findChild<QAction*>("Save1")->trigger();
     const std::string ini = p.Ini("Mine");
     QVERIFY(ini.find("\r\n[Page]\r\nLayout=Single\r\n[Images]\r\n") != std::string::npos);
-    QVERIFY(!p.ws().modified);
+    QVERIFY(!p.ws().document.IsModified());
 
     p.prompts.answers = {Prompts::Answer::No};
     p.main().findChild<QAction*>("GeneratePage1")->trigger();

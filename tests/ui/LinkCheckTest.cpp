@@ -45,7 +45,7 @@ struct Program : test::Program {
     LinkCheckPanel& panel() { return *main().CheckPanel(); }
     void trigger(const char* name) { action(name)->trigger(); }
     LinkNode* link(const char* title) {
-        LinkNode* links = ws().tree.TopLevel(1);
+        LinkNode* links = ws().document.Tree().TopLevel(1);
         for (int i = 0; i < links->ChildCount(); ++i)
             if (links->Child(i)->Text() == title)
                 return links->Child(i);
@@ -117,41 +117,41 @@ private slots:
         // Choosing a row selects its link; activating it puts the focus in the tree, which shows
         // its selection only then.
         list->setCurrentIndex(list->model()->index(2, 0));
-        QCOMPARE(p.ws().tree.Selected(), p.link("Gone"));
+        QCOMPARE(p.ws().document.Tree().Selected(), p.link("Gone"));
         p.main().activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&p.main()));
         list->setFocus();
         emit list->activated(list->model()->index(0, 0));
-        QCOMPARE(p.ws().tree.Selected(), p.link("Fine"));
+        QCOMPARE(p.ws().document.Tree().Selected(), p.link("Fine"));
         QTRY_VERIFY(p.main().TreeView()->hasFocus());
         QVERIFY(!p.panel().cmdUseNewAddress()->isEnabled());
 
         // Use New Address: every link of the moved address, as one command.
         list->selectRow(1);
-        QCOMPARE(p.ws().tree.Selected(), p.link("Moved"));
+        QCOMPARE(p.ws().document.Tree().Selected(), p.link("Moved"));
         QVERIFY(p.panel().cmdUseNewAddress()->isEnabled());
         p.panel().cmdUseNewAddress()->click();
         QCOMPARE(p.address("Moved"), server.Url("ok"));
         QCOMPARE(p.address("Moved too"), server.Url("ok"));
-        QVERIFY(p.ws().modified);
+        QVERIFY(p.ws().document.IsModified());
         QCOMPARE(p.main().findChild<QAction*>("Undo1")->text(), "&Undo Use New Address");
         // The marks follow the addresses: the new one was checked as "Fine"'s.
         QCOMPARE(p.shown("Moved", Qt::ToolTipRole).toString(), "OK (200)");
         p.trigger("Undo1");
         QCOMPARE(p.address("Moved"), server.Url("moved-301"));
         QCOMPARE(p.address("Moved too"), server.Url("moved-301"));
-        QVERIFY(!p.ws().modified);
+        QVERIFY(!p.ws().document.IsModified());
         QCOMPARE(p.shown("Moved", Qt::ToolTipRole).toString(), "Moved to " + server.Url("ok"));
 
         // From the tree's popup menu, for the selected link only.
         QAction* useNew = p.main().findChild<QAction*>("UseNewAddress1");
-        p.ws().tree.SetSelected(p.link("Moved too"));
+        p.ws().document.Tree().SetSelected(p.link("Moved too"));
         QVERIFY(useNew->isEnabled());
         useNew->trigger();
         QCOMPARE(p.address("Moved too"), server.Url("ok"));
         QCOMPARE(p.address("Moved"), server.Url("moved-301"));
         QVERIFY(!useNew->isEnabled());
-        p.ws().tree.SetSelected(p.link("Fine"));
+        p.ws().document.Tree().SetSelected(p.link("Fine"));
         QVERIFY(!useNew->isEnabled());
 
         // The results go with the links file.

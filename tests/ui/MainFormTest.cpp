@@ -159,15 +159,15 @@ void MainFormTest::startUpLoadsTheAlphabeticallyFirstFileWithTheFontListsFilled(
     QCOMPARE(combo->itemText(2), QString("zeta"));
     QCOMPARE(combo->currentIndex(), 0);
     QVERIFY(p.prompts.log.empty());
-    QCOMPARE(p.ws().tree.NodeCount(), 6);
-    QCOMPARE(p.ws().tree.Selected(), p.ws().tree.NodeAt(0));
-    QVERIFY(!p.ws().modified);
+    QCOMPARE(p.ws().document.Tree().NodeCount(), 6);
+    QCOMPARE(p.ws().document.Tree().Selected(), p.ws().document.Tree().NodeAt(0));
+    QVERIFY(!p.ws().document.IsModified());
 
     // A face that is not installed resolves to the first installed one: the lists were full
     // before the load.
     const auto& faces = p.ws().fontFaces;
     QVERIFY(!faces.empty());
-    QCOMPARE(p.ws().settings.LnkFrame.MainTF, faces.front());
+    QCOMPARE(p.ws().document.Settings().LnkFrame.MainTF, faces.front());
     for (const char* name : HtmlSettingsForm::FontListNames) {
         auto* list = p.app->settingsForm().findChild<QComboBox*>(name);
         QVERIFY2(list, name);
@@ -182,7 +182,7 @@ void MainFormTest::startUpWithMissingFilesFallsBackToTheDefaultTree() {
     WriteBytes(p.dir.path() + "Quillory.Cfg", "[LnkFiles]\r\nn1=Mine\r\n");
     p.Start();
     QCOMPARE(p.prompts.log, std::vector<std::string>{MissingMessage});
-    QCOMPARE(p.ws().tree.NodeCount(), 2);
+    QCOMPARE(p.ws().document.Tree().NodeCount(), 2);
     QVERIFY(std::filesystem::exists(DataFolder(p.dir.path()) + "/Mine.Dat"));
     QVERIFY(std::filesystem::exists(DataFolder(p.dir.path()) + "/Mine.Ini"));
 }
@@ -349,8 +349,8 @@ void MainFormTest::closeAsksToSaveThenToQuit() {
     p.Start();
     p.main().show();
     if (modified) {
-        p.ws().tree.SetText(p.ws().tree.NodeAt(1), "Changed");
-        p.ws().modified = true;
+        p.ws().document.Tree().SetText(p.ws().document.Tree().NodeAt(1), "Changed");
+        p.ws().document.MarkModified();
     }
     p.prompts.log.clear();
     for (int a : answers)
@@ -365,14 +365,14 @@ void MainFormTest::closeAsksToSaveThenToQuit() {
     QCOMPARE(p.main().isVisible(), !closed);
     const std::string onDisk = ReadBytes(DataFolder(p.dir.path()) + "/Mine.Dat");
     QCOMPARE(onDisk.find("Changed") != std::string::npos, saved);
-    QCOMPARE(p.ws().modified, modified && !saved);
+    QCOMPARE(p.ws().document.IsModified(), modified && !saved);
 
     if (!closed) {
         // A second close asks again, the save question only while changes remain.
         p.prompts.log.clear();
         p.prompts.answers = {Prompts::Answer::No, Prompts::Answer::No};
         p.main().close();
-        QCOMPARE(p.prompts.log.size(), std::size_t(p.ws().modified ? 2 : 1));
+        QCOMPARE(p.prompts.log.size(), std::size_t(p.ws().document.IsModified() ? 2 : 1));
     }
 }
 
@@ -392,7 +392,7 @@ void MainFormTest::generateFromMenuAndToolbar() {
     WriteBytes(p.dir.path() + "Quillory.Cfg", "[LnkFiles]\r\nn1=My Links\r\n");
     p.AddLinksFile("My Links", SmallTree, SmallIni);
     p.Start();
-    p.ws().modified = true;
+    p.ws().document.MarkModified();
     p.prompts.log.clear();
     p.prompts.answers = {separateWindow ? Prompts::Answer::Yes : Prompts::Answer::No};
 
@@ -410,7 +410,7 @@ void MainFormTest::generateFromMenuAndToolbar() {
     QVERIFY(links.find("https://chess.example/") != std::string::npos);
     QCOMPARE(links.find("TARGET=\"QUILLORYOW\"") != std::string::npos, separateWindow);
     QVERIFY(std::filesystem::exists(p.dir.path() + "BookMark Files/My Links.html"));
-    QVERIFY(p.ws().modified); // generating neither saves nor clears the flag
+    QVERIFY(p.ws().document.IsModified()); // generating neither saves nor clears the flag
 }
 
 void MainFormTest::saveFromMenuAndToolbar() {
@@ -421,14 +421,14 @@ void MainFormTest::saveFromMenuAndToolbar() {
     const std::string dat = DataFolder(p.dir.path()) + "/Mine.Dat";
     for (const bool fromToolbar : {false, true}) {
         const std::string text = fromToolbar ? "From toolbar" : "From menu";
-        p.ws().tree.SetText(p.ws().tree.NodeAt(1), text);
-        p.ws().modified = true;
+        p.ws().document.Tree().SetText(p.ws().document.Tree().NodeAt(1), text);
+        p.ws().document.MarkModified();
         if (fromToolbar)
             p.find<QToolButton>("spdSave")->click();
         else
             p.find<QAction>("Save1")->trigger();
         QVERIFY(ReadBytes(dat).find(text) != std::string::npos);
-        QVERIFY(!p.ws().modified);
+        QVERIFY(!p.ws().document.IsModified());
     }
 }
 
@@ -438,12 +438,12 @@ void MainFormTest::failuresAreShownAndTheProgramGoesOn() {
     p.AddLinksFile("Mine", SmallTree, SmallIni);
     p.Start();
     std::filesystem::remove_all(DataFolder(p.dir.path()));
-    p.ws().modified = true;
+    p.ws().document.MarkModified();
     p.prompts.log.clear();
     p.find<QAction>("Save1")->trigger();
     QCOMPARE(p.prompts.log, (std::vector<std::string>{"message: Unable to write to " +
                                                       DataFolder(p.dir.path()) + "/Mine.Ini"}));
-    QVERIFY(p.ws().modified);
+    QVERIFY(p.ws().document.IsModified());
 
     // A save that fails while closing abandons the close.
     p.prompts.log.clear();
@@ -491,7 +491,7 @@ void MainFormTest::everyCommandOnOddTreesKeepsTheProgramRunning() {
     p.prompts.log.clear();
     p.prompts.answers.assign(10, Prompts::Answer::Yes);
     p.prompts.texts = {"Fresh"};
-    const int nodes = p.ws().tree.NodeCount();
+    const int nodes = p.ws().document.Tree().NodeCount();
     ModalAnswerer answerer;
 
     if (auto* button = p.find<QToolButton>(qPrintable(command)))
@@ -507,8 +507,8 @@ void MainFormTest::everyCommandOnOddTreesKeepsTheProgramRunning() {
     if (command.startsWith("DeleteItem") && tree.startsWith("Bob")) {
         QVERIFY(told("confirm: Are you Sure you Want to Delete the Email Address for BOB"));
         QVERIFY(told("message: Invalid index"));
-        QCOMPARE(p.ws().tree.NodeCount(), 0);
-        QVERIFY(p.ws().modified);
+        QCOMPARE(p.ws().document.Tree().NodeCount(), 0);
+        QVERIFY(p.ws().document.IsModified());
     }
     if ((command == "GeneratePage1" || command == "spdGenerate") && nodes == 0)
         QVERIFY(told("message: Invalid index"));
@@ -524,7 +524,7 @@ void MainFormTest::treeViewFollowsTheTree() {
     p.Start();
     auto* view = p.find<LinkTreeView>("tvLinks");
     LinkTreeModel* model = view->linkModel();
-    LinkTree& tree = p.ws().tree;
+    LinkTree& tree = p.ws().document.Tree();
 
     // After a load the whole tree is open and the first node current.
     for (int i = 0; i < tree.NodeCount(); ++i)
@@ -588,7 +588,7 @@ void MainFormTest::theSelectedNodeAndNewEntriesAreScrolledIntoView() {
     QVERIFY(QTest::qWaitForWindowExposed(&p.main()));
     auto* view = p.find<LinkTreeView>("tvLinks");
     LinkTreeModel* model = view->linkModel();
-    LinkTree& tree = p.ws().tree;
+    LinkTree& tree = p.ws().document.Tree();
     const auto shown = [&](const LinkNode* node) {
         const QRect row = view->visualRect(model->IndexOf(node));
         return row.isValid() && row.top() >= 0 && row.bottom() < view->viewport()->height();
@@ -631,7 +631,7 @@ void MainFormTest::rightClickLeavesTheSelectionAlone() {
     p.main().show();
     QVERIFY(QTest::qWaitForWindowExposed(&p.main()));
     auto* view = p.find<LinkTreeView>("tvLinks");
-    LinkTree& tree = p.ws().tree;
+    LinkTree& tree = p.ws().document.Tree();
     const QRect chessRow = view->visualRect(view->linkModel()->IndexOf(tree.NodeAt(2)));
     QTest::mouseClick(view->viewport(), Qt::RightButton, {}, chessRow.center());
     QCOMPARE(tree.Selected(), tree.NodeAt(0));
@@ -648,7 +648,7 @@ void MainFormTest::aTextTooWideForTheViewShowsWholeAsItsTooltip() {
     p.main().show();
     QVERIFY(QTest::qWaitForWindowExposed(&p.main()));
     auto* view = p.find<LinkTreeView>("tvLinks");
-    LinkTree& tree = p.ws().tree;
+    LinkTree& tree = p.ws().document.Tree();
     // Words with runs of blanks, markup that must stay text, an address too long for a line.
     std::string text;
     for (int i = 0; i < 40; ++i)
@@ -706,7 +706,7 @@ void MainFormTest::keysUndoAndRedoEditsThroughTheWindow() {
     QVERIFY(QTest::qWaitForWindowActive(&p.main()));
     auto* view = p.main().TreeView();
     view->setFocus();
-    LinkTree& tree = p.ws().tree;
+    LinkTree& tree = p.ws().document.Tree();
     QAction* undo = p.find<QAction>("Undo1");
     QAction* redo = p.find<QAction>("Redo1");
     QVERIFY(!undo->isEnabled());
@@ -717,14 +717,14 @@ void MainFormTest::keysUndoAndRedoEditsThroughTheWindow() {
     p.prompts.answers = {Prompts::Answer::Yes};
     QTest::keyClick(view, Qt::Key_Delete);
     QCOMPARE(tree.NodeCount(), 2);
-    QVERIFY(p.ws().modified);
+    QVERIFY(p.ws().document.IsModified());
     QCOMPARE(undo->text(), QStringLiteral("&Undo Delete Item"));
 
     // Ctrl+Z gives the tree back exactly, as on disk; Ctrl+Y deletes again.
     QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(Render(tree), before);
     QCOMPARE(tree.Selected()->Text(), std::string_view("Games"));
-    QVERIFY(!p.ws().modified);
+    QVERIFY(!p.ws().document.IsModified());
     QCOMPARE(redo->text(), QStringLiteral("&Redo Delete Item"));
     QTest::keyClick(view, Qt::Key_Y, Qt::ControlModifier);
     QCOMPARE(tree.NodeCount(), 2);
@@ -747,7 +747,7 @@ void MainFormTest::keysUndoAndRedoEditsThroughTheWindow() {
     view->setFocus();
     QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(tree.NodeAt(2)->Text(), std::string_view("Chess"));
-    QVERIFY(!p.ws().modified);
+    QVERIFY(!p.ws().document.IsModified());
 }
 
 void MainFormTest::importListsTheNewFileBeforeItsClosingMessageAndWithoutBookmarksMakesNothing() {

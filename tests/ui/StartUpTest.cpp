@@ -102,7 +102,8 @@ private slots:
         Application second(StartUp{dir.path(), dir.path(), LastLinksFile(settings)}, &prompts);
         QCOMPARE(second.workspace().files.CurrentName(), cafe);
         // The node's text comes into memory as UTF-8.
-        QCOMPARE(second.workspace().tree.NodeAt(1)->Text(), std::string_view("Caf\xC3\xA9"));
+        QCOMPARE(second.workspace().document.Tree().NodeAt(1)->Text(),
+                 std::string_view("Caf\xC3\xA9"));
         QCOMPARE(second.mainForm().findChild<QComboBox*>("cboFiles")->currentIndex(), 1);
         QVERIFY(prompts.log.empty());
     }

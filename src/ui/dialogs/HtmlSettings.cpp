@@ -150,7 +150,7 @@ void HtmlSettingsForm::LayoutChoice(QHBoxLayout* strip) {
                         "can be searched.");
     label->setBuddy(layout_);
     connect(layout_, &QComboBox::activated, this, [this](int index) {
-        run_([&] { EditField(ws_, std::string(LayoutFieldKey), std::int32_t{index}); });
+        run_([&] { EditField(ws_.document, std::string(LayoutFieldKey), std::int32_t{index}); });
     });
     strip->addWidget(label);
     strip->addWidget(layout_);
@@ -219,7 +219,7 @@ QWidget* HtmlSettingsForm::EntryPage(const QString& group) {
 }
 
 template <class F> void HtmlSettingsForm::WithField(const std::string& fieldKey, F&& f) {
-    ForEachField(ws_.settings, [&](const FieldInfo& info, auto& field) {
+    ForEachField(ws_.document.Settings(), [&](const FieldInfo& info, auto& field) {
         if (FieldKey(info.section, info.key) == fieldKey)
             f(info, field);
     });
@@ -233,7 +233,7 @@ QLineEdit* HtmlSettingsForm::TextField(const QString& name, const char* section,
     const std::string fieldKey = FieldKey(section, key);
     controls_[fieldKey] = edit;
     connect(edit, &QLineEdit::textEdited, this, [this, fieldKey](const QString& text) {
-        run_([&] { EditField(ws_, fieldKey, ToProgramText(text)); });
+        run_([&] { EditField(ws_.document, fieldKey, ToProgramText(text)); });
     });
     return edit;
 }
@@ -272,9 +272,9 @@ QComboBox* HtmlSettingsForm::ChoiceList(const QString& name, const char* section
         run_([&] {
             WithField(fieldKey, [&](const FieldInfo&, auto& field) {
                 if constexpr (std::is_same_v<std::decay_t<decltype(field)>, std::string>)
-                    EditField(ws_, fieldKey, ToProgramText(list->itemText(index)));
+                    EditField(ws_.document, fieldKey, ToProgramText(list->itemText(index)));
                 else
-                    EditField(ws_, fieldKey, std::int32_t{index});
+                    EditField(ws_.document, fieldKey, std::int32_t{index});
             });
         });
     });
@@ -303,7 +303,7 @@ void HtmlSettingsForm::PickColour(QLineEdit* field, const std::string& fieldKey)
         static_cast<std::int32_t>(static_cast<std::uint32_t>(lastColour_.red()) |
                                   (static_cast<std::uint32_t>(lastColour_.green()) << 8) |
                                   (static_cast<std::uint32_t>(lastColour_.blue()) << 16));
-    EditField(ws_, fieldKey, colour);
+    EditField(ws_.document, fieldKey, colour);
     QPalette p = field->palette();
     p.setColor(QPalette::Base, DisplayColour(colour));
     field->setPalette(p);
@@ -312,9 +312,9 @@ void HtmlSettingsForm::PickColour(QLineEdit* field, const std::string& fieldKey)
 void HtmlSettingsForm::ShowSettings() {
     {
         const QSignalBlocker quiet(layout_);
-        layout_->setCurrentIndex(static_cast<int>(ws_.settings.Layout));
+        layout_->setCurrentIndex(static_cast<int>(ws_.document.Settings().Layout));
     }
-    ForEachField(ws_.settings, [&](const FieldInfo& info, const auto& field) {
+    ForEachField(ws_.document.Settings(), [&](const FieldInfo& info, const auto& field) {
         QWidget* control = controls_.at(FieldKey(info.section, info.key));
         const QSignalBlocker quiet(control);
         if constexpr (std::is_same_v<std::decay_t<decltype(field)>, std::string>) {

@@ -151,7 +151,7 @@ MainForm::MainForm(Workspace& ws, Prompts& prompts, HelpViewer& help)
     const CommandBoundary boundary = [this](const std::function<void()>& command) {
         return Run(command);
     };
-    model_ = new LinkTreeModel(ws_.tree, this);
+    model_ = new LinkTreeModel(ws_.document.Tree(), this);
     model_->setCommandBoundary(boundary);
     tvLinks_->setCommandBoundary(boundary);
     tvLinks_->setLinkModel(model_);
@@ -160,9 +160,9 @@ MainForm::MainForm(Workspace& ws, Prompts& prompts, HelpViewer& help)
     connect(model_, &LinkTreeModel::selectedNodeChanged, this, &MainForm::tvLinksChange);
     connect(model_, &QAbstractItemModel::modelReset, this, &MainForm::tvLinksChange);
     connect(model_, &QAbstractItemModel::rowsMoved, this, &MainForm::tvLinksChange);
-    // Renames in place and moves by drag and drop go into the history, which keeps the
-    // modified flag.
-    model_->setRecorder([this](Command command) { Record(ws_, std::move(command)); });
+    // Renames in place and moves by drag and drop are applied to the document, whose history
+    // keeps the modified flag.
+    model_->setApplier(ws_.document.Applying());
     // The find bar below the tree, and the list of duplicate addresses.
     findBar_ = new FindBar(tvLinks_, panLinks);
     findBar_->setCommandBoundary(boundary);
@@ -207,8 +207,7 @@ MainForm::~MainForm() {
 }
 
 void MainForm::FormCreate() {
-    ws_.tree.Clear();
-    ws_.modified = false;
+    ws_.document.Reset();
 }
 
 void MainForm::BuildToolbar(QFrame* panel1) {
@@ -395,7 +394,7 @@ void MainForm::SetTreeCommands(bool addCategory, bool addLink, bool addEmailAddr
 }
 
 void MainForm::UpdateTreeCommands() {
-    if (const auto states = quillory::UpdateTreeCommands(ws_.tree))
+    if (const auto states = quillory::UpdateTreeCommands(ws_.document.Tree()))
         SetTreeCommands(states->addCategory, states->addLink, states->addEmailAddress,
                         states->deleteItem);
 }
@@ -403,52 +402,51 @@ void MainForm::UpdateTreeCommands() {
 void MainForm::tvLinksChange() {
     Run([this] {
         UpdateTreeCommands();
-        sortLinks_->setEnabled(CategoryOfSelection(ws_.tree) != nullptr);
+        sortLinks_->setEnabled(CategoryOfSelection(ws_.document.Tree()) != nullptr);
         const CheckResult* result = SelectedLinkResult();
         useNewAddress_->setEnabled(result && result->outcome == CheckOutcome::Redirected);
         tvLinks_->viewport()->update();
     });
 }
 
-void MainForm::AddEntry(const char* label, bool (*canAdd)(const LinkTree&), EntryDialog* dialog,
+void MainForm::AddEntry(bool (*canAdd)(const LinkTree&), EntryDialog* dialog,
                         const std::function<LinkNode*()>& add) {
     Run([&] {
-        if (!canAdd(ws_.tree))
+        if (!canAdd(ws_.document.Tree()))
             return;
         dialog->Clear();
         if (dialog->exec() != QDialog::Accepted)
             return;
-        if (LinkNode* added = add()) {
-            Record(ws_, InsertCommand(ws_.tree, label, added));
+        if (LinkNode* added = add())
             tvLinks_->RevealNode(added);
-        }
     });
 }
 
 void MainForm::AddCategory1Click() {
-    AddEntry("Add Category", CanAddCategory, frmCategory_, [this] {
-        return AddCategory(ws_.tree, ToProgramText(frmCategory_->txtName()->text()));
+    AddEntry(CanAddCategory, frmCategory_, [this] {
+        return AddCategory(ws_.document.Tree(), ToProgramText(frmCategory_->txtName()->text()),
+                           ws_.document.Applying());
     });
 }
 
 void MainForm::AddLink1Click() {
-    AddEntry("Add Link", CanAddLink, frmLink_, [this] {
-        return AddLink(ws_.tree, ToProgramText(frmLink_->txtTitle()->text()),
+    AddEntry(CanAddLink, frmLink_, [this] {
+        return AddLink(ws_.document.Tree(), ToProgramText(frmLink_->txtTitle()->text()),
                        ToProgramText(frmLink_->txtAddress()->text()),
-                       MemoLines(frmLink_->memDesc()));
+                       MemoLines(frmLink_->memDesc()), ws_.document.Applying());
     });
 }
 
 void MainForm::AddEmailAddress1Click() {
-    AddEntry("Add Email Address", CanAddEmailAddress, frmEmail_, [this] {
-        return AddEmailAddress(ws_.tree, ToProgramText(frmEmail_->txtName()->text()),
+    AddEntry(CanAddEmailAddress, frmEmail_, [this] {
+        return AddEmailAddress(ws_.document.Tree(), ToProgramText(frmEmail_->txtName()->text()),
                                ToProgramText(frmEmail_->txtEmail()->text()),
-                               MemoLines(frmEmail_->memDesc()));
+                               MemoLines(frmEmail_->memDesc()), ws_.document.Applying());
     });
 }
 
 void MainForm::DeleteItem1Click() {
-    Run([this] { DeleteItem(ws_.tree, prompts_, model_->recorder()); });
+    Run([this] { DeleteItem(ws_.document.Tree(), prompts_, ws_.document.Applying()); });
 }
 
 bool MainForm::Run(const std::function<void()>& command, std::string_view doing) {
@@ -467,18 +465,20 @@ bool MainForm::Run(const std::function<void()>& command, std::string_view doing)
 void MainForm::ShowHistory() {
     if (!undo_)
         return;
-    undo_->setEnabled(ws_.history.CanUndo());
-    undo_->setText(ws_.history.CanUndo() ? "&Undo " + FromProgramText(ws_.history.UndoLabel())
-                                         : QStringLiteral("&Undo"));
-    redo_->setEnabled(ws_.history.CanRedo());
-    redo_->setText(ws_.history.CanRedo() ? "&Redo " + FromProgramText(ws_.history.RedoLabel())
-                                         : QStringLiteral("&Redo"));
+    undo_->setEnabled(ws_.document.Changes().CanUndo());
+    undo_->setText(ws_.document.Changes().CanUndo()
+                       ? "&Undo " + FromProgramText(ws_.document.Changes().UndoLabel())
+                       : QStringLiteral("&Undo"));
+    redo_->setEnabled(ws_.document.Changes().CanRedo());
+    redo_->setText(ws_.document.Changes().CanRedo()
+                       ? "&Redo " + FromProgramText(ws_.document.Changes().RedoLabel())
+                       : QStringLiteral("&Redo"));
 }
 
 void MainForm::UndoRedo(bool undo) {
     Run([&] {
-        undo ? Undo(ws_) : Redo(ws_);
-        if (const LinkNode* node = ws_.tree.Selected())
+        undo ? ws_.document.Undo() : ws_.document.Redo();
+        if (const LinkNode* node = ws_.document.Tree().Selected())
             tvLinks_->RevealNode(node);
         tvLinksChange();
     });
@@ -516,15 +516,15 @@ void MainForm::FindDuplicates1Click() {
 
 void MainForm::SortLinks1Click() {
     Run([this] {
-        if (SortLinksByTitle(ws_.tree, model_->recorder()))
-            tvLinks_->scrollTo(model_->IndexOf(ws_.tree.Selected()));
+        if (SortLinksByTitle(ws_.document.Tree(), ws_.document.Applying()))
+            tvLinks_->scrollTo(model_->IndexOf(ws_.document.Tree().Selected()));
     });
 }
 
 void MainForm::SortCategories1Click() {
     Run([this] {
-        if (SortCategories(ws_.tree, model_->recorder()))
-            tvLinks_->scrollTo(model_->IndexOf(ws_.tree.Selected()));
+        if (SortCategories(ws_.document.Tree(), ws_.document.Applying()))
+            tvLinks_->scrollTo(model_->IndexOf(ws_.document.Tree().Selected()));
     });
 }
 
@@ -572,15 +572,15 @@ void MainForm::closeEvent(QCloseEvent* event) {
 
 void MainForm::GeneratePage1Click() {
     Run([this] {
-        GeneratePages(ws_.programDir, ws_.tree, ws_.settings, ws_.files.CurrentName(), prompts_,
-                      CharsetForTexts(ws_));
+        GeneratePages(ws_.programDir, ws_.document.Tree(), ws_.document.Settings(),
+                      ws_.files.CurrentName(), prompts_, CharsetForTexts(ws_.document));
     });
 }
 
 void MainForm::CheckLinks1Click() {
     Run(
         [this] {
-            std::vector<std::string> addresses = CheckableAddresses(ws_.tree);
+            std::vector<std::string> addresses = CheckableAddresses(ws_.document.Tree());
             if (addresses.empty()) {
                 prompts_.message(NothingToCheck);
                 return;
@@ -604,7 +604,7 @@ void MainForm::LinkChecked(int index, const CheckResult& result) {
         checkPanel_->Answered(index);
         // The marks of the links shown; the tree's rows ask for their results as they paint.
         tvLinks_->viewport()->update();
-        if (ws_.tree.Selected())
+        if (ws_.document.Tree().Selected())
             tvLinksChange();
     });
 }
@@ -634,27 +634,27 @@ void MainForm::LinksFileReplaced() {
 
 void MainForm::SelectLinkWithAddress(const std::string& address) {
     Run([&] {
-        LinkNode* link = FirstLinkWithAddress(ws_.tree, address);
+        LinkNode* link = FirstLinkWithAddress(ws_.document.Tree(), address);
         if (!link)
             return; // edited away since the check
         for (LinkNode* parent = link->Parent(); parent; parent = parent->Parent())
             if (!parent->Expanded())
-                ws_.tree.SetExpanded(parent, true);
-        ws_.tree.SetSelected(link);
+                ws_.document.Tree().SetExpanded(parent, true);
+        ws_.document.Tree().SetSelected(link);
         tvLinks_->RevealNode(link);
     });
 }
 
 void MainForm::UseNewAddresses(const std::vector<std::pair<std::string, std::string>>& moves) {
     Run([&] {
-        if (auto command = quillory::UseNewAddresses(ws_.tree, moves))
-            Record(ws_, std::move(*command));
+        if (auto command = quillory::UseNewAddresses(ws_.document.Tree(), moves))
+            ws_.document.Apply(std::move(command));
         tvLinksChange();
     });
 }
 
 const CheckResult* MainForm::SelectedLinkResult() const {
-    const LinkNode* node = ws_.tree.Selected();
+    const LinkNode* node = ws_.document.Tree().Selected();
     if (node && node->Kind() == NodeKind::LinkAddress)
         node = node->Parent();
     return model_->CheckResultOf(node);
@@ -662,14 +662,15 @@ const CheckResult* MainForm::SelectedLinkResult() const {
 
 void MainForm::UseNewAddress1Click() {
     Run([this] {
-        LinkNode* node = ws_.tree.Selected();
+        LinkNode* node = ws_.document.Tree().Selected();
         if (node && node->Kind() == NodeKind::LinkAddress)
             node = node->Parent();
         const CheckResult* result = model_->CheckResultOf(node);
         if (!result || result->outcome != CheckOutcome::Redirected)
             return;
-        if (auto command = UseNewAddress(ws_.tree, node, ToProgramText(result->finalAddress)))
-            Record(ws_, std::move(*command));
+        if (auto command =
+                UseNewAddress(ws_.document.Tree(), node, ToProgramText(result->finalAddress)))
+            ws_.document.Apply(std::move(command));
         tvLinksChange();
     });
 }

@@ -96,8 +96,8 @@ private:
     // Runs a command that may change the list of links files, then shows the list as it stands.
     void RunShowingFiles(const std::function<void()>& command);
 
-    // Runs an Add command: its entry dialog, then add() on the tree, recorded under label.
-    void AddEntry(const char* label, bool (*canAdd)(const LinkTree&), EntryDialog* dialog,
+    // Runs an Add command: its entry dialog, then add(), which applies the addition.
+    void AddEntry(bool (*canAdd)(const LinkTree&), EntryDialog* dialog,
                   const std::function<LinkNode*()>& add);
     void AddCategory1Click();
     void AddLink1Click();

@@ -98,11 +98,9 @@ bool LinkTreeModel::setData(const QModelIndex& index, const QVariant& value, int
         return false;
     // tvLinksEdited
     const auto edited = [&] {
-        std::string old(node->Text());
-        if (!Rename(tree_, node, EditedProgramText(value.toString(), old)))
+        const std::string old(node->Text());
+        if (!Rename(tree_, node, EditedProgramText(value.toString(), old), applier_))
             return;
-        if (recorder_)
-            recorder_(TextCommand(tree_, "Rename", node, std::move(old)));
         emit nodeRenamed(index);
     };
     RunThrough(boundary_, edited);

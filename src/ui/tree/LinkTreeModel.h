@@ -23,10 +23,10 @@ public:
     LinkTree& Tree() const { return tree_; }
     // Where an edit in place runs; without one, it runs as it is.
     void setCommandBoundary(CommandBoundary boundary) { boundary_ = std::move(boundary); }
-    // Where the changes made through the view go (the document's history); without one they
+    // Where the changes made through the view are applied (the document); without one they
     // are made and forgotten.
-    void setRecorder(Recorder recorder) { recorder_ = std::move(recorder); }
-    const Recorder& recorder() const { return recorder_; }
+    void setApplier(Applier applier) { applier_ = std::move(applier); }
+    const Applier& applier() const { return applier_; }
     // The results of a link check: a link whose address has one shows its mark, with the result
     // as its tooltip. Without any, no marks.
     void setCheckResults(const CheckResults* results) { results_ = results; }
@@ -80,7 +80,7 @@ private:
 
     LinkTree& tree_;
     CommandBoundary boundary_;
-    Recorder recorder_;
+    Applier applier_ = ApplyUnrecorded;
     const CheckResults* results_ = nullptr;
 };
 

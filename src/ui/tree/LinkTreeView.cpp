@@ -844,7 +844,7 @@ void LinkTreeView::tvLinksDragDrop(const QObject* source, QPoint at) {
     LinkTree& tree = model_->Tree();
     LinkNode* s = tree.Selected();
     LinkNode* t = model_->NodeOf(indexAt(at));
-    if (AcceptsDrop(tree, s, t) && DropOnto(tree, s, t, model_->recorder()))
+    if (AcceptsDrop(tree, s, t) && DropOnto(tree, s, t, model_->applier()))
         emit nodeMoved();
     viewport()->update();
 }

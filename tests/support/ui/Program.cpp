@@ -55,10 +55,10 @@ Workspace& Program::ws() {
     return app->workspace();
 }
 LinkTree& Program::tree() {
-    return ws().tree;
+    return ws().document.Tree();
 }
-bool& Program::modified() {
-    return ws().modified;
+bool Program::modified() {
+    return ws().document.IsModified();
 }
 LinkTreeView* Program::view() {
     return main().TreeView();

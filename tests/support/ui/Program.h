@@ -50,7 +50,7 @@ public:
     MainForm& main();
     Workspace& ws();
     LinkTree& tree();
-    bool& modified();
+    bool modified();
     LinkTreeView* view();
     LinkTreeModel* model();
     template <class T> T* find(const char* name) { return main().findChild<T*>(name); }
