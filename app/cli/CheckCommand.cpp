@@ -1,0 +1,85 @@
+// check: the web addresses of a links file checked as Check Links does, one line per distinct
+// address, in the order they first appear, each as soon as it and those before it are known:
+// RESULT, STATUS, ADDRESS, DETAIL, TAB-separated. 0 when every address is ok or redirected, 2
+// when any is not.
+
+#include "Commands.h"
+
+#include "linkcheck/LinkAddresses.h"
+#include "linkcheck/LinkChecker.h"
+#include "model/TextRules.h"
+#include "qt/Charset.h"
+
+#include <QEventLoop>
+
+#include <algorithm>
+
+namespace quillory::cli {
+
+namespace {
+
+// --timeout and --jobs, or nothing when either is out of range (the message is printed).
+std::optional<CheckOptions> OptionsGiven(const QCommandLineParser& parser) {
+    bool timeoutOk = false, jobsOk = false;
+    const double seconds = parser.value("timeout").toDouble(&timeoutOk);
+    const int jobs = parser.value("jobs").toInt(&jobsOk);
+    if (!timeoutOk || !(seconds > 0) || seconds > 86400) {
+        PrintError("The timeout must be a number of seconds above 0");
+        return std::nullopt;
+    }
+    if (!jobsOk || jobs < 1 || jobs > 64) {
+        PrintError("The number of jobs must be a whole number from 1 to 64");
+        return std::nullopt;
+    }
+    CheckOptions options;
+    options.timeoutMs = std::max(1, static_cast<int>(seconds * 1000));
+    options.maxInFlight = jobs;
+    options.maxPerHost = std::min(options.maxPerHost, jobs);
+    return options;
+}
+
+} // namespace
+
+int Check(Invocation& call) {
+    Workspace& ws = call.ws;
+    const std::optional<std::string> requested = call.LinksFileName();
+    const std::optional<CheckOptions> options = OptionsGiven(call.parser);
+    if (!options)
+        return 1;
+    if (!Load(ws, requested))
+        return 1;
+    const std::vector<std::string> addresses = CheckableAddresses(ws.document.Tree());
+    QStringList texts;
+    texts.reserve(static_cast<qsizetype>(addresses.size()));
+    for (const std::string& address : addresses)
+        texts << FromProgramText(address);
+
+    Output out(ws.document.Charset());
+    std::vector<std::optional<CheckResult>> results(addresses.size());
+    std::size_t printed = 0;
+    bool problems = false;
+    LinkChecker checker;
+    checker.setOptions(*options);
+    QEventLoop loop;
+    QObject::connect(&checker, &LinkChecker::checked, [&](int index, const CheckResult& result) {
+        results[static_cast<std::size_t>(index)] = result;
+        for (; printed < results.size() && results[printed]; ++printed) {
+            const CheckResult& r = *results[printed];
+            problems = problems || IsProblem(r.outcome);
+            out.Put(OutcomeName(r.outcome));
+            out.Put("\t" + std::to_string(r.status) + "\t");
+            out.PutText(addresses[printed]);
+            out.Put("\t");
+            out.PutText(OneLine(ToProgramText(r.Detail())));
+            out.Put("\n");
+        }
+        out.Flush();
+    });
+    QObject::connect(&checker, &LinkChecker::finished, &loop, &QEventLoop::quit);
+    checker.Start(texts);
+    if (checker.IsRunning())
+        loop.exec();
+    return problems ? 2 : 0;
+}
+
+} // namespace quillory::cli

@@ -1,0 +1,229 @@
+// The table of quillory-cli's commands, and the help, the usage and the check of the arguments
+// made from it.
+
+#include "Commands.h"
+
+#include "qt/Charset.h"
+
+#include <algorithm>
+
+namespace quillory::cli {
+
+namespace {
+
+// The positional arguments the commands take.
+const Argument LinksFile{"NAME", "the links file"};
+const Argument BookmarksFile{"FILE", "the bookmarks file"};
+const Argument Text{"TEXT", "the text"};
+
+Argument Optional(Argument argument) {
+    argument.optional = true;
+    return argument;
+}
+
+} // namespace
+
+const std::vector<Command>& Commands() {
+    static const std::vector<Command> commands = {
+        {.name = "list",
+         .help = "print the links-file names, one per line, in the program's order",
+         .doing = "List the Links Files",
+         .run = List},
+        {.name = "show",
+         .arguments = {Optional(LinksFile)},
+         .help = "print links file NAME (default: the first of the list): one line per\n"
+                 "node (index, level, kind, text, TAB-separated), an empty line, then\n"
+                 "the page settings as Section.Key=value",
+         .doing = "Show the Links File",
+         .run = Show},
+        {.name = "generate",
+         .arguments = {Optional(LinksFile)},
+         .options = {QCommandLineOption("separate-window",
+                                        "links open in one separate browser window."),
+                     QCommandLineOption("layout",
+                                        "write the single page (single) or the frames site "
+                                        "(frames) this time, whatever the links file's setting.",
+                                        "single|frames")},
+         .help = "write the web pages of links file NAME (default: the first of the list)\n"
+                 "into \"BookMark Files\" and \"Frame Files\", in the layout its settings\n"
+                 "give or the one --layout names (the setting stays); with\n"
+                 "--separate-window the links open in one separate browser window",
+         .doing = "Generate the Pages",
+         .run = Generate},
+        {.name = "import",
+         .arguments = {LinksFile, BookmarksFile},
+         .options = {QCommandLineOption("overwrite",
+                                        "replace a listed links file of the same name.")},
+         .help = "make links file NAME from the browser bookmarks file FILE; with\n"
+                 "--overwrite a listed links file of that name is replaced",
+         .doing = "Import the Bookmarks",
+         .run = Import},
+        {.name = "export",
+         .arguments = {LinksFile, BookmarksFile},
+         .help = "write links file NAME as a browser bookmarks file FILE",
+         .doing = "Export the Bookmarks",
+         .run = Export},
+        {.name = "find",
+         .arguments = {LinksFile, Text},
+         .help = "print the nodes of links file NAME whose text holds TEXT, letter case\n"
+                 "ignored, as show prints them",
+         .doing = "Find in the Links File",
+         .run = Find},
+        {.name = "duplicates",
+         .arguments = {LinksFile},
+         .help = "print the links of links file NAME whose address appears more than\n"
+                 "once, as show prints them, an empty line between addresses",
+         .doing = "Find Duplicate Addresses",
+         .run = Duplicates},
+        {.name = "check",
+         .arguments = {Optional(LinksFile)},
+         .options = {QCommandLineOption("timeout",
+                                        "give each address SECONDS to answer (default 10).",
+                                        "SECONDS", "10"),
+                     QCommandLineOption("jobs",
+                                        "at most N requests at once (default 8; at most 2 to "
+                                        "one host).",
+                                        "N", "8")},
+         .help = "check the web addresses of links file NAME: one line per address,\n"
+                 "RESULT STATUS ADDRESS DETAIL (TAB-separated), RESULT one of ok,\n"
+                 "redirected, broken, unreachable, timeout; exit status 2 when any is\n"
+                 "broken, unreachable or timed out",
+         .doing = "Check the Links",
+         .run = Check},
+        {.name = "where",
+         .help = "print the folder that holds the links files and the pages",
+         .doing = "Find the Folder of the Links Files",
+         .run = Where},
+    };
+    return commands;
+}
+
+namespace {
+
+// The help's column for the commands' help texts: beside a usage that leaves two blanks before
+// it, below one that does not.
+constexpr qsizetype HelpColumn = 15;
+
+// "a, b or c".
+QString Listed(const QStringList& items, const QString& lastJoin) {
+    if (items.size() < 2)
+        return items.join("");
+    return items.first(items.size() - 1).join(", ") + " " + lastJoin + " " + items.last();
+}
+
+QString UsageOf(const QCommandLineOption& option) {
+    QString shown = "[--" + option.names().first();
+    if (!option.valueName().isEmpty())
+        shown += " " + option.valueName();
+    return shown + "]";
+}
+
+QString UsageOf(const Command& command) {
+    QStringList parts{command.name};
+    for (const Argument& argument : command.arguments)
+        parts << (argument.optional ? "[" + argument.name + "]" : argument.name);
+    for (const QCommandLineOption& option : command.options)
+        parts << UsageOf(option);
+    return parts.join(' ');
+}
+
+// An argument found at one place after the command's name, with the commands that take it there.
+struct ArgumentTaken {
+    Argument argument;
+    QStringList commands;
+};
+
+// The arguments the commands take at that place (0: the first after the name), in the order of
+// the table.
+std::vector<ArgumentTaken> ArgumentsAt(std::size_t place) {
+    std::vector<ArgumentTaken> found;
+    for (const Command& command : Commands()) {
+        if (place >= command.arguments.size())
+            continue;
+        const Argument& argument = command.arguments[place];
+        const auto same = std::ranges::find_if(found, [&](const ArgumentTaken& taken) {
+            return taken.argument.name == argument.name;
+        });
+        if (same != found.end())
+            same->commands << command.name;
+        else
+            found.push_back({argument, {command.name}});
+    }
+    return found;
+}
+
+} // namespace
+
+bool Command::Takes(qsizetype count) const {
+    const auto required = std::ranges::count_if(
+        arguments, [](const Argument& argument) { return !argument.optional; });
+    return count >= required && count <= static_cast<qsizetype>(arguments.size());
+}
+
+std::optional<std::string> Invocation::LinksFileName() const {
+    if (arguments.isEmpty())
+        return std::nullopt;
+    return ToWindows1252(arguments.first());
+}
+
+const Command* FindCommand(const QString& name) {
+    for (const Command& command : Commands())
+        if (command.name == name)
+            return &command;
+    return nullptr;
+}
+
+QString CommandsHelp() {
+    QStringList lines{"Commands:"};
+    for (const Command& command : Commands()) {
+        const QString usage = "  " + UsageOf(command);
+        QStringList help = command.help.split('\n');
+        if (usage.size() + 2 <= HelpColumn)
+            lines << usage.leftJustified(HelpColumn) + help.takeFirst();
+        else
+            lines << usage;
+        for (const QString& line : help)
+            lines << QString(HelpColumn, ' ') + line;
+    }
+    return lines.join('\n');
+}
+
+void AddCommandLine(QCommandLineParser& parser) {
+    QStringList names;
+    for (const Command& command : Commands()) {
+        names << command.name;
+        for (QCommandLineOption option : command.options) {
+            option.setDescription(command.name + ": " + option.description());
+            parser.addOption(option);
+        }
+    }
+    parser.addPositionalArgument("command", Listed(names, "or"));
+
+    // One more for each place after the command's name, shown as the arguments found there
+    // ([FILE|TEXT]) and described as what each is, with the commands it is for when they differ.
+    for (std::size_t place = 0;; ++place) {
+        const std::vector<ArgumentTaken> found = ArgumentsAt(place);
+        if (found.empty())
+            break;
+        QStringList names, descriptions;
+        for (const ArgumentTaken& taken : found) {
+            names << taken.argument.name;
+            descriptions << (found.size() == 1 ? taken.argument.description
+                                               : taken.argument.description + " (" +
+                                                     Listed(taken.commands, "and") + ")");
+        }
+        QString description = descriptions.join(", ") + ".";
+        description[0] = description[0].toUpper();
+        parser.addPositionalArgument(names.first().toLower(), description,
+                                     "[" + names.join('|') + "]");
+    }
+}
+
+std::string Usage(const QCommandLineOption& programDir) {
+    QStringList usages;
+    for (const Command& command : Commands())
+        usages << UsageOf(command);
+    return ("Usage: quillory-cli " + UsageOf(programDir) + " " + usages.join(" | ")).toStdString();
+}
+
+} // namespace quillory::cli

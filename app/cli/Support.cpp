@@ -1,0 +1,109 @@
+#include "Support.h"
+
+#include "document/FileCommands.h"
+#include "document/LinksFile.h"
+#include "format/FileList.h"
+#include "model/Error.h"
+#include "qt/FontFaces.h"
+
+#include <QFile>
+
+#include <cstdio>
+
+namespace quillory::cli {
+
+void PrintError(std::string_view message) {
+    std::fwrite(message.data(), 1, message.size(), stderr);
+    std::fputc('\n', stderr);
+}
+
+void PrintLines(const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) {
+        std::fwrite(line.data(), 1, line.size(), stdout);
+        std::fputc('\n', stdout);
+    }
+}
+
+void Output::Put(std::string_view bytes) {
+    buffer_.append(bytes);
+    if (buffer_.size() > (1u << 16))
+        Flush();
+}
+
+void Output::PutText(std::string_view text) {
+    Put(*BytesInCharset(text, charset_, encoded_, true));
+}
+
+void Output::Flush() {
+    std::fwrite(buffer_.data(), 1, buffer_.size(), stdout);
+    buffer_.clear();
+}
+
+void PutNodeLine(Output& out, int index, int level, const LinkNode* node) {
+    out.Put(std::to_string(index) + "\t" + std::to_string(level) + "\t" +
+            std::to_string(KindCode(node->Kind())) + "\t");
+    out.PutText(node->Text());
+    out.Put("\n");
+}
+
+void CliPrompts::message(const std::string& text) {
+    if (answering)
+        notices.push_back(text);
+    else if (text == MissingDataFilesMessage)
+        throw Error(text);
+    else
+        PrintError(text); // a notice about what was read; the command goes on
+}
+
+Prompts::Answer CliPrompts::confirm(const std::string& question) {
+    if (answering && question == NameUsedQuestion)
+        return overwrite;
+    throw Error(question);
+}
+
+Prompts::Answer CliPrompts::confirmWithHelp(const std::string& question, int) {
+    if (!answering)
+        throw Error(question);
+    return separateWindow;
+}
+
+std::string CliPrompts::askText(const std::string&, const std::string& prompt, const std::string&) {
+    throw Error(prompt);
+}
+
+std::optional<std::string> Load(Workspace& ws, const std::optional<std::string>& requested) {
+    ws.files = ReadFileList(ws.programDir);
+    const std::string name = requested.value_or(ws.files.CurrentName());
+    if (!LinksFileExists(ws.programDir, name)) {
+        PrintError(MissingDataFilesMessage);
+        return std::nullopt;
+    }
+    ws.fontFaces = InstalledFontFaces();
+    CliPrompts prompts;
+    LoadLinksFile(ws, prompts, name);
+    return name;
+}
+
+RawArguments::RawArguments(int argc, char* argv[]) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string raw = argv[i];
+        raws_.push_back(raw);
+        if (const auto equals = raw.find('='); raw.starts_with("--") && equals != raw.npos)
+            raws_.push_back(raw.substr(equals + 1));
+    }
+}
+
+std::string RawArguments::PathBytes(const QString& value) const {
+    std::optional<std::string> found;
+    for (const std::string& raw : raws_) {
+        if (QString::fromLocal8Bit(raw) != value)
+            continue;
+        if (found && *found != raw)
+            throw Error("Cannot use the path " + raw +
+                        " - Another Argument Reads the Same; Rename One of Them");
+        found = raw;
+    }
+    return found ? *found : QFile::encodeName(value).toStdString();
+}
+
+} // namespace quillory::cli
