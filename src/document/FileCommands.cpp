@@ -62,9 +62,11 @@ bool SaveUnderNewName(Workspace& ws, Prompts& prompts, std::string_view answer,
         ws.document.SaveAsNew(ws.programDir, *name, replaceTree);
     else
         SaveLinksFile(ws, *name);
-    // The entry shows at once, even if the list cannot be written: the files are there.
+    // The entry shows at once and is current, even if the list cannot be written: the files are
+    // there, and the document is theirs.
     if (FindSameName(ws.files, *name) < 0)
         ws.files.Add(*name);
+    ws.files.Select(FindSameName(ws.files, *name));
     ws.files = ChangeFileList(ws.programDir, [&](FileList& files) {
         if (FindSameName(files, *name) >= 0)
             return false;
@@ -83,7 +85,10 @@ bool SaveCurrentFile(Workspace& ws, Prompts& prompts) {
     const std::string name = ws.files.CurrentName();
     // The files as this run last read or wrote them; another program's save since then is only
     // overwritten when the user says so.
-    std::optional<Workspace::PairStamp> expected;
+    // A tree loaded from or saved as another file (a switch that failed before the tree was
+    // replaced, a start-up whose load failed) is taken for another program's: the files of this
+    // name are only replaced when the user says so.
+    std::optional<Workspace::PairStamp> expected = Workspace::PairStamp{UpperCase(name), {}, {}};
     if (const auto& onDisk = ws.document.OnDisk(); onDisk && onDisk->name == UpperCase(name))
         expected = onDisk;
     while (!SaveLinksFile(ws, name, expected ? &*expected : nullptr)) {
@@ -157,8 +162,18 @@ void FileListPicked(Workspace& ws, Prompts& prompts, int index, bool askedOnOpen
     // The changes belong to the file current before the switch: offer to save them there.
     if (!askedOnOpening && !FileListOpening(ws, prompts))
         return;
+    const int shown = ws.files.Selected();
+    const auto before = ws.document.OnDisk();
     ws.files.Select(index);
-    LoadCurrentFile(ws, prompts);
+    try {
+        LoadCurrentFile(ws, prompts);
+    } catch (...) {
+        // A load that failed before it replaced the tree (the files busy or too large) leaves
+        // the file shown current, under its own name.
+        if (ws.document.OnDisk() == before)
+            ws.files.Select(shown);
+        throw;
+    }
 }
 
 bool CloseQuery(Workspace& ws, Prompts& prompts) {

@@ -377,10 +377,6 @@ LinksDocument::PairStamp StampLinksFile(const std::string& programDir, const std
 void LinksDocument::Load(const std::string& programDir, const std::vector<std::string>& fontFaces,
                          Prompts& prompts, const std::string& name) {
     CheckNameStaysInFolder(name);
-    // The tree is about to be replaced, even by a load that fails part-way: nothing recorded
-    // about the old one may be undone on the new.
-    history_.Clear();
-    charset_ = TextCharset::Windows1252;
     bool missing = false;
     std::optional<std::string> unknownCharset;
     {
@@ -389,6 +385,13 @@ void LinksDocument::Load(const std::string& programDir, const std::vector<std::s
         const LinksFilePaths readable = Readable(paths);
         const bool haveSettings = IsRegularFile(readable.settingsFile);
         const bool haveTree = IsRegularFile(readable.treeFile);
+        if (haveSettings && haveTree)
+            CheckLoadable(readable, name);
+        // What fails up to here leaves the document as it was. From here on it is links file
+        // `name`, even when the load fails part-way: nothing recorded about the old tree may be
+        // undone on the new.
+        history_.Clear();
+        charset_ = TextCharset::Windows1252;
         onDisk_ = StampPaths(readable, name);
         if (!haveSettings || !haveTree) {
             missing = true;
@@ -398,7 +401,6 @@ void LinksDocument::Load(const std::string& programDir, const std::vector<std::s
             if (haveTree)
                 unreadFiles_.insert(paths.treeFile);
         } else {
-            CheckLoadable(readable, name);
             LinkTree::Rebuild rebuild(tree_);
             // The old nodes go first: the new ones take their memory.
             tree_.Clear();

@@ -619,7 +619,9 @@ TEST(FileCommandsFailure, NewAndSaveAsStopWhereAWriteFails) {
             EXPECT_EQ(std::string(e.what()), expected);
         }
         EXPECT_EQ(b.ws.files.Names(), c.blockConfig ? (Names{"Games", "Zeta"}) : Names{"Games"});
-        EXPECT_EQ(b.ws.files.CurrentName(), "Games");
+        // Files saved under the new name make it current, even when the list cannot say so on
+        // disk: the name in the window is the one the tree was saved as.
+        EXPECT_EQ(b.ws.files.CurrentName(), c.blockConfig ? "Zeta" : "Games");
         if (c.blockConfig) {
             EXPECT_EQ(b.OnDisk(), (Names{"Games.Dat", "Games.Ini", "Zeta.Dat", "Zeta.Ini"}));
             EXPECT_FALSE(b.ws.document.IsModified());

@@ -9,6 +9,7 @@
 #include "document/Workspace.h"
 #include "format/FileList.h"
 #include "model/Error.h"
+#include "model/Prompts.h"
 #include "platform/FolderLock.h"
 #include "platform/Paths.h"
 
@@ -163,6 +164,81 @@ TEST(TwoPrograms, ASecondWriterThatCannotWaitFailsWithItsMessageAndWritesNothing
     ::waitpid(holder, nullptr, 0);
     EXPECT_EQ(test::ListFolder(DataFolder(dir.path())), before);
     EXPECT_EQ(test::ReadBytes(DataFolder(dir.path()) + "/Held.Dat"), tree);
+}
+
+// Another program holds the links files for longer than a reader waits, until it is killed.
+struct LockHolder {
+    pid_t pid = -1;
+    explicit LockHolder(const std::string& programDir) {
+        int ready[2];
+        if (::pipe(ready) != 0)
+            return;
+        pid = ::fork();
+        if (pid == 0) {
+            const FolderLock lock(DataFolder(programDir), FolderLock::Mode::Exclusive, "busy");
+            (void)!::write(ready[1], "x", 1);
+            ::sleep(30);
+            ::_exit(0);
+        }
+        char c;
+        (void)!::read(ready[0], &c, 1);
+        ::close(ready[0]);
+        ::close(ready[1]);
+    }
+    ~LockHolder() { Release(); }
+    void Release() {
+        if (pid <= 0)
+            return;
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        pid = -1;
+    }
+};
+
+TEST(TwoPrograms, ALoadThatFindsTheFilesBusyLeavesTheWindowOnTheFileItShowed) {
+    TempDir dir;
+    std::filesystem::create_directory(DataFolder(dir.path()));
+    test::WriteBytes(ConfigFilePath(dir.path()), "[LnkFiles]\r\nn1=Alpha\r\nn2=Beta\r\n");
+    for (const char* name : {"Alpha", "Beta"}) {
+        Workspace maker;
+        maker.programDir = dir.path();
+        Build(maker.document.Tree(), name, 2);
+        SaveLinksFile(maker, name);
+    }
+    const std::string alpha = test::ReadBytes(DataFolder(dir.path()) + "/Alpha.Dat");
+    Workspace ws;
+    ws.programDir = dir.path();
+    ws.reopenName = "Beta";
+    ScriptedPrompts prompts;
+    StartUpLoad(ws, prompts);
+    const std::string beta = Content(ws.document.Tree());
+
+    // A switch to Alpha while another program saves: Beta stays, under its own name.
+    {
+        LockHolder holder(dir.path());
+        EXPECT_THROW(FileListPicked(ws, prompts, 0, true), Error);
+        EXPECT_EQ(ws.files.CurrentName(), "Beta");
+        EXPECT_EQ(Content(ws.document.Tree()), beta);
+    }
+    ws.document.MarkModified();
+    EXPECT_TRUE(SaveCurrentFile(ws, prompts));
+    EXPECT_EQ(test::ReadBytes(DataFolder(dir.path()) + "/Alpha.Dat"), alpha);
+    EXPECT_TRUE(prompts.log.empty());
+
+    // A start-up whose load found the files busy holds no file's tree: Save asks before it
+    // replaces the files of the name shown.
+    Workspace late;
+    late.programDir = dir.path();
+    {
+        LockHolder holder(dir.path());
+        EXPECT_THROW(StartUpLoad(late, prompts), Error);
+    }
+    EXPECT_EQ(late.files.CurrentName(), "Alpha");
+    prompts.answers = {Prompts::Answer::No};
+    EXPECT_FALSE(SaveCurrentFile(late, prompts));
+    EXPECT_EQ(prompts.log,
+              std::vector<std::string>{"confirm: " + ChangedByAnotherProgramQuestion("Alpha")});
+    EXPECT_EQ(test::ReadBytes(DataFolder(dir.path()) + "/Alpha.Dat"), alpha);
 }
 
 } // namespace
