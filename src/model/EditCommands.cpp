@@ -1,5 +1,6 @@
 #include "model/EditCommands.h"
 
+#include "model/Entry.h"
 #include "model/Error.h"
 #include "model/Prompts.h"
 #include "model/TextRules.h"
@@ -29,8 +30,8 @@ LinkNode* AddEntry(LinkTree& tree, NodeKind kind, std::string_view title, NodeKi
                    const std::vector<std::string>& descriptionLines) {
     LinkNode* selected = tree.Selected();
     LinkNode* entry = tree.AddChild(selected, Trim(title), kind);
-    LinkNode* addressNode = tree.AddChild(entry, Trim(address), addressKind);
-    tree.AddSibling(addressNode, BuildDescription(descriptionLines), descriptionKind);
+    AddEntryChildren(tree, entry, Trim(address), addressKind, BuildDescription(descriptionLines),
+                     descriptionKind);
     tree.Expand(selected, true);
     return entry;
 }
