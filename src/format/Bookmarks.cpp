@@ -2,6 +2,7 @@
 
 #include "format/HtmlScanner.h"
 #include "format/Windows1252.h"
+#include "model/Entry.h"
 #include "model/Error.h"
 #include "model/TextRules.h"
 
@@ -71,7 +72,7 @@ public:
             } else if (tag->name == "DD" && !tag->closing) {
                 const std::string description = Text(scanner.TextUntilTag());
                 if (last_ && !described_ && !description.empty())
-                    tree_.SetText(LinkTree::LastChild(last_), description);
+                    tree_.SetText(lastDescription_, description);
                 described_ = true;
             }
         }
@@ -159,8 +160,9 @@ private:
     LinkNode* Entry(LinkNode* parent, const std::string& title, NodeKind kind,
                     const std::string& address, NodeKind addressKind, NodeKind descriptionKind) {
         LinkNode* entry = tree_.AddChild(parent, title, kind);
-        tree_.AddChild(entry, address, addressKind);
-        tree_.AddChild(entry, std::string(NoDescText), descriptionKind);
+        lastDescription_ =
+            AddEntryChildren(tree_, entry, address, addressKind, NoDescText, descriptionKind)
+                .description;
         ++read_.bookmarks;
         return entry;
     }
@@ -171,6 +173,7 @@ private:
     std::vector<Folder> folders_;
     std::optional<std::string> pendingFolder_;
     LinkNode* last_ = nullptr; // the bookmark a description or a folder of minor links belongs to
+    LinkNode* lastDescription_ = nullptr; // the description node of the last bookmark made
     bool described_ = false;
     std::unordered_map<std::string, LinkNode*> categories_;
 };
@@ -199,16 +202,16 @@ public:
         Line(depth, "<DL><p>");
     }
     void FolderEnd(int depth) { Line(depth, "</DL><p>"); }
-    // An entry: its first child is the address; its description is the child at
-    // `description` (a main link's second, a minor link's or a person's last).
-    void Bookmark(int depth, const LinkNode* entry, int description, std::string_view scheme) {
-        const int count = entry->ChildCount();
-        const std::string address =
-            count > 0 ? std::string(entry->Child(0)->Text()) : std::string();
-        Line(depth, "<DT><A HREF=\"" + FileText(std::string(scheme) + address) + "\">" +
-                        FileText(entry->Text()) + "</A>");
-        if (count >= 2 && HasDescription(entry->Child(description)->Text()))
-            Line(depth, "<DD>" + FileText(Trim(entry->Child(description)->Text())));
+    // An entry with its address (empty when it has none) and its description, when it has one.
+    void Bookmark(int depth, const LinkNode* entry, std::string_view address,
+                  const LinkNode* description, std::string_view scheme) {
+        Line(depth, "<DT><A HREF=\"" + FileText(std::string(scheme) + std::string(address)) +
+                        "\">" + FileText(entry->Text()) + "</A>");
+        if (description && HasDescription(description->Text()))
+            Line(depth, "<DD>" + FileText(Trim(description->Text())));
+    }
+    void Bookmark(int depth, Link link) {
+        Bookmark(depth, link.Node(), link.AddressText(), link.Description(), {});
     }
 
 private:
@@ -238,8 +241,10 @@ std::string WriteBookmarks(const LinkTree& tree) {
             if (top->ChildCount() == 0)
                 continue;
             file.FolderStart(1, AddressBookFolder);
-            for (int p = 0; p < top->ChildCount(); ++p)
-                file.Bookmark(2, top->Child(p), top->Child(p)->ChildCount() - 1, Mailto);
+            for (int p = 0; p < top->ChildCount(); ++p) {
+                const Person person(top->Child(p));
+                file.Bookmark(2, person.Node(), person.EmailText(), person.Description(), Mailto);
+            }
             file.FolderEnd(1);
             continue;
         }
@@ -247,13 +252,13 @@ std::string WriteBookmarks(const LinkTree& tree) {
             continue; // the About node is the program's own
         file.FolderStart(1, top->Text());
         for (int m = 0; m < top->ChildCount(); ++m) {
-            const LinkNode* main = top->Child(m);
-            file.Bookmark(2, main, 1, {});
-            if (main->ChildCount() <= 2)
+            const Link main = Link::Main(top->Child(m));
+            file.Bookmark(2, main);
+            if (!main.HasMinorLinks())
                 continue;
-            file.FolderStart(2, main->Text());
-            for (int k = 2; k < main->ChildCount(); ++k)
-                file.Bookmark(3, main->Child(k), main->Child(k)->ChildCount() - 1, {});
+            file.FolderStart(2, main.Node()->Text());
+            for (const Link minor : main.MinorLinks())
+                file.Bookmark(3, minor);
             file.FolderEnd(2);
         }
         file.FolderEnd(1);

@@ -1,6 +1,7 @@
 #include "generator/Pages.h"
 
 #include "generator/HtmlText.h"
+#include "model/Entry.h"
 #include "model/Error.h"
 #include "model/TextRules.h"
 
@@ -29,11 +30,6 @@ std::string AttributeText(std::string_view text) {
 
 std::string_view SizeText(std::int32_t step) {
     return ChoiceText(SizeStepTexts, step);
-}
-
-// A node a well-formed tree always has; a missing one reads as an empty text.
-std::string_view TextOf(const LinkNode* node) {
-    return node ? node->Text() : std::string_view();
 }
 
 // The description, trimmed, or nothing when it reads "No Desc" in any case or is missing.
@@ -238,27 +234,25 @@ private:
         if (!main)
             out_.Line({"<BR><CENTER>", mainTitle_, "NO Links For This Category</FONT></CENTER>"});
         for (; main; main = tree_.NextSibling(main))
-            WriteMainLink(main);
+            WriteMainLink(Link::Main(main));
         out_.Line({"<BR><BR><BR><HR>"});
     }
 
-    void WriteMainLink(const LinkNode* main) {
+    void WriteMainLink(Link main) {
         // The address, the description, then the minor links.
-        const LinkNode* address = LinkTree::FirstChild(main);
-        const LinkNode* description = address ? tree_.NextSibling(address) : nullptr;
         out_.Line({"<BR><CENTER><TABLE BORDER=0 Width=\"100%\">"});
-        out_.Line({"<TR><TD ALIGN=RIGHT WIDTH=\"50%\"><A HREF=\"", Attribute(TextOf(address)),
-                   mainAddressClosing_, Escaped(main), "</B></FONT></TD></TR>"});
-        if (const auto text = Description(description))
+        out_.Line({"<TR><TD ALIGN=RIGHT WIDTH=\"50%\"><A HREF=\"", Attribute(main.AddressText()),
+                   mainAddressClosing_, Escaped(main.Node()), "</B></FONT></TD></TR>"});
+        if (const auto text = Description(main.Description()))
             out_.Line({mainDescriptionOpening_, PageOut::Html(*text), "</P></FONT></TD></TR>"});
         else
             out_.Line({"<TR><TD COLSPAN=2></TD></TR>"});
         MinorLinkPlaces places;
-        for (const LinkNode* minor = description ? tree_.NextSibling(description) : nullptr;
-             minor;) {
-            const LinkNode* next = tree_.NextSibling(minor);
-            WriteCell(minor, places.Next(!next), minor_);
-            minor = next;
+        const MinorLinkList minors = main.MinorLinks();
+        for (int k = 0, count = minors.size(); k < count; ++k) {
+            const Link minor = minors[k];
+            WriteCell(minor.Node(), minor.AddressText(), minor.Description(),
+                      places.Next(k == count - 1), minor_);
         }
         out_.Line({"</TABLE></CENTER>"});
     }
@@ -275,21 +269,21 @@ private:
         out_.Line({"<TABLE BORDER=0 WIDTH=\"100%\"><TR><TD WIDTH=\"50%\"></TD><TD></TD></TR>"});
         for (bool right = false; person; right = !right) {
             const LinkNode* next = tree_.NextSibling(person);
-            WriteCell(person, PersonPlace(right, !next), person_);
+            const Person entry(person);
+            WriteCell(person, entry.EmailText(), entry.Description(), PersonPlace(right, !next),
+                      person_);
             person = next;
         }
         out_.Line({"</TABLE><BR>"});
     }
 
-    // A minor link or a person: title, description when present, then its image link. Both
-    // take their address from the first child and their description from the last.
-    void WriteCell(const LinkNode* node, Cell cell, const EntryStyle& style) {
+    // A minor link or a person: title, description when present, then its image link.
+    void WriteCell(const LinkNode* node, std::string_view address, const LinkNode* description,
+                   Cell cell, const EntryStyle& style) {
         out_.Line({CellOpening(cell), style.titleOpening, Escaped(node), "</B></FONT>"});
-        const LinkNode* address = LinkTree::FirstChild(node);
-        const LinkNode* last = LinkTree::LastChild(node);
-        if (const auto description = Description(last != address ? last : nullptr))
-            out_.Line({style.descriptionOpening, PageOut::Html(*description), "</FONT>"});
-        out_.Line({style.addressOpening, Attribute(TextOf(address)), style.addressClosing});
+        if (const auto text = Description(description))
+            out_.Line({style.descriptionOpening, PageOut::Html(*text), "</FONT>"});
+        out_.Line({style.addressOpening, Attribute(address), style.addressClosing});
         out_.Line({CellClosing(cell)});
     }
 

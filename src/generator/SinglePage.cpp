@@ -1,6 +1,7 @@
 #include "generator/SinglePage.h"
 
 #include "generator/HtmlText.h"
+#include "model/Entry.h"
 #include "model/Error.h"
 #include "model/TextRules.h"
 
@@ -327,21 +328,16 @@ private:
             out_.Line({"<ul class=\"links\">"});
             for (const LinkNode* main = LinkTree::FirstChild(category); main;
                  main = tree_.NextSibling(main))
-                WriteLink(main, "link", "h3");
+                WriteLink(Link::Main(main), "link", "h3");
             out_.Line({"</ul>"});
         }
         out_.Line({"</section>"});
     }
 
-    // A main link (heading h3, its minor links beneath it) or a minor link (h4). The address is
-    // the first child, the description the second of a main link and the last of a minor one.
-    void WriteLink(const LinkNode* link, std::string_view kind, std::string_view heading) {
-        const bool main = heading == "h3";
-        const LinkNode* first = LinkTree::FirstChild(link);
-        const LinkNode* second = first ? tree_.NextSibling(first) : nullptr;
-        const std::string_view address = first ? first->Text() : std::string_view();
-        const LinkNode* description = !second ? nullptr : main ? second : LinkTree::LastChild(link);
-        const Part title = Label(link->Text(), Label(address, "Untitled link"));
+    // A main link (heading h3, its minor links beneath it) or a minor link (h4).
+    void WriteLink(Link link, std::string_view kind, std::string_view heading) {
+        const std::string_view address = link.AddressText();
+        const Part title = Label(link.Node()->Text(), Label(address, "Untitled link"));
 
         out_.Line({kind.empty() ? "<li>" : "<li class=\"", kind, kind.empty() ? "" : "\">",
                    "<div class=\"e\">"});
@@ -352,12 +348,11 @@ private:
             out_.Line({"<", heading, "><a class=\"t\" href=\"", Html(address), "\"", target_, ">",
                        title, "</a></", heading, ">"});
         out_.Line({"<p class=\"u\">", Html(address), "</p>"});
-        WriteDescription(description);
+        WriteDescription(link.Description());
         out_.Line({"</div>"});
-        const LinkNode* minor = main && second ? tree_.NextSibling(second) : nullptr;
-        if (minor) {
+        if (link.HasMinorLinks()) {
             out_.Line({"<ul class=\"minor\">"});
-            for (; minor; minor = tree_.NextSibling(minor))
+            for (const Link minor : link.MinorLinks())
                 WriteLink(minor, "", "h4");
             out_.Line({"</ul>"});
         }
@@ -381,14 +376,13 @@ private:
         } else {
             out_.Line({"<ul class=\"links\">"});
             for (; person; person = tree_.NextSibling(person)) {
-                const LinkNode* first = LinkTree::FirstChild(person);
-                const LinkNode* last = LinkTree::LastChild(person);
-                const std::string_view email = first ? first->Text() : std::string_view();
+                const Person entry(person);
+                const std::string_view email = entry.EmailText();
                 out_.Line({"<li class=\"person\"><div class=\"e\">"});
                 out_.Line({"<h3 class=\"t\">", Label(person->Text(), "Unnamed person"), "</h3>"});
                 out_.Line({"<p class=\"u\"><a href=\"mailto:", Html(email), "\">",
                            Label(email, "No address"), "</a></p>"});
-                WriteDescription(last != first ? last : nullptr);
+                WriteDescription(entry.Description());
                 out_.Line({"</div></li>"});
             }
             out_.Line({"</ul>"});

@@ -1,5 +1,6 @@
 #include "linkcheck/LinkAddresses.h"
 
+#include "model/Entry.h"
 #include "model/TextRules.h"
 #include "model/TreeEdits.h"
 
@@ -11,9 +12,10 @@ namespace quillory {
 
 namespace {
 
+// Whether node is the address of the link title it stands in (AddressOfLink of its parent).
 bool IsLinkAddress(const LinkNode* node) {
-    return node->Kind() == NodeKind::LinkAddress && node->Row() == 0 && node->Parent() &&
-           node->Parent()->Kind() == NodeKind::LinkTitle;
+    return node->Kind() == NodeKind::LinkAddress && node->Parent() &&
+           AddressOfLink(node->Parent()) == node;
 }
 
 } // namespace
@@ -35,10 +37,10 @@ std::vector<std::string> CheckableAddresses(const LinkTree& tree) {
 }
 
 const LinkNode* AddressOfLink(const LinkNode* node) {
-    if (!node || node->Kind() != NodeKind::LinkTitle || node->ChildCount() == 0)
+    if (!node || node->Kind() != NodeKind::LinkTitle)
         return nullptr;
-    const LinkNode* first = node->Child(0);
-    return first->Kind() == NodeKind::LinkAddress ? first : nullptr;
+    const LinkNode* address = Link::AddressOf(node);
+    return address && address->Kind() == NodeKind::LinkAddress ? address : nullptr;
 }
 
 LinkNode* FirstLinkWithAddress(const LinkTree& tree, std::string_view address) {

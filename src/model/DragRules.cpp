@@ -1,23 +1,9 @@
 #include "model/DragRules.h"
 
+#include "model/Entry.h"
 #include "model/TreeEdits.h"
 
 namespace quillory {
-
-namespace {
-
-bool IsMainLink(const LinkNode* n) {
-    return n->Kind() == NodeKind::LinkTitle && LinkTree::Level(n) == 1;
-}
-bool IsMinorLink(const LinkNode* n) {
-    return n->Kind() == NodeKind::LinkTitle && LinkTree::Level(n) == 2;
-}
-// A main link's children beyond its address and description are its minor links.
-bool HasMinorLinks(const LinkNode* n) {
-    return n->ChildCount() > 2;
-}
-
-} // namespace
 
 bool CanDrag(const LinkTree& tree, const LinkNode* node) {
     if (!node)
@@ -46,7 +32,7 @@ bool AcceptsDrop(const LinkTree& tree, const LinkNode* s, const LinkNode* t) {
         if (IsMainLink(s)) {
             if (category)
                 return t != tree.PrevInOrder(s);
-            if (HasMinorLinks(s) ? !IsMainLink(t) : !linkTarget)
+            if (Link::Main(s).HasMinorLinks() ? !IsMainLink(t) : !linkTarget)
                 return false;
             return t != tree.PrevSibling(s);
         }
@@ -92,11 +78,11 @@ std::optional<DropPlace> PlaceOfDrop(const LinkTree& tree, const LinkNode* s, co
         if (IsMainLink(t) && IsMainLink(s))
             return after(t);
         if (IsMainLink(t) && IsMinorLink(s)) {
-            if (HasMinorLinks(t))
-                return DropPlace{t->Child(2), MoveMode::AttachInsert};
+            if (LinkNode* first = Link::Main(t).FirstMinorLink())
+                return DropPlace{first, MoveMode::AttachInsert};
             return DropPlace{target, MoveMode::AttachAddChild};
         }
-        if (IsMinorLink(t) && ((IsMainLink(s) && !HasMinorLinks(s)) || IsMinorLink(s)))
+        if (IsMinorLink(t) && ((IsMainLink(s) && !Link::Main(s).HasMinorLinks()) || IsMinorLink(s)))
             return after(t);
         return std::nullopt;
     case NodeKind::AddressBook:

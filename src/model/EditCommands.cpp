@@ -1,5 +1,6 @@
 #include "model/EditCommands.h"
 
+#include "model/Entry.h"
 #include "model/Error.h"
 #include "model/Prompts.h"
 #include "model/TextRules.h"
@@ -30,11 +31,10 @@ LinkNode* AddEntry(LinkTree& tree, const Applier& apply, const char* label, Node
     const LinkNode* selected = tree.Selected();
     NodePath path = PathOf(selected);
     path.push_back(selected->ChildCount());
-    Subtree entry;
-    entry.rows = {{0, kind, false, Trim(title)},
-                  {1, addressKind, false, Trim(address)},
-                  {1, descriptionKind, false, BuildDescription(descriptionLines)}};
-    ApplyThrough(apply, InsertCommand(tree, label, path, std::move(entry), true));
+    ApplyThrough(apply, InsertCommand(tree, label, path,
+                                      NewEntry(kind, Trim(title), addressKind, Trim(address),
+                                               descriptionKind, BuildDescription(descriptionLines)),
+                                      true));
     return NodeAtPath(tree, path);
 }
 
