@@ -763,6 +763,7 @@ void MainFormTest::importListsTheNewFileBeforeItsClosingMessageAndWithoutBookmar
     WriteBytes(text, "No bookmarks in here.\n");
     ListWatchingPrompts prompts;
     Application app(dir.path(), &prompts);
+    test::CheckModel(app.mainForm().TreeView()->linkModel());
     auto* list = app.mainForm().findChild<QComboBox*>("cboFiles");
     prompts.list = list;
     auto* import = app.mainForm().findChild<QAction*>("ImportBookmarks1");
