@@ -238,7 +238,7 @@ void MainFormTest::menusHoldEveryItemWithItsCaptionAndName() {
           {"N3", "-", ""},
           {"GeneratePage1", "&Generate Page", ""},
           {"PageSetup1", "&Page Setup", ""},
-          {"N9", "-", ""},
+          {"N12", "-", ""},
           {"CheckLinks1", "Check &Links", ""},
           {"LinkCheckResults1", "Link Check &Results", ""}}},
         {"&Help",
@@ -265,7 +265,7 @@ void MainFormTest::menusHoldEveryItemWithItsCaptionAndName() {
     }
     const QList<QAction*> popup = p.find<QMenu>("popMenu1")->actions();
     const QStringList popupNames = {"AddCategory1", "AddLink1", "AddEmailAddress1", "N2",
-                                    "DeleteItem1",  "N10",      "UseNewAddress1"};
+                                    "DeleteItem1",  "N13",      "UseNewAddress1"};
     const QStringList popupCaptions = {"Add Category", "Add Link", "Add Email Address", "",
                                        "Delete Item",  "",         "Use New Address"};
     QCOMPARE(popup.size(), popupNames.size());
@@ -763,6 +763,7 @@ void MainFormTest::importListsTheNewFileBeforeItsClosingMessageAndWithoutBookmar
     WriteBytes(text, "No bookmarks in here.\n");
     ListWatchingPrompts prompts;
     Application app(dir.path(), &prompts);
+    test::CheckModel(app.mainForm().TreeView()->linkModel());
     auto* list = app.mainForm().findChild<QComboBox*>("cboFiles");
     prompts.list = list;
     auto* import = app.mainForm().findChild<QAction*>("ImportBookmarks1");

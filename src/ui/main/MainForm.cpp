@@ -330,7 +330,7 @@ void MainForm::BuildMenus() {
             &MainForm::GeneratePage1Click);
     connect(AddAction(options, "PageSetup1", "&Page Setup"), &QAction::triggered, this,
             &MainForm::PageSetup1Click);
-    options->addSeparator()->setObjectName("N9");
+    options->addSeparator()->setObjectName("N12");
     connect(AddAction(options, "CheckLinks1", "Check &Links"), &QAction::triggered, this,
             &MainForm::CheckLinks1Click);
     QAction* results = checkDock_->toggleViewAction();
@@ -364,7 +364,7 @@ void MainForm::BuildMenus() {
     addEmailAddress_.popup = AddAction(popMenu1_, "AddEmailAddress1", "Add Email Address");
     popMenu1_->addSeparator()->setObjectName("N2");
     deleteItem_.popup = AddAction(popMenu1_, "DeleteItem1", "Delete Item");
-    popMenu1_->addSeparator()->setObjectName("N10");
+    popMenu1_->addSeparator()->setObjectName("N13");
     useNewAddress_ = AddAction(popMenu1_, "UseNewAddress1", "Use New Address");
     useNewAddress_->setEnabled(false);
     connect(useNewAddress_, &QAction::triggered, this, &MainForm::UseNewAddress1Click);

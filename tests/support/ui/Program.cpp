@@ -7,12 +7,18 @@
 #include "ui/tree/LinkTreeModel.h"
 #include "ui/tree/LinkTreeView.h"
 
+#include <QAbstractItemModelTester>
 #include <QAction>
 
 #include <filesystem>
 #include <utility>
 
 namespace quillory::test {
+
+void CheckModel(LinkTreeModel* model) {
+    new QAbstractItemModelTester(model, QAbstractItemModelTester::FailureReportingMode::Fatal,
+                                 model);
+}
 
 Program::Program() {
     std::filesystem::create_directory(DataFolder(dir.path()));
@@ -46,6 +52,7 @@ std::string Program::Data(const std::string& file) const {
 
 void Program::Start() {
     app = std::make_unique<Application>(dir.path(), &prompts);
+    CheckModel(model());
 }
 
 MainForm& Program::main() {

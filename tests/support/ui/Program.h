@@ -25,6 +25,11 @@ class LinkTreeView;
 
 namespace quillory::test {
 
+// Qt's model tester on the tree model, from now on: it checks the model as it stands, then again
+// on every change the model signals, and a model that breaks Qt's rules ends the test program
+// with the reason. It goes with the model.
+void CheckModel(LinkTreeModel* model);
+
 // A program directory of its own, holding a Data Files folder, with the running program's
 // windows on top of it once Start is called.
 class Program {
@@ -44,7 +49,7 @@ public:
     void ListFiles(const std::vector<std::string>& names);
     // The path of `file` in the Data Files folder.
     std::string Data(const std::string& file) const;
-    // Starts the program on the folder as it is.
+    // Starts the program on the folder as it is, the tree model under CheckModel.
     void Start();
 
     MainForm& main();
