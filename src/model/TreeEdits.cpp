@@ -140,6 +140,22 @@ void DeleteAt(LinkTree& tree, const NodePath& path) {
 
 namespace {
 
+// Whether the parent of the node at path is open; a node closes when it loses its last child,
+// so an undo gives the parent the state it had.
+bool ParentOpen(const LinkTree& tree, const NodePath& path) {
+    const LinkNode* parent =
+        path.size() > 1 ? NodeAtPath(tree, NodePath(path.begin(), path.end() - 1)) : nullptr;
+    return parent && parent->Expanded();
+}
+
+void ReopenParent(LinkTree& tree, const NodePath& path, bool open) {
+    if (path.size() < 2)
+        return;
+    if (LinkNode* parent = NodeAtPath(tree, NodePath(path.begin(), path.end() - 1)))
+        if (parent->Expanded() != open)
+            tree.SetExpanded(parent, open);
+}
+
 class InsertSubtreeCommand final : public Command {
 public:
     InsertSubtreeCommand(LinkTree& tree, std::string label, NodePath path, Subtree subtree,
@@ -147,12 +163,14 @@ public:
         : Command(std::move(label)), tree_(tree), path_(std::move(path)),
           subtree_(std::move(subtree)), openParent_(openParent) {}
     void Redo() override {
+        parentOpen_ = ParentOpen(tree_, path_);
         LinkNode* top = InsertSubtree(tree_, path_, subtree_);
         if (openParent_ && top && top->Parent())
             tree_.Expand(top->Parent(), true);
     }
     void Undo() override {
         DeleteAt(tree_, path_);
+        ReopenParent(tree_, path_, parentOpen_);
         SelectNear(tree_, path_);
     }
     void SelectChanged() override { SelectAt(tree_, path_); }
@@ -163,6 +181,7 @@ private:
     NodePath path_;
     Subtree subtree_;
     bool openParent_;
+    bool parentOpen_ = false;
 };
 
 class DeleteSubtreeCommand final : public Command {
@@ -171,18 +190,24 @@ public:
         : Command(std::move(label)), tree_(tree), path_(PathOf(node)),
           subtree_(CopySubtree(tree, node)) {}
     void Redo() override {
+        parentOpen_ = ParentOpen(tree_, path_);
         DeleteAt(tree_, path_);
         // The first node by its row: a pre-order number would renumber the whole tree.
         if (tree_.TopLevelCount() > 0)
             tree_.SetSelected(tree_.TopLevel(0));
     }
-    void Undo() override { tree_.SetSelected(InsertSubtree(tree_, path_, subtree_)); }
+    void Undo() override {
+        LinkNode* top = InsertSubtree(tree_, path_, subtree_);
+        ReopenParent(tree_, path_, parentOpen_);
+        tree_.SetSelected(top);
+    }
     std::size_t Weight() const override { return subtree_.Weight(); }
 
 private:
     LinkTree& tree_;
     NodePath path_;
     Subtree subtree_;
+    bool parentOpen_ = false;
 };
 
 class SetTextCommand final : public Command {

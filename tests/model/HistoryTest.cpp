@@ -145,6 +145,29 @@ TEST(History, UndoAndRedoSelectTheNodeTheCommandTouched) {
     EXPECT_EQ(tree.Selected()->Text(), "Bach"); // the node before the one taken back
 }
 
+TEST(History, UndoGivesAParentThatLostItsOnlyChildItsOpenState) {
+    LinkTree tree;
+    tree.BuildDefaultTree();
+    LinkNode* book = tree.NodeAt(1);
+    LinkNode* ann = tree.AddChild(book, "Ann", NodeKind::Person);
+    tree.AddChild(ann, "ann@example.org", NodeKind::EmailAddress);
+    LinkNode* empty = tree.InsertBefore(book, "Empty");
+    tree.SetExpanded(book, true);
+    tree.SetExpanded(empty, true);
+    History history;
+
+    // Deleting the only person closes the address book; the undo opens it again.
+    history.Apply(DeleteCommand(tree, "Delete Item", ann));
+    history.Undo();
+    EXPECT_TRUE(Find(tree, "Address Book")->Expanded());
+    EXPECT_EQ(tree.Selected()->Text(), "Ann");
+
+    // A link added to an empty open category and taken back leaves the category open.
+    history.Apply(AddLinkCommand(tree, Find(tree, "Empty"), "Mozart"));
+    history.Undo();
+    EXPECT_TRUE(Find(tree, "Empty")->Expanded());
+}
+
 TEST(History, LabelsAndTheCleanPointFollowTheCommands) {
     LinkTree tree;
     Build(tree);
