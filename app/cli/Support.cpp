@@ -46,7 +46,7 @@ void PutNodeLine(Output& out, int index, int level, const LinkNode* node) {
     out.Put("\n");
 }
 
-void CliPrompts::message(const std::string& text) {
+void CliPrompts::Message(const std::string& text) {
     if (answering)
         notices.push_back(text);
     else if (text == MissingDataFilesMessage)
@@ -55,19 +55,19 @@ void CliPrompts::message(const std::string& text) {
         PrintError(text); // a notice about what was read; the command goes on
 }
 
-Prompts::Answer CliPrompts::confirm(const std::string& question) {
+Prompts::Answer CliPrompts::Confirm(const std::string& question) {
     if (answering && question == NameUsedQuestion)
         return overwrite;
     throw Error(question);
 }
 
-Prompts::Answer CliPrompts::confirmWithHelp(const std::string& question, int) {
+Prompts::Answer CliPrompts::ConfirmWithHelp(const std::string& question, int) {
     if (!answering)
         throw Error(question);
     return separateWindow;
 }
 
-std::string CliPrompts::askText(const std::string&, const std::string& prompt, const std::string&) {
+std::string CliPrompts::AskText(const std::string&, const std::string& prompt, const std::string&) {
     throw Error(prompt);
 }
 

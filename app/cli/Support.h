@@ -53,11 +53,11 @@ public:
     Answer overwrite = Answer::No;
     std::vector<std::string> notices;
 
-    void message(const std::string& text) override;
-    Answer confirm(const std::string& question) override;
-    Answer confirmWithHelp(const std::string& question, int) override;
-    std::string askText(const std::string&, const std::string& prompt, const std::string&) override;
-    void showHelp(int) override {}
+    void Message(const std::string& text) override;
+    Answer Confirm(const std::string& question) override;
+    Answer ConfirmWithHelp(const std::string& question, int) override;
+    std::string AskText(const std::string&, const std::string& prompt, const std::string&) override;
+    void ShowHelp(int) override {}
 };
 
 // Loads links file `requested` (default: the first of the list) as the program does at start-up,

@@ -14,7 +14,7 @@ namespace quillory {
 namespace {
 
 bool Confirmed(Prompts& prompts, std::string_view question) {
-    return prompts.confirm(std::string(question)) == Prompts::Answer::Yes;
+    return prompts.Confirm(std::string(question)) == Prompts::Answer::Yes;
 }
 
 // The name asked for a new or renamed links file, trimmed; nothing after a refusal's message.
@@ -22,11 +22,11 @@ std::optional<std::string> CheckedName(Prompts& prompts, std::string_view answer
                                        std::string_view noNameMessage) {
     std::string name = Trim(answer);
     if (name.empty()) {
-        prompts.message(std::string(noNameMessage));
+        prompts.Message(std::string(noNameMessage));
         return std::nullopt;
     }
     if (!IsValidFileName(name)) {
-        prompts.message(std::string(InvalidNameMessage));
+        prompts.Message(std::string(InvalidNameMessage));
         return std::nullopt;
     }
     return name;
@@ -108,7 +108,7 @@ std::optional<std::string> AskNewFileName(Workspace& ws, Prompts& prompts, std::
     if (ws.document.IsModified() && Confirmed(prompts, SaveBeforeNewQuestion) &&
         !SaveCurrentFile(ws, prompts))
         return std::nullopt;
-    return prompts.askText(std::string(title), std::string(NamePrompt), "");
+    return prompts.AskText(std::string(title), std::string(NamePrompt), "");
 }
 
 void NewFile(Workspace& ws, Prompts& prompts) {
@@ -122,7 +122,7 @@ void SaveFileAs(Workspace& ws, Prompts& prompts) {
     const int selected = ws.files.Selected();
     const std::string initial =
         selected >= 0 ? ws.files.Names()[static_cast<std::size_t>(selected)] : std::string();
-    const std::string answer = prompts.askText("Save As", std::string(NamePrompt), initial);
+    const std::string answer = prompts.AskText("Save As", std::string(NamePrompt), initial);
     if (SameName(Trim(answer), ws.files.CurrentName())) {
         if (Confirmed(prompts, SameFileQuestion))
             SaveCurrentFile(ws, prompts);
@@ -134,7 +134,7 @@ void SaveFileAs(Workspace& ws, Prompts& prompts) {
 void DeleteCurrentFile(Workspace& ws, Prompts& prompts) {
     const std::string current = ws.files.CurrentName();
     if (UpperCase(current) == "QUILLORY") {
-        prompts.message(std::string(CannotDeleteMessage));
+        prompts.Message(std::string(CannotDeleteMessage));
         return;
     }
     if (!Confirmed(prompts, std::string(DeleteFileQuestion) + QuoteInMessage(current)))

@@ -33,7 +33,7 @@ bool ImportBookmarks(Workspace& ws, Prompts& prompts, const std::string& path,
         LinkTree scratch;
         scratch.BuildDefaultTree();
         if (ReadBookmarks(*file, scratch).bookmarks == 0) {
-            prompts.message(NoBookmarksMessage(path));
+            prompts.Message(NoBookmarksMessage(path));
             return false;
         }
     }
@@ -53,7 +53,7 @@ bool ImportBookmarks(Workspace& ws, Prompts& prompts, const std::string& path,
     ws.document.Tree().SetSelected(ws.document.Tree().NodeAt(0));
     if (created)
         created();
-    prompts.message(ImportReport(read));
+    prompts.Message(ImportReport(read));
     return true;
 }
 

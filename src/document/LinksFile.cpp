@@ -444,9 +444,9 @@ void LinksDocument::Load(const std::string& programDir, const std::vector<std::s
         }
     }
     if (unknownCharset)
-        prompts.message(UnknownCharsetMessage(name, *unknownCharset));
+        prompts.Message(UnknownCharsetMessage(name, *unknownCharset));
     if (missing) {
-        prompts.message(std::string(MissingDataFilesMessage));
+        prompts.Message(std::string(MissingDataFilesMessage));
         tree_.BuildDefaultTree();
         Save(programDir, name);
     }

@@ -54,7 +54,7 @@ void GeneratePages(const std::string& programDir, const LinkTree& tree,
                    TextCharset charset) {
     CheckNameStaysInFolder(name);
     const bool separateWindow =
-        prompts.confirmWithHelp(std::string(SeparateWindowQuestion), SeparateWindowHelpContext) ==
+        prompts.ConfirmWithHelp(std::string(SeparateWindowQuestion), SeparateWindowHelpContext) ==
         Prompts::Answer::Yes;
     const std::string bookmarks = programDir + "BookMark Files";
     MakeFolderIfMissing(bookmarks);
@@ -63,7 +63,7 @@ void GeneratePages(const std::string& programDir, const LinkTree& tree,
         WritePage(bookmarks + "/" + name + ".html", charset, [&](PageOut& out) {
             WriteSinglePage(out, tree, settings, name, separateWindow);
         });
-        prompts.message(FinishedMessage(name));
+        prompts.Message(FinishedMessage(name));
         return;
     }
     const std::string_view target = separateWindow ? SeparateWindowTarget : std::string_view();
@@ -76,7 +76,7 @@ void GeneratePages(const std::string& programDir, const LinkTree& tree,
               [&](PageOut& out) { WriteCategoriesFrame(out, tree, settings, name); });
     WritePage(frames + "/" + name + " [01].html", charset,
               [&](PageOut& out) { WriteLinksFrame(out, tree, settings, target); });
-    prompts.message(FinishedMessage(name));
+    prompts.Message(FinishedMessage(name));
 }
 
 } // namespace quillory

@@ -150,7 +150,7 @@ std::optional<std::string> DeleteQuestion(const LinkTree& tree) {
 
 bool DeleteItem(LinkTree& tree, Prompts& prompts, const Applier& apply) {
     const auto question = DeleteQuestion(tree);
-    if (!question || prompts.confirm(*question) != Prompts::Answer::Yes)
+    if (!question || prompts.Confirm(*question) != Prompts::Answer::Yes)
         return false;
     ApplyThrough(apply, DeleteCommand(tree, "Delete Item", tree.Selected()));
     if (tree.TopLevelCount() == 0)

@@ -13,17 +13,17 @@ public:
     virtual ~Prompts() = default;
 
     // A notice with an OK button.
-    virtual void message(const std::string& text) = 0;
+    virtual void Message(const std::string& text) = 0;
     // A question with Yes and No (title "Confirm"); closing the box counts as No.
-    virtual Answer confirm(const std::string& question) = 0;
+    virtual Answer Confirm(const std::string& question) = 0;
     // A question with Yes, No and Help; Help shows the help topic and leaves the question open.
-    virtual Answer confirmWithHelp(const std::string& question, int helpContext) = 0;
+    virtual Answer ConfirmWithHelp(const std::string& question, int helpContext) = 0;
     // The name dialog: OK gives the typed text, Cancel gives `initial` back.
-    virtual std::string askText(const std::string& title, const std::string& prompt,
+    virtual std::string AskText(const std::string& title, const std::string& prompt,
                                 const std::string& initial) = 0;
-    virtual void showHelp(int helpContext) = 0;
+    virtual void ShowHelp(int helpContext) = 0;
     // A command failed: its message, in the platform's error box where there is one.
-    virtual void error(const std::string& text) { message(text); }
+    virtual void ShowError(const std::string& text) { Message(text); }
 };
 
 } // namespace quillory

@@ -30,9 +30,9 @@ const std::string Question =
 struct RecordingPrompts : ScriptedPrompts {
     std::vector<int> helpContexts;
 
-    Answer confirmWithHelp(const std::string& question, int helpContext) override {
+    Answer ConfirmWithHelp(const std::string& question, int helpContext) override {
         helpContexts.push_back(helpContext);
-        return ScriptedPrompts::confirmWithHelp(question, helpContext);
+        return ScriptedPrompts::ConfirmWithHelp(question, helpContext);
     }
 };
 

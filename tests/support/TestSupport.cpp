@@ -43,11 +43,11 @@ std::vector<std::string> ListFolder(const std::string& folder) {
     return names;
 }
 
-void ScriptedPrompts::message(const std::string& text) {
+void ScriptedPrompts::Message(const std::string& text) {
     log.push_back("message: " + text);
 }
 
-Prompts::Answer ScriptedPrompts::confirm(const std::string& question) {
+Prompts::Answer ScriptedPrompts::Confirm(const std::string& question) {
     log.push_back("confirm: " + question);
     if (answers.empty())
         return Answer::No;
@@ -56,11 +56,11 @@ Prompts::Answer ScriptedPrompts::confirm(const std::string& question) {
     return answer;
 }
 
-Prompts::Answer ScriptedPrompts::confirmWithHelp(const std::string& question, int) {
-    return confirm(question);
+Prompts::Answer ScriptedPrompts::ConfirmWithHelp(const std::string& question, int) {
+    return Confirm(question);
 }
 
-std::string ScriptedPrompts::askText(const std::string& title, const std::string& prompt,
+std::string ScriptedPrompts::AskText(const std::string& title, const std::string& prompt,
                                      const std::string& initial) {
     log.push_back("ask: " + title + ": " + prompt);
     if (texts.empty())
@@ -70,7 +70,7 @@ std::string ScriptedPrompts::askText(const std::string& title, const std::string
     return text;
 }
 
-void ScriptedPrompts::showHelp(int helpContext) {
+void ScriptedPrompts::ShowHelp(int helpContext) {
     log.push_back("help: " + std::to_string(helpContext));
 }
 

@@ -37,12 +37,12 @@ public:
     std::deque<Answer> answers;    // for confirm and confirmWithHelp
     std::deque<std::string> texts; // for askText; empty queue gives the initial text back
 
-    void message(const std::string& text) override;
-    Answer confirm(const std::string& question) override;
-    Answer confirmWithHelp(const std::string& question, int helpContext) override;
-    std::string askText(const std::string& title, const std::string& prompt,
+    void Message(const std::string& text) override;
+    Answer Confirm(const std::string& question) override;
+    Answer ConfirmWithHelp(const std::string& question, int helpContext) override;
+    std::string AskText(const std::string& title, const std::string& prompt,
                         const std::string& initial) override;
-    void showHelp(int helpContext) override;
+    void ShowHelp(int helpContext) override;
 };
 
 } // namespace quillory::test

@@ -79,8 +79,8 @@ class ListWatchingPrompts : public ScriptedPrompts {
 public:
     QComboBox* list = nullptr;
     std::vector<QStringList> shown;
-    void message(const std::string& text) override {
-        ScriptedPrompts::message(text);
+    void Message(const std::string& text) override {
+        ScriptedPrompts::Message(text);
         QStringList items;
         for (int i = 0; list && i < list->count(); ++i)
             items << list->itemText(i);

@@ -454,7 +454,7 @@ bool MainForm::Run(const std::function<void()>& command, std::string_view doing)
     try {
         command();
     } catch (...) {
-        prompts_.error(FailureMessage(doing));
+        prompts_.ShowError(FailureMessage(doing));
         done = false;
     }
     // Whatever the command did, Undo and Redo now name what they would take back.
@@ -582,7 +582,7 @@ void MainForm::CheckLinks1Click() {
         [this] {
             std::vector<std::string> addresses = CheckableAddresses(ws_.document.Tree());
             if (addresses.empty()) {
-                prompts_.message(NothingToCheck);
+                prompts_.Message(NothingToCheck);
                 return;
             }
             QStringList texts;

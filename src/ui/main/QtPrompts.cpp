@@ -26,24 +26,24 @@ QMessageBox* QuestionBox(QWidget* parent, const std::string& question) {
 
 } // namespace
 
-void QtPrompts::message(const std::string& text) {
+void QtPrompts::Message(const std::string& text) {
     QMessageBox box(QMessageBox::NoIcon, ApplicationTitle, FromMessageText(text), QMessageBox::Ok,
                     parent_);
     box.exec();
 }
 
-void QtPrompts::error(const std::string& text) {
+void QtPrompts::ShowError(const std::string& text) {
     QMessageBox box(QMessageBox::Critical, ApplicationTitle, FromMessageText(text), QMessageBox::Ok,
                     parent_);
     box.exec();
 }
 
-Prompts::Answer QtPrompts::confirm(const std::string& question) {
+Prompts::Answer QtPrompts::Confirm(const std::string& question) {
     std::unique_ptr<QMessageBox> box(QuestionBox(parent_, question));
     return box->exec() == QMessageBox::Yes ? Answer::Yes : Answer::No;
 }
 
-Prompts::Answer QtPrompts::confirmWithHelp(const std::string& question, int helpContext) {
+Prompts::Answer QtPrompts::ConfirmWithHelp(const std::string& question, int helpContext) {
     std::unique_ptr<QMessageBox> box(QuestionBox(parent_, question));
     QPushButton* help = box->addButton(QMessageBox::Help);
     // A message box ends on any button; Help shows its topic and puts the same question again.
@@ -55,7 +55,7 @@ Prompts::Answer QtPrompts::confirmWithHelp(const std::string& question, int help
     }
 }
 
-std::string QtPrompts::askText(const std::string& title, const std::string& prompt,
+std::string QtPrompts::AskText(const std::string& title, const std::string& prompt,
                                const std::string& initial) {
     QInputDialog dialog(parent_);
     dialog.setWindowTitle(FromProgramText(title));
@@ -68,7 +68,7 @@ std::string QtPrompts::askText(const std::string& title, const std::string& prom
     return ToProgramText(dialog.textValue());
 }
 
-void QtPrompts::showHelp(int helpContext) {
+void QtPrompts::ShowHelp(int helpContext) {
     help_.ShowTopic(helpContext);
 }
 

@@ -20,13 +20,13 @@ public:
     // The window the boxes are centred on.
     void setParent(QWidget* parent) { parent_ = parent; }
 
-    void message(const std::string& text) override;
-    Answer confirm(const std::string& question) override;
-    Answer confirmWithHelp(const std::string& question, int helpContext) override;
-    std::string askText(const std::string& title, const std::string& prompt,
+    void Message(const std::string& text) override;
+    Answer Confirm(const std::string& question) override;
+    Answer ConfirmWithHelp(const std::string& question, int helpContext) override;
+    std::string AskText(const std::string& title, const std::string& prompt,
                         const std::string& initial) override;
-    void showHelp(int helpContext) override;
-    void error(const std::string& text) override;
+    void ShowHelp(int helpContext) override;
+    void ShowError(const std::string& text) override;
 
 private:
     QWidget* parent_;
