@@ -1,6 +1,8 @@
 #include "TestSupport.h"
 #include "ui/Program.h"
 
+#include "document/FileCommands.h"
+#include "platform/FolderLock.h"
 #include "platform/Paths.h"
 #include "ui/main/Application.h"
 #include "ui/main/MainForm.h"
@@ -12,7 +14,10 @@
 #include <QComboBox>
 #include <QtTest>
 
+#include <csignal>
 #include <filesystem>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace quillory;
 using test::ReadBytes;
@@ -94,6 +99,8 @@ private slots:
     void deleteMakesTheRightFileCurrent();
     void loadDropsUnsavedChangesWithoutAQuestion();
     void listStaysSortedWithTheSelectedEntryShown();
+    void aSwitchThatFindsTheFilesBusyStaysOnTheFileShown();
+    void aNewFileWhoseSaveFailsLeavesTheWindowAsItWas();
 };
 
 void FileListTest::keyboardSwitchAsksOnceAndSavesTheFileCurrentBefore() {
@@ -326,6 +333,60 @@ void FileListTest::listStaysSortedWithTheSelectedEntryShown() {
     p.Trigger("New1");
     QCOMPARE(p.Items(), (QStringList{"alpha 2", "beta", "Gamma", "Zeta"}));
     QCOMPARE(p.combo()->currentText(), QString("Gamma"));
+}
+
+void FileListTest::aSwitchThatFindsTheFilesBusyStaysOnTheFileShown() {
+    Program p({"Alpha", "beta"});
+    const std::string betaDat = ReadBytes(p.Data("beta.Dat"));
+    p.Modify();
+
+    // Another program holds the links files for longer than the load waits.
+    int ready[2];
+    QCOMPARE(::pipe(ready), 0);
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+        const FolderLock lock(DataFolder(p.dir.path()), FolderLock::Mode::Exclusive, "busy");
+        (void)!::write(ready[1], "x", 1);
+        ::sleep(30);
+        ::_exit(0);
+    }
+    char c;
+    QCOMPARE(::read(ready[0], &c, 1), ssize_t(1));
+    p.Answer({Prompts::Answer::No});
+    QTest::keyClick(p.combo(), Qt::Key_Down);
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+
+    QCOMPARE(Log(p.prompts),
+             (QStringList{QString::fromStdString(SaveSwitch),
+                          "message: Links File beta is being saved by another Quillory - Try "
+                          "Again"}));
+    // The window shows Alpha as it was, unsaved change and all, under its own name.
+    QCOMPARE(p.combo()->currentText(), QString("Alpha"));
+    QCOMPARE(p.TreeRows(), (QStringList{"About", "Alpha Links", "Unsaved", "Address Book"}));
+    QVERIFY(p.ws().document.IsModified());
+    p.Trigger("Save1");
+    QVERIFY(p.SavedChange("Alpha"));
+    QCOMPARE(ReadBytes(p.Data("beta.Dat")), betaDat);
+}
+
+void FileListTest::aNewFileWhoseSaveFailsLeavesTheWindowAsItWas() {
+    Program p({"Alpha"});
+    const std::string alphaDat = ReadBytes(p.Data("Alpha.Dat"));
+    p.Modify();
+    // A folder stands where the new file's settings file goes.
+    std::filesystem::create_directory(p.Data("Zeta.Ini"));
+    p.Answer({Prompts::Answer::No});
+    p.prompts.texts = {"Zeta"};
+    p.Trigger("New1");
+    QCOMPARE(p.prompts.log.back().rfind("message: Unable to write to ", 0), std::size_t(0));
+    QCOMPARE(p.Items(), QStringList{"Alpha"});
+    QCOMPARE(p.combo()->currentText(), QString("Alpha"));
+    QCOMPARE(p.TreeRows(), (QStringList{"About", "Alpha Links", "Unsaved", "Address Book"}));
+    QVERIFY(p.ws().document.IsModified());
+    QCOMPARE(ReadBytes(p.Data("Alpha.Dat")), alphaDat);
+    p.Trigger("Save1");
+    QVERIFY(p.SavedChange("Alpha"));
 }
 
 QTEST_MAIN(FileListTest)
