@@ -1,6 +1,7 @@
 #include "document/Document.h"
 
 #include "format/PageSettings.h"
+#include "model/TextRules.h"
 
 #include <memory>
 #include <type_traits>
@@ -107,7 +108,11 @@ std::optional<FieldValue> FieldValueOf(const PageSettings& settings, std::string
     return found;
 }
 
-void EditField(LinksDocument& document, const std::string& fieldKey, const FieldValue& value) {
+void EditField(LinksDocument& document, const std::string& fieldKey, const FieldValue& entered) {
+    // A text is one line, as the tree's texts are, whatever the widget let in: a line break
+    // written into the settings file would end its key's line there.
+    const auto* text = std::get_if<std::string>(&entered);
+    const FieldValue value = text ? FieldValue(OneLine(*text)) : entered;
     auto old = FieldValueOf(document.Settings(), fieldKey);
     if (!old || *old == value)
         return;

@@ -113,7 +113,8 @@ using FieldValue = std::variant<std::string, std::int32_t>;
 // LayoutFieldKey, a number (PageLayout).
 std::optional<FieldValue> FieldValueOf(const PageSettings& settings, std::string_view fieldKey);
 // Sets field "Section.Key" to value as a command applied to the document (successive edits of
-// one field are one command). Nothing happens when the value is the one the field has.
+// one field are one command); a text made one line first (OneLine: each control byte a blank,
+// the blanks kept). Nothing happens when the value is the one the field has.
 void EditField(LinksDocument& document, const std::string& fieldKey, const FieldValue& value);
 
 } // namespace quillory

@@ -62,10 +62,12 @@ public:
                 else
                     OpenFolder();
             } else if (tag->name == "A" && !tag->closing) {
+                // An attribute's value comes with its references decoded: decoded again, an
+                // address holding "&amp;amp;" would come back as "&".
                 const auto href = HtmlAttribute(tag->attributes, "HREF");
                 const std::string title = Text(scanner.TextUntilClosing("A"));
                 if (href)
-                    AddBookmark(title, Text(*href));
+                    AddBookmark(title, TreeText(*href));
                 else
                     last_ = nullptr; // an anchor that leads nowhere is no bookmark
                 pendingFolder_.reset();
@@ -87,15 +89,9 @@ private:
         bool addressBook = false;
     };
 
-    // Texts leave the file in UTF-8 with references; nodes hold them as single lines, every
-    // character kept.
-    std::string Text(std::string_view raw) {
-        std::string text = DecodeEntities(raw);
-        for (char& c : text)
-            if (IsBlank(c))
-                c = ' ';
-        return Trim(text);
-    }
+    // Texts leave the file in UTF-8 with references; nodes hold them as the one rule of texts
+    // gives them (TreeText), every other character kept.
+    std::string Text(std::string_view raw) { return TreeText(DecodeEntities(raw)); }
 
     void OpenFolder() {
         Folder folder;
@@ -147,7 +143,8 @@ private:
             title = address;
         if (folder.addressBook && addressBook_ && StartsWithNoCase(address, Mailto)) {
             described_ = false;
-            last_ = Entry(addressBook_, title, NodeKind::Person, address.substr(Mailto.size()),
+            last_ = Entry(addressBook_, title, NodeKind::Person,
+                          TreeText(std::string_view(address).substr(Mailto.size())),
                           NodeKind::EmailAddress, NodeKind::PersonDescription);
             return;
         }

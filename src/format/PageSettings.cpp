@@ -30,7 +30,8 @@ void ReadPageSettings(const ProfileFile& file, PageSettings& settings,
                       const std::vector<std::string>& installedFaces) {
     ForEachField(settings, [&](const FieldInfo& info, auto& field) {
         if constexpr (std::is_same_v<std::decay_t<decltype(field)>, std::string>) {
-            const std::string value = file.ReadString(info.section, info.key, info.defaultText);
+            const std::string value =
+                OneLine(file.ReadString(info.section, info.key, info.defaultText));
             field =
                 info.type == FieldType::FontFace ? SelectFontFace(value, installedFaces) : value;
         } else if (info.type == FieldType::Colour) {
@@ -48,7 +49,7 @@ void ReadPageSettings(const ProfileFile& file, PageSettings& settings,
 void WritePageSettings(ProfileFile& file, const PageSettings& settings) {
     ForEachField(settings, [&](const FieldInfo& info, const auto& field) {
         if constexpr (std::is_same_v<std::decay_t<decltype(field)>, std::string>)
-            file.WriteString(info.section, info.key, field);
+            file.WriteString(info.section, info.key, OneLine(field));
         else
             file.WriteInteger(info.section, info.key, field);
     });

@@ -151,10 +151,12 @@ template <class Settings, class F> void ForEachField(Settings& s, F&& f) {
 
 // Reads the 36 fields: missing keys give the defaults above, a choice out of its range gives
 // NoChoice, a missing colour keeps the value held before, and a face goes through SelectFontFace.
+// Texts are one line, as the tree's (OneLine: each control byte a blank, the blanks kept).
 // The layout is Single only where the file says so (letter case aside); anything else is Frames.
 void ReadPageSettings(const ProfileFile& file, PageSettings& settings,
                       const std::vector<std::string>& installedFaces);
-// Writes the 36 fields, and the layout: Single as its key, Frames as no key at all.
+// Writes the 36 fields, and the layout: Single as its key, Frames as no key at all. A text is
+// written one line, whatever it holds: nothing in it can end its key's line.
 void WritePageSettings(ProfileFile& file, const PageSettings& settings);
 
 // The face a font-face field takes: `face` when it is in the list (exact match), else its family

@@ -36,6 +36,16 @@ std::optional<std::string_view> SectionHeader(std::string_view line) {
 
 constexpr std::string_view LineEnd = "\r\n";
 
+// The text of a file without the UTF-8 byte order mark an editor may put at its start: the mark
+// is read as nothing, and so never written. Marks upon marks go too, so that no line kept can
+// start the file written with one.
+std::string_view WithoutByteOrderMark(std::string_view text) {
+    constexpr std::string_view Mark = "\xEF\xBB\xBF";
+    while (text.starts_with(Mark))
+        text.remove_prefix(Mark.size());
+    return text;
+}
+
 } // namespace
 
 std::optional<std::int32_t> ParseProfileIntegerInFull(std::string_view value) {
@@ -178,14 +188,18 @@ private:
 ProfileFile ProfileFile::Parse(std::string_view text, std::string_view streamed,
                                const LinesVisitor& onStreamed) {
     Reader reader(streamed, onStreamed);
-    reader.Read(text);
+    reader.Read(WithoutByteOrderMark(text));
     return reader.Finish();
 }
 
 std::optional<ProfileFile> ProfileFile::Read(const std::string& path, std::string_view streamed,
                                              const LinesVisitor& onStreamed) {
     Reader reader(streamed, onStreamed);
-    if (!ReadFileInLines(path, [&](std::string_view lines) { reader.Read(lines); }))
+    bool first = true; // the pieces are whole lines: the mark is all in the first
+    if (!ReadFileInLines(path, [&](std::string_view lines) {
+            reader.Read(first ? WithoutByteOrderMark(lines) : lines);
+            first = false;
+        }))
         return std::nullopt;
     return reader.Finish();
 }

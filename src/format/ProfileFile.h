@@ -25,7 +25,8 @@ inline std::optional<std::int32_t> ParseProfileInteger(std::string_view value) {
 
 // An INI-style file held in memory: "[section]" lines open sections, "key=value" lines are
 // entries, lines end in CR LF. Section and key names match without regard to the case of a to z;
-// the first section and the first key of a name count. Values are kept whole, byte for byte.
+// the first section and the first key of a name count. Values are kept whole, byte for byte. A
+// UTF-8 byte order mark at the start of the file is read as nothing, and none is written.
 // Every line that is not touched is written back as it was read.
 class ProfileFile {
 public:

@@ -7,6 +7,7 @@
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 namespace quillory {
 
@@ -56,7 +57,8 @@ CommandPtr UseNewAddresses(LinkTree& tree,
                            const std::vector<std::pair<std::string, std::string>>& moves) {
     std::unordered_map<std::string_view, std::string> newText;
     for (const auto& [from, to] : moves)
-        newText.emplace(from, OneLine(to));
+        if (std::string text = TreeText(to); !text.empty())
+            newText.emplace(from, std::move(text));
     // Found first, changed after: a text changed on the way must not be looked up again.
     std::vector<LinkNode*> nodes;
     tree.ForEachInPreOrder([&](const LinkNode* node, int) {
@@ -78,8 +80,8 @@ CommandPtr UseNewAddresses(LinkTree& tree,
 
 CommandPtr UseNewAddress(LinkTree& tree, const LinkNode* link, const std::string& address) {
     const LinkNode* node = AddressOfLink(link);
-    std::string text = OneLine(address);
-    if (!node || node->Text() == text)
+    std::string text = TreeText(address);
+    if (!node || text.empty() || node->Text() == text)
         return nullptr;
     return TextCommand(tree, "Use New Address", node, std::move(text), false);
 }

@@ -26,8 +26,8 @@ LinkNode* FirstLinkWithAddress(const LinkTree& tree, std::string_view address);
 
 // The command that gives every link whose address is one of the old texts the matching new text,
 // labelled "Use New Address" (undone as one); applied, it leaves the selection where it is.
-// Nothing when no link has any of the old addresses. New texts are made one line as every text
-// of the tree is.
+// Nothing when no link has any of the old addresses. New texts pass TreeText, as every text that
+// comes into the tree; one that leaves nothing changes no link.
 CommandPtr UseNewAddresses(LinkTree& tree,
                            const std::vector<std::pair<std::string, std::string>>& moves);
 // The same for one link's address node only.

@@ -31,10 +31,11 @@ LinkNode* AddEntry(LinkTree& tree, const Applier& apply, const char* label, Node
     const LinkNode* selected = tree.Selected();
     NodePath path = PathOf(selected);
     path.push_back(selected->ChildCount());
-    ApplyThrough(apply, InsertCommand(tree, label, path,
-                                      NewEntry(kind, Trim(title), addressKind, Trim(address),
-                                               descriptionKind, BuildDescription(descriptionLines)),
-                                      true));
+    ApplyThrough(apply,
+                 InsertCommand(tree, label, path,
+                               NewEntry(kind, TreeText(title), addressKind, TreeText(address),
+                                        descriptionKind, BuildDescription(descriptionLines)),
+                               true));
     return NodeAtPath(tree, path);
 }
 
@@ -75,9 +76,9 @@ std::string BuildDescription(const std::vector<std::string>& lines) {
     std::string joined;
     for (const std::string& line : lines) {
         joined += ' ';
-        joined += Trim(line);
+        joined += TreeText(line);
     }
-    std::string description = Trim(joined);
+    std::string description = TreeText(joined);
     return description.empty() ? std::string(NoDescText) : description;
 }
 
@@ -103,7 +104,7 @@ LinkNode* AddCategory(LinkTree& tree, std::string_view name, const Applier& appl
         return nullptr;
     const NodePath path{tree.Selected()->Row() + 1};
     Subtree category;
-    category.rows = {{0, NodeKind::Category, false, Trim(name)}};
+    category.rows = {{0, NodeKind::Category, false, TreeText(name)}};
     ApplyThrough(apply, InsertCommand(tree, "Add Category", path, std::move(category)));
     return NodeAtPath(tree, path);
 }
@@ -165,7 +166,7 @@ bool CanRename(const LinkTree& tree, const LinkNode* node) {
 bool Rename(LinkTree& tree, const LinkNode* node, std::string_view entered, const Applier& apply) {
     if (entered == node->Text())
         return false;
-    std::string text = Trim(OneLine(entered));
+    std::string text = TreeText(entered);
     if (text.empty())
         text = IsDescription(node->Kind()) ? std::string(NoDescText) : node->Text();
     if (text == node->Text())

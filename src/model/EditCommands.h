@@ -26,8 +26,8 @@ struct TreeCommands {
 // selected every command is off.
 std::optional<TreeCommands> UpdateTreeCommands(const LinkTree& tree);
 
-// A description from the lines of a memo: each line trimmed and appended after one space, the
-// whole trimmed; "No Desc" when that leaves nothing.
+// A description from the lines of a memo: each line as TreeText gives it, appended after one
+// space, the whole trimmed; "No Desc" when that leaves nothing.
 std::string BuildDescription(const std::vector<std::string>& lines);
 
 // Whether the tree's shape lets each Add command add at the selected node: Add Category after a
@@ -41,7 +41,7 @@ bool CanAddEmailAddress(const LinkTree& tree);
 
 // The Add commands, on the selected node: each makes its command and hands it to apply, then
 // returns the node it added, or nullptr when the selected node is no place for it (see
-// CanAdd...). Texts are trimmed here; the selection stays where it is.
+// CanAdd...). Texts pass TreeText here; the selection stays where it is.
 LinkNode* AddCategory(LinkTree& tree, std::string_view name,
                       const Applier& apply = ApplyUnrecorded);
 LinkNode* AddLink(LinkTree& tree, std::string_view title, std::string_view address,

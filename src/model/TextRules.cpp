@@ -88,6 +88,15 @@ std::string Trim(std::string_view text) {
     return std::string(TrimView(text));
 }
 
+std::string TreeText(std::string_view text) {
+    std::string line = OneLine(text);
+    const std::string_view kept = TrimView(line);
+    const auto begin = static_cast<std::size_t>(kept.data() - line.data());
+    line.erase(begin + kept.size());
+    line.erase(0, begin);
+    return line;
+}
+
 std::string UpperCase(std::string_view text) {
     std::string result(text);
     for (char& c : result)

@@ -43,6 +43,7 @@ char* CopyHtmlEscaped(char* out, std::string_view text);
 int HexDigitValue(char c);
 
 // Removes all leading and trailing blanks. TrimView is inline: the pages trim every text.
+// A DEL (0x7F) is no blank: trimmed alone, a text may still start with one.
 std::string Trim(std::string_view text);
 inline std::string_view TrimView(std::string_view text) {
     std::size_t begin = 0;
@@ -53,6 +54,12 @@ inline std::string_view TrimView(std::string_view text) {
         --end;
     return text.substr(begin, end - begin);
 }
+
+// The one rule for every text that comes into the tree from outside it (typed, pasted, renamed,
+// imported, a new address): one line (OneLine), then trimmed. In that order, as a DEL or another
+// control byte at either end is a blank only once blanked, and a blank left at the start would
+// be read back from the tree file as one more level.
+std::string TreeText(std::string_view text);
 
 // Turns a to z into A to Z; every other byte, accented letters included, stays.
 std::string UpperCase(std::string_view text);

@@ -76,6 +76,32 @@ TEST_F(DocumentTest, SettingEditsAreOneCommandPerFieldAndUndoToTheFirstValue) {
     EXPECT_EQ(ws.document.Changes().Count(), count);
 }
 
+// A line break pasted into a text field is a blank there, as in a node's text: the settings file
+// keeps one line for the key, and the sections after it stay theirs.
+TEST_F(DocumentTest, ALineBreakPastedIntoASettingIsABlank) {
+    EditField(ws.document, "CatFrame.BGImg", std::string("mine.jpg\r\n[Images]\r\nIm1=0"));
+    EditField(ws.document, "LnkFrame.BGImg", std::string("\n[x]\nBGCol=1"));
+    EXPECT_EQ(ws.document.Settings().CatFrame.BGImg, "mine.jpg  [Images]  Im1=0");
+    EXPECT_EQ(ws.document.Settings().LnkFrame.BGImg, " [x] BGCol=1");
+    // What only blanks a line break of the text the field has is no edit.
+    const std::size_t count = ws.document.Changes().Count();
+    EditField(ws.document, "CatFrame.BGImg", std::string("mine.jpg\r\n[Images]\t\rIm1=0"));
+    EXPECT_EQ(ws.document.Changes().Count(), count);
+    ASSERT_TRUE(SaveCurrentFile(ws, prompts));
+
+    const std::string ini = test::ReadBytes(DataFolder(ws.programDir) + "/Mine.Ini");
+    EXPECT_NE(ini.find("\r\nBGImg=mine.jpg  [Images]  Im1=0\r\n"), std::string::npos) << ini;
+    EXPECT_EQ(ini.find("\n[x]"), std::string::npos) << ini;
+    EXPECT_EQ(ini.find("\n[Images]"), ini.rfind("\n[Images]")) << ini;
+    Workspace loaded;
+    loaded.programDir = ws.programDir;
+    LoadLinksFile(loaded, prompts, "Mine");
+    EXPECT_EQ(loaded.document.Settings().CatFrame.BGImg, "mine.jpg  [Images]  Im1=0");
+    EXPECT_EQ(loaded.document.Settings().LnkFrame.BGImg, " [x] BGCol=1");
+    EXPECT_EQ(loaded.document.Settings().LnkFrame.BGCol, ws.document.Settings().LnkFrame.BGCol);
+    EXPECT_EQ(loaded.document.Tree().NodeAt(1)->Kind(), NodeKind::AddressBook);
+}
+
 TEST_F(DocumentTest, TheLayoutIsAnUndoableSettingThatASaveKeeps) {
     const std::string layout(LayoutFieldKey);
     ASSERT_EQ(FieldValueOf(ws.document.Settings(), layout), FieldValue(std::int32_t{0}));

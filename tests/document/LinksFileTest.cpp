@@ -173,6 +173,36 @@ TEST_F(LinksFileTest, OnlyASinglePageLayoutChangesTheSettingsFile) {
     EXPECT_EQ(ReadBytes(Data("Mine.Ini")), ini);
 }
 
+// A settings file that an editor saved with a UTF-8 byte order mark: its first section is read
+// as the section it is, and the save writes it back once, without the mark.
+TEST_F(LinksFileTest, ASettingsFileThatStartsWithAByteOrderMarkKeepsItsFirstSection) {
+    BuildSample();
+    ws.document.Settings().CatFrame.BGImg = "mine.jpg";
+    ws.document.Settings().CatFrame.BGCol = 255;
+    SaveLinksFile(ws, "Mine");
+    {
+        Workspace once; // the faces as a load gives them
+        once.programDir = ws.programDir;
+        once.fontFaces = ws.fontFaces;
+        LoadLinksFile(once, prompts, "Mine");
+        SaveLinksFile(once, "Mine");
+    }
+    const std::string ini = ReadBytes(Data("Mine.Ini"));
+    ASSERT_EQ(ini.rfind("[CatFrame]\r\n", 0), 0u) << ini;
+    WriteBytes(Data("Mine.Ini"), "\xEF\xBB\xBF" + ini);
+
+    Workspace loaded;
+    loaded.programDir = ws.programDir;
+    loaded.fontFaces = ws.fontFaces;
+    LoadLinksFile(loaded, prompts, "Mine");
+    EXPECT_TRUE(prompts.log.empty());
+    EXPECT_EQ(loaded.document.Settings().CatFrame.BGImg, "mine.jpg");
+    EXPECT_EQ(loaded.document.Settings().CatFrame.BGCol, 255);
+    EXPECT_EQ(Shape(loaded.document.Tree()), Shape(ws.document.Tree()));
+    SaveLinksFile(loaded, "Mine");
+    EXPECT_EQ(ReadBytes(Data("Mine.Ini")), ini);
+}
+
 TEST_F(LinksFileTest, KindsComeFromImagesWithCategoryForMissingOrUnreadableValues) {
     WriteBytes(Data("K.Dat"), "a\r\nb\r\nc\r\nd\r\ne\r\n");
     WriteBytes(Data("K.Ini"), "[Images]\r\nIm0=6\r\nIm1=x\r\nim2= "

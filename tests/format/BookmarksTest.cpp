@@ -119,6 +119,46 @@ TEST(Bookmarks, EveryCharacterIsKeptAndBytesThatAreNotUtf8StayAsTheyAre) {
     EXPECT_EQ(ImportReport(read), "Imported 1 bookmark into 1 category.");
 }
 
+// A DEL, raw or as "&#127;", is a control byte like a line break: blanked, then trimmed with the
+// blanks. No imported text starts with a blank, which the tree file would read as a level.
+const std::string DelFile =
+    std::string(Header) +
+    "<DL><p>\n<DT><H3>&#127;Sports</H3>\n<DL><p>\n"
+    "<DT><A HREF=\"&#127;https://s.example/\">\x7fScores&#127;</A>\n<DD>&#127; daily\x7f\n"
+    "<DT><A HREF=\"\x7f\">&#127;</A>\n"
+    "</DL><p>\n<DT><H3>Address Book</H3>\n<DL><p>\n"
+    "<DT><A HREF=\"mailto:&#127;ada@example.org\">&#127;&#10;Ada</A>\n"
+    "<DT><A HREF=\"mailto: bo@example.org\">Bo</A>\n"
+    "</DL><p>\n</DL><p>\n";
+const std::vector<std::string> DelRows = {"0/0/Sports",
+                                          "1/1/Scores",
+                                          "2/2/https://s.example/",
+                                          "2/3/daily",
+                                          "1/1/",
+                                          "2/2/",
+                                          "2/3/No Desc",
+                                          Book,
+                                          "1/9/Ada",
+                                          "2/10/ada@example.org",
+                                          "2/11/No Desc",
+                                          "1/9/Bo",
+                                          "2/10/bo@example.org",
+                                          "2/11/No Desc"};
+
+TEST(Bookmarks, ControlBytesAreBlankedBeforeTextsAreTrimmed) {
+    EXPECT_EQ(Import(DelFile), DelRows);
+}
+
+// An address is decoded once: "&amp;amp;" is the text "&amp;", as a browser reads it.
+TEST(Bookmarks, CharacterReferencesInAnAddressAreDecodedOnce) {
+    const auto rows = Import(std::string(Header) +
+                             "<DL><p><DT><A HREF=\"https://x.example/?a=1&amp;amp;b=&amp;lt;2&amp;"
+                             "#38;&#38;amp;\">T &amp;amp; U</A></DL><p>");
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(rows[1], "1/1/T &amp; U");
+    EXPECT_EQ(rows[2], "2/2/https://x.example/?a=1&amp;b=&lt;2&#38;&amp;");
+}
+
 TEST(Bookmarks, MalformedFilesImportWhatTheyCanAndSaySo) {
     const std::vector<std::string> files = {
         "",
@@ -358,6 +398,46 @@ TEST_F(SampleFixture, ExportThenImportGivesBackTheSameLinksFile) {
     EXPECT_EQ(imported.files.CurrentName(), "Again");
     EXPECT_TRUE(std::filesystem::exists(DataFolder(dir.path()) + "/Again.Dat"));
     EXPECT_FALSE(imported.document.IsModified());
+}
+
+// Addresses that hold character references as text: the export escapes them, and the import
+// decodes them once, back to what they were.
+TEST_F(SampleFixture, AnExportReadBackGivesTheSameAddresses) {
+    LinkTree& tree = ws.document.Tree();
+    LinkNode* refs = tree.InsertBefore(tree.TopLevel(tree.TopLevelCount() - 1), "References");
+    const char* addresses[] = {"https://x.example/?a=1&amp;b=2", "https://x.example/?q=&lt;&gt;",
+                               "https://x.example/&#38;&#x26;&quot;",
+                               "https://x.example/&amp;amp;"};
+    for (const char* address : addresses) {
+        LinkNode* link = tree.AddChild(refs, std::string("Link ") + address, NodeKind::LinkTitle);
+        tree.AddChild(link, address, NodeKind::LinkAddress);
+        tree.AddChild(link, "No Desc", NodeKind::LinkDescription);
+    }
+    const std::string exported = dir.path() + "bookmarks.html";
+    ExportBookmarks(ws, exported);
+
+    Workspace imported;
+    imported.programDir = dir.path();
+    imported.files = ws.files;
+    ASSERT_TRUE(ImportBookmarks(imported, prompts, "Again", exported));
+    EXPECT_EQ(Rows(imported.document.Tree()), Rows(ws.document.Tree()));
+}
+
+// An imported text that started with a DEL keeps its level once saved and loaded again.
+TEST_F(SampleFixture, ImportedTextsKeepTheirLevelsThroughSaveAndLoad) {
+    const std::string file = dir.path() + "del.html";
+    WriteBytes(file, DelFile);
+    ASSERT_TRUE(ImportBookmarks(ws, prompts, "Dels", file));
+    std::vector<std::string> rows = Rows(ws.document.Tree());
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(std::vector<std::string>(rows.begin() + 1, rows.end()), DelRows);
+
+    Workspace loaded;
+    loaded.programDir = dir.path();
+    ScriptedPrompts loadPrompts;
+    LoadLinksFile(loaded, loadPrompts, "Dels");
+    EXPECT_EQ(loadPrompts.log, std::vector<std::string>{});
+    EXPECT_EQ(Rows(loaded.document.Tree()), rows);
 }
 
 TEST_F(SampleFixture, ImportFollowsTheNameRulesOfNew) {

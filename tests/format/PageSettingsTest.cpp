@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <type_traits>
@@ -273,6 +274,30 @@ TEST(PageSettingsRead, TextsAreReadWhole) {
     EXPECT_EQ(s.CatFrame.LnkImg, longName);
     EXPECT_EQ(s.LnkFrame.AdImg, "caf\xE9.gif");
     EXPECT_EQ(s.LnkFrame.MainImg, "gotomain.gif");
+}
+
+// Texts are one line each, as the tree's: a control byte read from a file, or set from anywhere,
+// is a blank, and never ends the line of its key in the file written. Blanks stay where they are.
+TEST(PageSettingsRead, ControlBytesInTextsAreBlanksReadOrWritten) {
+    const PageSettings read = Read("[CatFrame]\r\nBGImg= a\rb\x7f"
+                                   "c\t d\x01 \r\n[LnkFrame]\r\nMinImg=\x7f\r\n");
+    EXPECT_EQ(read.CatFrame.BGImg, " a b c  d  ");
+    EXPECT_EQ(read.LnkFrame.MinImg, " ");
+
+    PageSettings set;
+    set.CatFrame.LnkImg = "mine.jpg\r\n[Images]\r\nIm2=0";
+    set.LnkFrame.MainTF = "Times\n[x]\nAdTS=1";
+    set.CatFrame.Width = "\r30\n";
+    const std::vector<std::string> lines = Lines(Written(set));
+    const auto has = [&](const std::string& line) {
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    };
+    EXPECT_TRUE(has("LnkImg=mine.jpg  [Images]  Im2=0"));
+    EXPECT_TRUE(has("MainTF=Times [x] AdTS=1"));
+    EXPECT_TRUE(has("Width= 30 "));
+    EXPECT_FALSE(has("[Images]"));
+    EXPECT_FALSE(has("[x]"));
+    EXPECT_EQ(lines.size(), 38u); // two section headers and the 36 fields
 }
 
 TEST(PageSettingsLayout, SingleOnlyWhereTheFileSaysSo) {

@@ -129,6 +129,37 @@ TEST(ProfileFileRead, LfOnlyAndCrLfFilesReadAlike) {
     }
 }
 
+// A UTF-8 byte order mark at the start of the file is read as nothing, and none is written; the
+// same bytes anywhere else are text.
+TEST(ProfileFileRead, AByteOrderMarkAtTheStartIsReadAsNothing) {
+    const std::string bom = "\xEF\xBB\xBF";
+    const ProfileFile file = ProfileFile::Parse(bom + "[CatFrame]\r\nBGImg=" + bom + "x\r\n");
+    EXPECT_EQ(file.ReadString("CatFrame", "BGImg", "dflt"), bom + "x");
+    EXPECT_EQ(file.Text(), "[CatFrame]\r\nBGImg=" + bom + "x\r\n");
+    EXPECT_EQ(ProfileFile::Parse(bom).Text(), "");
+    EXPECT_EQ(ProfileFile::Parse(bom + "; top\r\n").Text(), "; top\r\n");
+    // Marks upon marks are nothing too: written back, none would start the file.
+    EXPECT_EQ(ProfileFile::Parse(bom + bom + "[A]\r\n").Text(), "[A]\r\n");
+    EXPECT_EQ(ProfileFile::Parse("\r\n" + bom + "[A]\r\n").Text(), "\r\n" + bom + "[A]\r\n");
+
+    // Read from the disk, with the streamed section first.
+    TempDir dir;
+    const std::string path = dir.File("bom.Ini");
+    PutFile(path, bom + "[Images]\r\nIm0=3\r\n[CatFrame]\r\nBGCol=255\r\n");
+    std::vector<std::string> handed;
+    const std::optional<ProfileFile> read =
+        ProfileFile::Read(path, "Images", [&](std::string_view lines) {
+            ProfileFile::ForEachEntry(lines, [&](std::string_view key, std::string_view value) {
+                handed.push_back(std::string(key) + "=" + std::string(value));
+            });
+        });
+    ASSERT_TRUE(read);
+    EXPECT_EQ(handed, std::vector<std::string>{"Im0=3"});
+    EXPECT_EQ(read->Text(), "[CatFrame]\r\nBGCol=255\r\n");
+    PutFile(path, bom + "[CatFrame]\nBGCol=255\n");
+    EXPECT_EQ(ProfileFile::Load(path).ReadInteger("CatFrame", "BGCol", 0), 255);
+}
+
 TEST(ProfileFileRead, MissingFileReadsAsEmpty) {
     TempDir dir;
     const ProfileFile file = ProfileFile::Load(dir.File("absent.Ini"));

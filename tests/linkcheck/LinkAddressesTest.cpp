@@ -81,5 +81,23 @@ TEST_F(LinkAddresses, UseNewAddressChangesOneLinkOnly) {
     EXPECT_FALSE(UseNewAddress(tree, d->Child(0), "https://x/"));
 }
 
+// A new address passes the one rule of texts: a DEL or a blank at either end is trimmed, so that
+// the address keeps its level in the tree file; one that leaves nothing changes nothing.
+TEST_F(LinkAddresses, NewAddressesAreBlankedThenTrimmed) {
+    auto one = UseNewAddress(tree, d, "\x7fhttps://d.example/\x7f");
+    ASSERT_TRUE(one);
+    one->Redo();
+    EXPECT_EQ(AddressOf(d), "https://d.example/");
+    EXPECT_FALSE(UseNewAddress(tree, d, "\x7f \t"));
+
+    auto every = UseNewAddresses(
+        tree, {{"http://a.example/", "\x7f https://a.example/"}, {"HTTPS://b.example/x", "\x7f"}});
+    ASSERT_TRUE(every);
+    every->Redo();
+    EXPECT_EQ(AddressOf(a), "https://a.example/");
+    EXPECT_EQ(AddressOf(b), "HTTPS://b.example/x");
+    EXPECT_FALSE(UseNewAddresses(tree, {{"HTTPS://b.example/x", "\x7f\x7f"}}));
+}
+
 } // namespace
 } // namespace quillory

@@ -178,6 +178,8 @@ TEST(BuildDescription, JoinsTrimmedLinesWithOneSpace) {
         {{"a", "", "", "b"}, "a   b"},
         {{" one two ", "three"}, "one two three"},
         {{"No Desc"}, "No Desc"},
+        {{"\x7f"}, "No Desc"},
+        {{"\x7f one\x7f", "\x7f", "\x7ftwo \x7f"}, "one  two"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.lines));
@@ -442,6 +444,50 @@ TEST_F(EditCommandsTest, PastedLineBreaksAndTabsBecomeBlanksWhereverATextReaches
     for (int i = 0; i < tree.NodeCount(); ++i)
         for (const char c : tree.NodeAt(i)->Text())
             EXPECT_FALSE(IsControlByte(c)) << tree.NodeAt(i)->Text();
+}
+
+// A DEL (0x7F) is a control byte like the others: blanked first, then trimmed with the blanks,
+// so that no text an Add command or a rename stores starts or ends with a blank, which the tree
+// file would read as one more level.
+TEST_F(EditCommandsTest, ALeadingOrTrailingDelIsTrimmedLikeEveryBlank) {
+    const auto wellFormed = [](const LinkNode* node) {
+        const std::string_view text = node->Text();
+        return !text.empty() && !IsBlank(text.front()) && !IsBlank(text.back());
+    };
+
+    Select("About");
+    LinkNode* sports = AddCategory(tree, "\x7fSports\x7f");
+    ASSERT_NE(sports, nullptr);
+    EXPECT_EQ(sports->Text(), "Sports");
+
+    Select(" Games ");
+    LinkNode* link = AddLink(tree, "\x7f\x7f Chess club", "\x7fhttps://a.example/\x7f",
+                             {"\x7f first", "\x7f", "last\x7f"});
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->Text(), "Chess club");
+    EXPECT_EQ(link->Child(0)->Text(), "https://a.example/");
+    EXPECT_EQ(link->Child(1)->Text(), "first  last");
+
+    Select("Address Book");
+    LinkNode* bo = AddEmailAddress(tree,
+                                   "\x7f"
+                                   "Bo",
+                                   "\x7f"
+                                   "bo@example.org",
+                                   {"\x7f"});
+    ASSERT_NE(bo, nullptr);
+    EXPECT_EQ(Render(bo), "Bo(bo@example.org No Desc)");
+
+    LinkNode* music = Find(tree, "Music");
+    EXPECT_TRUE(Rename(tree, music, "\x7fJazz\x7f"));
+    EXPECT_EQ(music->Text(), "Jazz");
+    // A text of control bytes alone is an empty one: the node keeps its text.
+    EXPECT_FALSE(Rename(tree, music, "\x7f\x7f"));
+    EXPECT_EQ(music->Text(), "Jazz");
+
+    for (const LinkNode* node : std::vector<const LinkNode*>{
+             sports, link, link->Child(0), link->Child(1), bo, bo->Child(0), bo->Child(1), music})
+        EXPECT_TRUE(wellFormed(node)) << "'" << node->Text() << "'";
 }
 
 TEST_F(EditCommandsTest, TheDeleteQuestionQuotesAtMostTheStartOfAHugeText) {

@@ -110,6 +110,18 @@ TEST(TextRulesTest, OneLineTurnsEveryControlByteIntoABlank) {
     EXPECT_EQ(OneLine("caf\xE9 \x80 \xC3\xA9"), "caf\xE9 \x80 \xC3\xA9");
 }
 
+// Blanked first, then trimmed: a DEL or another control byte at either end goes with the blanks,
+// and those inside stay as blanks.
+TEST(TextRulesTest, TreeTextIsOneLineThenTrimmed) {
+    EXPECT_EQ(TreeText("\x7fSports"), "Sports");
+    EXPECT_EQ(TreeText("\x7f \t\x01News\r\nToday\x7f\x7f "), "News  Today");
+    EXPECT_EQ(TreeText("\x7f\x7f"), "");
+    EXPECT_EQ(TreeText(""), "");
+    EXPECT_EQ(TreeText("caf\xE9 \xC3\xA9"), "caf\xE9 \xC3\xA9");
+    // Trim alone leaves a DEL, which the tree would store as a leading blank.
+    EXPECT_EQ(Trim("\x7fSports"), "\x7fSports");
+}
+
 TEST(TextRulesTest, QuoteInMessageKeepsShortTextsAndCutsLongOnes) {
     EXPECT_EQ(QuoteInMessage(std::string(200, 'x')), std::string(200, 'x'));
     EXPECT_EQ(QuoteInMessage(std::string(2'000'000, 'x')), std::string(200, 'x') + "...");

@@ -2,13 +2,24 @@
 // three pages of the frames site and into the single page, and read back by libxml2's HTML
 // parser: the pages have exactly the elements and attributes that the same tree with harmless
 // texts gives. No text can open, close or cut short an element, or add an attribute; in the
-// single page none can leave its string in the style sheet or reach the script.
+// single page none can leave its string in the style sheet or reach the script. Entered through
+// the Add commands and renamed, the same texts never change the shape of the tree they are stored
+// in: not through a save and a load, nor through an export read back by an import.
+#include "TestSupport.h"
+
+#include "document/FileCommands.h"
+#include "document/ImportExport.h"
+#include "document/LinksFile.h"
 #include "generator/Pages.h"
 #include "generator/SinglePage.h"
+#include "model/EditCommands.h"
+#include "model/TextRules.h"
+#include "platform/Paths.h"
 
 #include <gtest/gtest.h>
 #include <libxml/HTMLparser.h>
 
+#include <filesystem>
 #include <functional>
 #include <iostream>
 #include <random>
@@ -259,6 +270,91 @@ TEST(HostileText, LeavesThePagesWithTheElementsOfAHarmlessTreeOfTheSameShape) {
     }
     std::cout << "[figure] hostile cases parsed: " << cases << " (" << pages << " pages)"
               << std::endl;
+}
+
+// Texts, levels and kinds in pre-order, one string per node.
+std::vector<std::string> Shape(const LinkTree& tree) {
+    std::vector<std::string> rows;
+    for (int i = 0; i < tree.NodeCount(); ++i) {
+        const LinkNode* n = tree.NodeAt(i);
+        rows.push_back(std::to_string(LinkTree::Level(n)) + "/" +
+                       std::to_string(KindCode(n->Kind())) + "/" + std::string(n->Text()));
+    }
+    return rows;
+}
+
+// Every hostile text entered through the Add commands and a rename, each in a category of its own
+// with a main link, a minor link and a person; then the tree saved and loaded, and exported and
+// imported: the same levels, kinds and texts each time.
+TEST(HostileText, EnteredKeepsTheShapeOfTheTreeThroughASaveAndAnExport) {
+    std::vector<std::string> texts = HostileTexts();
+    // Texts that start or end with a DEL, which is no blank until it is blanked.
+    for (const char* del : {"\x7f", "\x7f\x7f", "\x7f\x01 \x7f", "\x7f\t"})
+        texts.emplace_back(del);
+    const std::vector<std::string> random = RandomHostileTexts(100);
+    texts.insert(texts.end(), random.begin(), random.end());
+
+    test::TempDir dir;
+    test::ScriptedPrompts prompts;
+    Workspace ws;
+    ws.programDir = dir.path();
+    ws.fontFaces = {"Default"};
+    std::filesystem::create_directory(DataFolder(ws.programDir));
+    test::WriteBytes(ConfigFilePath(ws.programDir), "[LnkFiles]\r\nn1=Mine\r\n");
+    StartUpLoad(ws, prompts);
+    LinkTree& tree = ws.document.Tree();
+    const Applier apply = ws.document.Applying();
+
+    LinkNode* last = tree.NodeAt(0);
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const std::string& hostile = texts[i];
+        SCOPED_TRACE("case " + std::to_string(i) + ": " + Printable(hostile));
+        // Numbered, so that no two categories or links are alike.
+        const auto text = [&](const std::string& role) {
+            return hostile + role + std::to_string(i) + hostile;
+        };
+        tree.SetSelected(last);
+        LinkNode* category = AddCategory(tree, text("category"), apply);
+        ASSERT_NE(category, nullptr);
+        tree.SetSelected(category);
+        LinkNode* main =
+            AddLink(tree, text("main"), text("address"), {text("line1"), text("line2")}, apply);
+        ASSERT_NE(main, nullptr);
+        tree.SetSelected(main);
+        ASSERT_NE(AddLink(tree, text("minor"), text("address2"), {text("line")}, apply), nullptr);
+        tree.SetSelected(tree.TopLevel(tree.TopLevelCount() - 1));
+        ASSERT_NE(AddEmailAddress(tree, text("person"), text("email"), {text("about")}, apply),
+                  nullptr);
+        Rename(tree, main->Child(1), text("renamed"), apply);
+        last = category;
+    }
+    const std::vector<std::string> shape = Shape(tree);
+    ASSERT_EQ(shape.size(), 2 + 10 * texts.size());
+    for (int n = 1; n < tree.NodeCount(); ++n) {
+        const std::string_view stored = tree.NodeAt(n)->Text();
+        ASSERT_FALSE(stored.empty());
+        EXPECT_FALSE(IsBlank(stored.front()) || IsBlank(stored.back())) << Printable(shape[n]);
+    }
+
+    ASSERT_TRUE(SaveCurrentFile(ws, prompts));
+    Workspace loaded;
+    loaded.programDir = ws.programDir;
+    LoadLinksFile(loaded, prompts, "Mine");
+    EXPECT_EQ(Shape(loaded.document.Tree()), shape);
+
+    const std::string exported = dir.File("bookmarks.html");
+    ExportBookmarks(ws, exported);
+    Workspace imported;
+    imported.programDir = ws.programDir;
+    imported.files = ws.files;
+    ASSERT_TRUE(ImportBookmarks(imported, prompts, "Again", exported));
+    EXPECT_EQ(Shape(imported.document.Tree()), shape);
+    Workspace again;
+    again.programDir = ws.programDir;
+    LoadLinksFile(again, prompts, "Again");
+    EXPECT_EQ(Shape(again.document.Tree()), shape);
+    std::cout << "[figure] hostile texts entered, saved, loaded, exported and imported: "
+              << texts.size() << " (" << shape.size() << " nodes)" << std::endl;
 }
 
 } // namespace

@@ -239,7 +239,7 @@ void EntryDialog::Clear() {
 void EntryDialog::UpdateAdd() {
     bool available = true;
     for (const QLineEdit* edit : required_)
-        available = available && !Trim(ToProgramText(edit->text())).empty();
+        available = available && !TreeText(ToProgramText(edit->text())).empty();
     cmdAdd_->setEnabled(available);
 }
 
