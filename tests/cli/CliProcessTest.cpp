@@ -171,6 +171,40 @@ TEST_F(SampleFolder, ExportIntoADeviceWritesThroughItAndKeepsTheNode) {
     EXPECT_EQ(test::ListFolder(dir.path()), (std::vector<std::string>{"full", "null", "prog"}));
 }
 
+// find's text is never an option, whatever it starts with; the options around it stay options.
+TEST_F(SampleFolder, FindTakesItsTextAsGiven) {
+    const std::string dashed = "22\t3\t2\thttps://doc.qt.io/qt-6/qtwidgets-index.html\n";
+    const struct {
+        std::vector<std::string> args;
+        std::string out;
+    } cases[] = {
+        {{"find", "Quillory", "-v"}, ""},
+        {{"find", "Quillory", "--version"}, ""},
+        {{"find", "Quillory", "--help"}, ""},
+        // Nor is it one of the options Qt takes for its own in a program with a window.
+        {{"find", "Quillory", "-reverse"}, ""},
+        {{"find", "Quillory", "-platform"}, ""},
+        {{"find", "Quillory", "-index"}, dashed},
+        {{"find", "Quillory", "-INDEX", "--separate-window"}, dashed},
+        // The convention of "--" before the arguments still holds.
+        {{"find", "Quillory", "--", "-index"}, dashed},
+        {{"find", "--", "Quillory", "-index"}, dashed},
+        // Options before the text and after a text are options still.
+        {{"find", "--layout", "single", "Quillory", "-index"}, dashed},
+        {{"find", "Quillory", "qt-6", "--separate-window"}, dashed},
+    };
+    for (const auto& c : cases) {
+        const ProgramResult result = Run(c.args);
+        EXPECT_EQ(result.status, 0) << c.args[2] << ": " << result.err;
+        EXPECT_EQ(result.out, c.out) << c.args[2];
+        EXPECT_EQ(result.err, "") << c.args[2];
+    }
+    // Where a text is missing, an option is an option.
+    const ProgramResult version = Run({"find", "-v"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "quillory-cli 1.0\n");
+}
+
 TEST(CliFailures, RunningOutOfMemoryEndsWithTheProgramsOwnWords) {
     if (test::UnderAddressSanitizer())
         GTEST_SKIP() << "the address space cannot be limited under AddressSanitizer";
