@@ -205,6 +205,25 @@ TEST_F(SampleFolder, FindTakesItsTextAsGiven) {
     EXPECT_EQ(version.out, "quillory-cli 1.0\n");
 }
 
+// A text holding a TAB or another control byte (a hand-edited tree file) is printed with each
+// such byte as a blank, so that a line keeps its four columns; the file is not changed.
+TEST_F(SampleFolder, ControlBytesInATextArePrintedAsBlanks) {
+    const std::string tree = program + "Data Files/Quillory.Dat";
+    std::string bytes = ReadBytes(tree);
+    ASSERT_TRUE(bytes.starts_with("About\r\n"));
+    bytes.replace(0, 5, "About\tthe\x01sample\x1b[1m\x7f");
+    WriteBytes(tree, bytes);
+
+    const std::string line = "0\t0\t0\tAbout the sample [1m \n";
+    const ProgramResult shown = Run({"show"});
+    EXPECT_EQ(shown.status, 0) << shown.err;
+    EXPECT_TRUE(shown.out.starts_with(line)) << shown.out.substr(0, 80);
+    const ProgramResult found = Run({"find", "Quillory", "sample"});
+    EXPECT_EQ(found.status, 0) << found.err;
+    EXPECT_EQ(found.out, line);
+    EXPECT_EQ(ReadBytes(tree), bytes);
+}
+
 TEST(CliFailures, RunningOutOfMemoryEndsWithTheProgramsOwnWords) {
     if (test::UnderAddressSanitizer())
         GTEST_SKIP() << "the address space cannot be limited under AddressSanitizer";
