@@ -34,7 +34,10 @@ int Run(int argc, char* argv[]) {
     // The installed font faces come from the same font database the program uses, without a
     // display.
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    // The command line is the commands' alone: Qt is given none of it, so that it takes no text
+    // such as "-reverse" for an option of its own.
+    int qtArgc = 1;
+    QGuiApplication app(qtArgc, argv);
     QCoreApplication::setApplicationName("quillory-cli");
     QCoreApplication::setApplicationVersion("1.0");
 
@@ -48,7 +51,10 @@ int Run(int argc, char* argv[]) {
         "DIR");
     parser.addOption(programDirOption);
     cli::AddCommandLine(parser);
-    parser.process(app);
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    parser.process(cli::TextsAsGiven(arguments, {programDirOption}));
 
     const QStringList args = parser.positionalArguments();
     const cli::Command* command = cli::FindCommand(args.value(0));

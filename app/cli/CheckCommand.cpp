@@ -7,7 +7,6 @@
 
 #include "linkcheck/LinkAddresses.h"
 #include "linkcheck/LinkChecker.h"
-#include "model/TextRules.h"
 #include "qt/Charset.h"
 
 #include <QEventLoop>
@@ -70,7 +69,7 @@ int Check(Invocation& call) {
             out.Put("\t" + std::to_string(r.status) + "\t");
             out.PutText(addresses[printed]);
             out.Put("\t");
-            out.PutText(OneLine(ToProgramText(r.Detail())));
+            out.PutText(ToProgramText(r.Detail()));
             out.Put("\n");
         }
         out.Flush();

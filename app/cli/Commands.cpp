@@ -14,7 +14,7 @@ namespace {
 // The positional arguments the commands take.
 const Argument LinksFile{"NAME", "the links file"};
 const Argument BookmarksFile{"FILE", "the bookmarks file"};
-const Argument Text{"TEXT", "the text"};
+const Argument Text{.name = "TEXT", .description = "the text", .text = true};
 
 Argument Optional(Argument argument) {
     argument.optional = true;
@@ -66,7 +66,8 @@ const std::vector<Command>& Commands() {
         {.name = "find",
          .arguments = {LinksFile, Text},
          .help = "print the nodes of links file NAME whose text holds TEXT, letter case\n"
-                 "ignored, as show prints them",
+                 "ignored, as show prints them; TEXT is taken as given, also when it\n"
+                 "starts with -",
          .doing = "Find in the Links File",
          .run = Find},
         {.name = "duplicates",
@@ -217,6 +218,58 @@ void AddCommandLine(QCommandLineParser& parser) {
         parser.addPositionalArgument(names.first().toLower(), description,
                                      "[" + names.join('|') + "]");
     }
+}
+
+namespace {
+
+// Whether the option `given` takes the argument after it as its value: a long option that has a
+// value, given without "=".
+bool TakesNextAsValue(const QString& given, const std::vector<QCommandLineOption>& programOptions) {
+    if (!given.startsWith("--") || given.contains('='))
+        return false;
+    const QString name = given.mid(2);
+    const auto takes = [&](const QCommandLineOption& option) {
+        return !option.valueName().isEmpty() && option.names().contains(name);
+    };
+    return std::ranges::any_of(programOptions, takes) ||
+           std::ranges::any_of(Commands(), [&](const Command& command) {
+               return std::ranges::any_of(command.options, takes);
+           });
+}
+
+} // namespace
+
+QStringList TextsAsGiven(const QStringList& arguments,
+                         const std::vector<QCommandLineOption>& programOptions) {
+    QStringList before = arguments.mid(0, 1), behind; // the arguments before "--" and behind it
+    const Command* command = nullptr;
+    std::size_t positionals = 0; // so far, the command's name the first
+    qsizetype i = 1;
+    for (; i < arguments.size(); ++i) {
+        const QString& given = arguments[i];
+        if (given == "--")
+            break;
+        // A dash alone is no option.
+        const bool dashed = given.startsWith('-') && given != "-";
+        const bool text = command && positionals >= 1 &&
+                          positionals - 1 < command->arguments.size() &&
+                          command->arguments[positionals - 1].text;
+        if (dashed && !text) {
+            before << given;
+            if (TakesNextAsValue(given, programOptions) && i + 1 < arguments.size())
+                before << arguments[++i];
+            continue;
+        }
+        if (positionals++ == 0)
+            command = FindCommand(given);
+        // Behind "--" once one has gone there, to keep their order.
+        (dashed || !behind.isEmpty() ? behind : before) << given;
+    }
+    if (i == arguments.size() && behind.isEmpty())
+        return arguments;
+    if (i < arguments.size())
+        behind << arguments.mid(i + 1);
+    return before + QStringList{"--"} + behind;
 }
 
 std::string Usage(const QCommandLineOption& programDir) {

@@ -37,6 +37,7 @@ struct Argument {
     QString name;          // as the usage shows it: NAME
     QString description;   // for the help's list of arguments: "the links file"
     bool optional = false; // may be left out: the usage shows [NAME]
+    bool text = false;     // free text, taken as given even when it starts with "-"
 };
 
 struct Command {
@@ -67,6 +68,13 @@ const Command* FindCommand(const QString& name);
 QString CommandsHelp();
 // Adds each command's options and the positional arguments to the parser.
 void AddCommandLine(QCommandLineParser& parser);
+// The command line (the program's name first) as the parser is to read it: an argument given
+// where the command takes a text is never an option, whatever it starts with. Such a text that
+// starts with "-" goes behind a "--" (one given already is kept), with every positional argument
+// after it, so that the parser takes them as they are; the rest stays as given.
+// programOptions: the program's own options beside the commands'.
+QStringList TextsAsGiven(const QStringList& arguments,
+                         const std::vector<QCommandLineOption>& programOptions);
 // The one-line usage printed when no command takes the arguments given, every command in it.
 std::string Usage(const QCommandLineOption& programDir);
 

@@ -4,6 +4,7 @@
 #include "document/LinksFile.h"
 #include "format/FileList.h"
 #include "model/Error.h"
+#include "model/TextRules.h"
 #include "qt/FontFaces.h"
 
 #include <QFile>
@@ -26,12 +27,21 @@ void PrintLines(const std::vector<std::string>& lines) {
 
 void Output::Put(std::string_view bytes) {
     buffer_.append(bytes);
-    if (buffer_.size() > (1u << 16))
-        Flush();
+    FlushWhenFull();
 }
 
 void Output::PutText(std::string_view text) {
-    Put(*BytesInCharset(text, charset_, encoded_, true));
+    const std::string_view bytes = *BytesInCharset(text, charset_, encoded_, true);
+    const std::size_t start = buffer_.size();
+    buffer_.append(bytes);
+    // The same bytes in either character set.
+    BlankControlBytes(buffer_.data() + start, bytes.size());
+    FlushWhenFull();
+}
+
+void Output::FlushWhenFull() {
+    if (buffer_.size() > (1u << 16))
+        Flush();
 }
 
 void Output::Flush() {

@@ -30,11 +30,15 @@ public:
     explicit Output(TextCharset charset = TextCharset::Utf8) : charset_(charset) {}
     ~Output() { Flush(); }
     void Put(std::string_view bytes);
-    // A text of the links file, held in memory as UTF-8, in the file's own bytes.
+    // A text of the links file, held in memory as UTF-8, in the file's own bytes, each control
+    // byte in it (a TAB, a line break: possible in a hand-edited file) as a blank, so that the
+    // text stays one column of its line.
     void PutText(std::string_view text);
     void Flush();
 
 private:
+    void FlushWhenFull();
+
     TextCharset charset_;
     std::string buffer_, encoded_;
 };

@@ -64,10 +64,9 @@ bool ImportBookmarks(Workspace& ws, Prompts& prompts, std::string_view name,
 }
 
 void ExportBookmarks(const Workspace& ws, const std::string& path) {
-    // The user's folder: its own files are no business of ours, whatever their names.
-    AtomicFile out(path, "Unable to write to " + path, AtomicFile::TempName::Unique);
-    out.Write(WriteBookmarks(ws.document.Tree()));
-    out.Commit();
+    // The user's folder: its own files are no business of ours, whatever their names, and
+    // what stands at path (a link, a FIFO, a device) is written into, never replaced.
+    WriteUserFile(path, WriteBookmarks(ws.document.Tree()), "Unable to write to " + path);
 }
 
 } // namespace quillory

@@ -31,8 +31,9 @@ bool ImportBookmarks(Workspace& ws, Prompts& prompts, const std::string& path,
 bool ImportBookmarks(Workspace& ws, Prompts& prompts, std::string_view name,
                      const std::string& path);
 
-// Export Bookmarks: the current tree written to `path`, replaced whole; throws
-// Error("Unable to write to <path>").
+// Export Bookmarks: the current tree written to `path` as WriteUserFile writes: a file there
+// (or where the links at path lead) replaced whole, a FIFO or a character device written into;
+// throws Error("Unable to write to <path>").
 void ExportBookmarks(const Workspace& ws, const std::string& path);
 
 } // namespace quillory

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +14,7 @@
 #include <limits>
 #include <mutex>
 #include <new>
+#include <pthread.h>
 #include <span>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -443,6 +446,115 @@ void AtomicFile::Commit() {
     if (::rename(temp_.c_str(), target_.c_str()) != 0)
         Fail();
     committed_ = true;
+}
+
+namespace {
+
+// Where the symbolic links at path lead: the path of the first thing on the way that is no link,
+// or is missing. Nothing when the links go round.
+std::optional<std::string> LinkEnd(std::string path) {
+    for (int hop = 0; hop <= 40; ++hop) { // the system's own limit on links in a row
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return path;
+        std::string to(PATH_MAX, '\0');
+        const ssize_t size = ::readlink(path.c_str(), to.data(), to.size());
+        if (size <= 0 || static_cast<std::size_t>(size) >= to.size())
+            return std::nullopt;
+        to.resize(static_cast<std::size_t>(size));
+        // A relative link leads on from the folder that holds it.
+        path = to.front() == '/' ? to : FolderOf(path) + "/" + to;
+    }
+    return std::nullopt;
+}
+
+// While it lives, SIGPIPE does not reach this thread: a write into a FIFO whose reader went away
+// fails with EPIPE instead of ending the program. A signal raised meanwhile is taken away.
+class PipeSignalHeld {
+public:
+    PipeSignalHeld() {
+        sigemptyset(&pipe_);
+        sigaddset(&pipe_, SIGPIPE);
+        ::pthread_sigmask(SIG_BLOCK, &pipe_, &old_);
+        sigset_t pending;
+        sigpending(&pending);
+        pendingBefore_ = sigismember(&pending, SIGPIPE) == 1;
+    }
+    ~PipeSignalHeld() {
+        sigset_t pending;
+        sigpending(&pending);
+        if (!pendingBefore_ && sigismember(&pending, SIGPIPE) == 1) {
+            const timespec now{};
+            while (sigtimedwait(&pipe_, nullptr, &now) < 0 && errno == EINTR) {
+            }
+        }
+        ::pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+    }
+    PipeSignalHeld(const PipeSignalHeld&) = delete;
+    PipeSignalHeld& operator=(const PipeSignalHeld&) = delete;
+
+private:
+    sigset_t pipe_{}, old_{};
+    bool pendingBefore_ = false;
+};
+
+// Writes bytes into the FIFO or character device at path, which stays as it is.
+void WriteInto(const std::string& path, std::string_view bytes, const std::string& failure) {
+    // Without waiting: a FIFO that no program reads fails here with ENXIO, and nothing is
+    // created or cut short.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        throw Error(failure);
+    struct Closer {
+        int fd;
+        ~Closer() {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    } closer{fd};
+    struct stat st {};
+    // Whatever came in its place meanwhile is not written into from its start.
+    if (::fstat(fd, &st) != 0 || !(S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode)))
+        throw Error(failure);
+    // The reader is there: from now on the writes wait for it to take what it is given.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+        throw Error(failure);
+    const PipeSignalHeld held;
+    if (!WriteAll(fd, bytes.data(), bytes.size()))
+        throw Error(failure);
+    closer.fd = -1;
+    if (::close(fd) != 0)
+        throw Error(failure);
+}
+
+} // namespace
+
+void WriteUserFile(const std::string& path, std::string_view bytes,
+                   const std::string& failureMessage) {
+    // What stands at the end of any links.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) {
+        if (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode)) {
+            // Through path itself: the system follows links a path cannot be read from (a
+            // process's /proc/self/fd/N for a pipe).
+            WriteInto(path, bytes, failureMessage);
+            return;
+        }
+        if (!S_ISREG(st.st_mode))
+            throw Error(failureMessage);
+    } else if (errno != ENOENT) {
+        throw Error(failureMessage); // links that go round, a folder that cannot be searched
+    }
+    // A regular file or none, perhaps behind links: the file where they end is replaced or made.
+    const std::optional<std::string> end = LinkEnd(path);
+    if (!end)
+        throw Error(failureMessage);
+    if (::lstat(end->c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        throw Error(failureMessage);
+    AtomicFile out(*end, failureMessage, AtomicFile::TempName::Unique);
+    out.Write(bytes);
+    out.Commit();
 }
 
 void CopyFileAtomically(const std::string& from, const std::string& to,

@@ -126,6 +126,17 @@ private:
     bool committed_ = false;
 };
 
+// Writes bytes to the file a user named (an export's target), into what stands there rather
+// than in its place. A regular file, or none, is replaced whole or not at all, through a
+// temporary under a unique name beside it; a symbolic link is followed (the links after it
+// too), and the file it ends at is replaced or made there while the link stays. A FIFO or a
+// character device (a terminal, /dev/null) is written into and stays: a FIFO only while a
+// program reads it, for it is opened without waiting and one that nobody reads is refused at
+// once. Anything else (a folder, a block device, a socket, links that go round) is refused.
+// Any failure throws Error(failureMessage).
+void WriteUserFile(const std::string& path, std::string_view bytes,
+                   const std::string& failureMessage);
+
 // Copies a file's bytes to a new file beside it (replaced atomically); throws
 // Error(failureMessage).
 void CopyFileAtomically(const std::string& from, const std::string& to,

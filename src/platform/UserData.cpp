@@ -6,10 +6,14 @@
 #include "platform/Paths.h"
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <map>
 #include <pwd.h>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -78,6 +82,85 @@ void Copy(const std::string& from, const std::string& to) {
     CopyFileAtomically(from, to, "Unable to write to " + to);
 }
 
+void Put(const std::string& to, std::string_view bytes) {
+    AtomicFile out(to, "Unable to write to " + to);
+    out.Write(bytes);
+    out.Commit();
+}
+
+// The record, beside the user's page images, of what the install put there: one line for each
+// image copied from it, "FINGERPRINT NAME", so that a later run tells an install's copy from the
+// user's own.
+constexpr std::string_view InstalledRecord = ".installed";
+using Record = std::map<std::string, std::string>; // image name: fingerprint
+
+// A file's fingerprint: the 64-bit FNV-1a hash of its bytes and their count, as text.
+std::string Fingerprint(std::string_view bytes) {
+    std::uint64_t hash = 14695981039346656037u;
+    for (const char c : bytes) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211u;
+    }
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    return std::string(text) + "-" + std::to_string(bytes.size());
+}
+
+// The record as written; a line that is not "FINGERPRINT NAME" is passed over.
+Record ReadRecord(const std::string& path) {
+    Record record;
+    const auto text = ReadWholeFile(path);
+    std::string_view rest = text ? std::string_view(*text) : std::string_view();
+    while (!rest.empty()) {
+        const std::size_t end = rest.find('\n');
+        const std::string_view line = rest.substr(0, end);
+        rest = end == rest.npos ? std::string_view() : rest.substr(end + 1);
+        const std::size_t blank = line.find(' ');
+        if (blank != line.npos && blank > 0 && blank + 1 < line.size())
+            record[std::string(line.substr(blank + 1))] = std::string(line.substr(0, blank));
+    }
+    return record;
+}
+
+std::string RecordText(const Record& record) {
+    std::string text;
+    for (const auto& [name, fingerprint] : record)
+        text += fingerprint + " " + name + "\n";
+    return text;
+}
+
+// Copies the installed page images into the user's Gfx folder: an image only where the user has
+// none, or where the user's copy is the one an install put there, never over one of the user's
+// own (nor one whose origin is unknown). The record is written when it changed, after the
+// copies: a run cut short never leaves a copy of the install's that the record takes for the
+// user's own.
+void FillImages(const std::string& installGfx, const std::string& userGfx) {
+    const std::string recordPath = userGfx + std::string(InstalledRecord);
+    const Record recorded = ReadRecord(recordPath);
+    Record record = recorded;
+    for (const std::string& name : RegularFilesIn(installGfx)) {
+        if (name == InstalledRecord)
+            continue;
+        // A name the record could not hold on its line is copied only where it is missing.
+        const bool recordable = name.find('\n') == name.npos;
+        const std::string to = userGfx + name;
+        const auto installed = ReadWholeFile(installGfx + name);
+        if (!installed)
+            throw Error("Unable to write to " + to);
+        const auto own = ReadWholeFile(to);
+        if (own != installed) {
+            const auto put = recorded.find(name);
+            if (own && (!recordable || put == recorded.end() || put->second != Fingerprint(*own)))
+                continue; // the user's own
+            Put(to, *installed);
+        }
+        if (recordable)
+            record[name] = Fingerprint(*installed);
+    }
+    if (record != recorded)
+        Put(recordPath, RecordText(record));
+}
+
 } // namespace
 
 Environment Environment::OfProcess() {
@@ -123,12 +206,7 @@ void FillDataFolder(const std::string& installDir, const std::string& data) {
 
     // The pages name the images by a path relative to themselves, so a copy lies beside them.
     MakeFolder(data + "Gfx");
-    for (const std::string& name : RegularFilesIn(installDir + "Gfx")) {
-        const std::string from = installDir + "Gfx/" + name;
-        const std::string to = data + "Gfx/" + name;
-        if (ReadWholeFile(from) != ReadWholeFile(to))
-            Copy(from, to);
-    }
+    FillImages(installDir + "Gfx/", data + "Gfx/");
 
     MakeFolder(DataFolder(data));
     if (!IsRegularFile(ConfigFilePath(data))) {

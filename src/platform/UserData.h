@@ -25,8 +25,10 @@ bool CanCreateFilesIn(const std::string& folder);
 
 // Fills dataDir (ending in '/', made when missing) from the install in installDir: the installed
 // config file and sample links files where missing on the first run (dataDir has no config file
-// yet), and the installed page images, copied again whenever they differ. Reads installDir only.
-// Throws Error("Unable to write to <path>").
+// yet), and each installed page image where the user has none, or where the user's copy is the
+// one an install put there (Gfx/.installed records what each run copied), so that an image of
+// the user's own is never replaced. Reads installDir only. Throws Error("Unable to write to
+// <path>").
 void FillDataFolder(const std::string& installDir, const std::string& dataDir);
 
 // The folder the user's files live in (the config file, Data Files, BookMark Files, Frame Files

@@ -78,6 +78,23 @@ private slots:
         QCOMPARE(run.status, 2);
     }
 
+    // An address holding a TAB or another control byte (a hand-edited tree file) is printed
+    // with each such byte as a blank: the line keeps its four columns.
+    void controlBytesPrintAsBlanks() {
+        TempDir dir;
+        const std::string address = server.Url("ok").toStdString() + "?a\tb\x01"
+                                                                     "c";
+        test::WriteWebLinksFile(dir.path(), "Web", {{"Odd", address}});
+        const Outcome run = RunCli(QString::fromStdString(dir.path()), {"check", "Web"});
+        QCOMPARE(run.err, QString());
+        QVERIFY(run.out.endsWith('\n'));
+        const QStringList lines = run.out.chopped(1).split('\n');
+        QCOMPARE(lines.size(), 1);
+        const QStringList columns = lines.first().split('\t');
+        QCOMPARE(columns.size(), 4);
+        QCOMPARE(columns[2], server.Url("ok") + "?a b c");
+    }
+
     void exitStatus_data() {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<int>("status");

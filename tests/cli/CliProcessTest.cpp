@@ -1,14 +1,19 @@
-// quillory-cli as a process: paths given in bytes that are not text, and failures that are not
-// the program's own (running out of memory) end it with its message, never a signal.
+// quillory-cli as a process: paths given in bytes that are not text; export into a link, a FIFO
+// or a device; texts that start with "-" or hold control bytes; and failures that are not the
+// program's own (running out of memory), which end it with its message, never a signal.
 #include "ChildProcess.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <vector>
 
@@ -68,6 +73,155 @@ TEST_F(ByteNamedFolder, TwoPathsThatReadAsTheSameTextAreRefused) {
     EXPECT_EQ(result.status, 1);
     EXPECT_NE(result.err.find("Another Argument Reads the Same"), std::string::npos) << result.err;
     EXPECT_FALSE(fs::exists(target));
+}
+
+// A copy of the sample as the program directory, in a folder of the test's own.
+struct SampleFolder : ::testing::Test {
+    TempDir dir;
+    const std::string program = dir.path() + "prog/";
+
+    SampleFolder() {
+        fs::create_directory(program);
+        fs::copy(QUILLORY_SAMPLE_DIR, program, fs::copy_options::recursive);
+    }
+
+    ProgramResult Run(const std::vector<std::string>& args) const {
+        std::vector<std::string> all{"--program-dir", program};
+        all.insert(all.end(), args.begin(), args.end());
+        // Killed after a while: a hang fails the test instead of holding it up.
+        return RunProgram(QUILLORY_CLI, all, {.seconds = 30u});
+    }
+    // The sample's bookmarks as export writes them into a new regular file.
+    std::string Exported() const {
+        const std::string file = dir.path() + "plain.html";
+        const ProgramResult result = Run({"export", "Quillory", file});
+        EXPECT_EQ(result.status, 0) << result.err;
+        std::string bytes = ReadBytes(file);
+        fs::remove(file);
+        EXPECT_NE(bytes.find("<DL>"), std::string::npos);
+        return bytes;
+    }
+};
+
+// Export writes into what stands at its target and never puts a file of its own in its place:
+// through a symbolic link into the file it points to, the link staying.
+TEST_F(SampleFolder, ExportThroughASymbolicLinkReplacesTheFileItPointsTo) {
+    const std::string expected = Exported();
+    fs::create_directory(dir.path() + "real");
+    const std::string file = dir.path() + "real/bookmarks.html";
+    WriteBytes(file, "an older export");
+    const std::string link = dir.path() + "link.html";
+    fs::create_symlink("real/bookmarks.html", link);
+
+    const ProgramResult result = Run({"export", "Quillory", link});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(fs::read_symlink(link), "real/bookmarks.html");
+    EXPECT_EQ(ReadBytes(file), expected);
+    EXPECT_EQ(test::ListFolder(dir.path() + "real"), std::vector<std::string>{"bookmarks.html"});
+}
+
+// Into a FIFO that a program reads: the reader gets the bookmarks, and the FIFO stays.
+TEST_F(SampleFolder, ExportIntoAFifoWithAReaderHandsItTheBookmarks) {
+    const std::string expected = Exported();
+    ASSERT_LT(expected.size(), 60000u) << "more than a pipe holds without a reader reading";
+    const std::string fifo = dir.path() + "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+
+    const ProgramResult result = Run({"export", "Quillory", fifo});
+    std::string got;
+    char chunk[4096];
+    for (ssize_t n; (n = ::read(reader, chunk, sizeof chunk)) > 0;)
+        got.append(chunk, static_cast<std::size_t>(n));
+    ::close(reader);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(got, expected);
+    EXPECT_TRUE(fs::is_fifo(fifo));
+}
+
+// Into a FIFO that nothing reads: refused at once with the program's message, the FIFO kept.
+TEST_F(SampleFolder, ExportIntoAFifoWithoutAReaderIsRefusedAtOnce) {
+    const std::string fifo = dir.path() + "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    const ProgramResult result = Run({"export", "Quillory", fifo});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "Unable to write to " + fifo + "\n");
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_EQ(test::ListFolder(dir.path()), (std::vector<std::string>{"fifo", "prog"}));
+}
+
+// A device is written into and stays a device: made here as a copy of /dev/null and of
+// /dev/full, which takes root (as the tests run).
+TEST_F(SampleFolder, ExportIntoADeviceWritesThroughItAndKeepsTheNode) {
+    const std::string null = dir.path() + "null", full = dir.path() + "full";
+    if (::mknod(null.c_str(), S_IFCHR | 0666, ::makedev(1, 3)) != 0 ||
+        ::mknod(full.c_str(), S_IFCHR | 0666, ::makedev(1, 7)) != 0)
+        GTEST_SKIP() << "cannot make device nodes here: " << std::strerror(errno);
+
+    const ProgramResult intoNull = Run({"export", "Quillory", null});
+    EXPECT_EQ(intoNull.status, 0) << intoNull.err;
+    EXPECT_TRUE(fs::is_character_file(null));
+    // A device that takes nothing fails the export with the program's message.
+    const ProgramResult intoFull = Run({"export", "Quillory", full});
+    EXPECT_EQ(intoFull.status, 1);
+    EXPECT_EQ(intoFull.err, "Unable to write to " + full + "\n");
+    EXPECT_TRUE(fs::is_character_file(full));
+    EXPECT_EQ(test::ListFolder(dir.path()), (std::vector<std::string>{"full", "null", "prog"}));
+}
+
+// find's text is never an option, whatever it starts with; the options around it stay options.
+TEST_F(SampleFolder, FindTakesItsTextAsGiven) {
+    const std::string dashed = "22\t3\t2\thttps://doc.qt.io/qt-6/qtwidgets-index.html\n";
+    const struct {
+        std::vector<std::string> args;
+        std::string out;
+    } cases[] = {
+        {{"find", "Quillory", "-v"}, ""},
+        {{"find", "Quillory", "--version"}, ""},
+        {{"find", "Quillory", "--help"}, ""},
+        // Nor is it one of the options Qt takes for its own in a program with a window.
+        {{"find", "Quillory", "-reverse"}, ""},
+        {{"find", "Quillory", "-platform"}, ""},
+        {{"find", "Quillory", "-index"}, dashed},
+        {{"find", "Quillory", "-INDEX", "--separate-window"}, dashed},
+        // The convention of "--" before the arguments still holds.
+        {{"find", "Quillory", "--", "-index"}, dashed},
+        {{"find", "--", "Quillory", "-index"}, dashed},
+        // Options before the text and after a text are options still.
+        {{"find", "--layout", "single", "Quillory", "-index"}, dashed},
+        {{"find", "Quillory", "qt-6", "--separate-window"}, dashed},
+    };
+    for (const auto& c : cases) {
+        const ProgramResult result = Run(c.args);
+        EXPECT_EQ(result.status, 0) << c.args[2] << ": " << result.err;
+        EXPECT_EQ(result.out, c.out) << c.args[2];
+        EXPECT_EQ(result.err, "") << c.args[2];
+    }
+    // Where a text is missing, an option is an option.
+    const ProgramResult version = Run({"find", "-v"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "quillory-cli 1.0\n");
+}
+
+// A text holding a TAB or another control byte (a hand-edited tree file) is printed with each
+// such byte as a blank, so that a line keeps its four columns; the file is not changed.
+TEST_F(SampleFolder, ControlBytesInATextArePrintedAsBlanks) {
+    const std::string tree = program + "Data Files/Quillory.Dat";
+    std::string bytes = ReadBytes(tree);
+    ASSERT_TRUE(bytes.starts_with("About\r\n"));
+    bytes.replace(0, 5, "About\tthe\x01sample\x1b[1m\x7f");
+    WriteBytes(tree, bytes);
+
+    const std::string line = "0\t0\t0\tAbout the sample [1m \n";
+    const ProgramResult shown = Run({"show"});
+    EXPECT_EQ(shown.status, 0) << shown.err;
+    EXPECT_TRUE(shown.out.starts_with(line)) << shown.out.substr(0, 80);
+    const ProgramResult found = Run({"find", "Quillory", "sample"});
+    EXPECT_EQ(found.status, 0) << found.err;
+    EXPECT_EQ(found.out, line);
+    EXPECT_EQ(ReadBytes(tree), bytes);
 }
 
 TEST(CliFailures, RunningOutOfMemoryEndsWithTheProgramsOwnWords) {

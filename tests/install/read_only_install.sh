@@ -71,3 +71,7 @@ echo "[figure] read-only install: 3 pages under $data, $images image references 
 printf 'edited\r\n' >"$data/Data Files/Quillory.Dat"
 run where >/dev/null
 [ "$(cat "$data/Data Files/Quillory.Dat")" = $'edited\r' ] || fail "a later run replaced the user's links file"
+# An image of the user's own in place of an installed one is kept too.
+printf 'my own background' >"$data/Gfx/back.jpg"
+run where >/dev/null
+[ "$(cat "$data/Gfx/back.jpg")" = 'my own background' ] || fail "a later run replaced the user's own back.jpg"

@@ -75,7 +75,10 @@ TEST(FillDataFolder, FirstRunCopiesTheSampleConfigAndImagesButNotTheHelp) {
 
     auto expected = before;
     expected.erase("Quillory.hlp");
-    EXPECT_EQ(Snapshot(data), expected);
+    auto filled = Snapshot(data);
+    // Besides the copies, the record of the images the install put there.
+    EXPECT_EQ(filled.erase("Gfx/.installed"), 1u);
+    EXPECT_EQ(filled, expected);
     EXPECT_EQ(Snapshot(install.dir()), before);
 }
 
@@ -102,6 +105,64 @@ TEST(FillDataFolder, LaterRunsKeepTheUsersFilesAndRefreshChangedImages) {
     EXPECT_EQ(ReadBytes(data.path() + "Gfx/cat.gif"), "gif");
     EXPECT_EQ(ReadBytes(data.path() + "Gfx/own.png"), "own");
     EXPECT_EQ(Snapshot(install.dir()), before);
+}
+
+TEST(FillDataFolder, LaterRunsKeepTheUsersOwnImages) {
+    Install install;
+    TempDir data;
+    FillDataFolder(install.dir(), data.path());
+
+    // The user puts a picture of their own in place of an installed one.
+    WriteBytes(data.path() + "Gfx/back.jpg", "my own background");
+    FillDataFolder(install.dir(), data.path());
+    EXPECT_EQ(ReadBytes(data.path() + "Gfx/back.jpg"), "my own background");
+
+    // An install update changes both images: only the copy the install put there is refreshed.
+    WriteBytes(install.dir() + "Gfx/back.jpg", "new jpeg");
+    WriteBytes(install.dir() + "Gfx/cat.gif", "new gif");
+    FillDataFolder(install.dir(), data.path());
+    EXPECT_EQ(ReadBytes(data.path() + "Gfx/back.jpg"), "my own background");
+    EXPECT_EQ(ReadBytes(data.path() + "Gfx/cat.gif"), "new gif");
+
+    // Once the user deletes their own, the installed image comes back, and later updates reach it.
+    fs::remove(data.path() + "Gfx/back.jpg");
+    FillDataFolder(install.dir(), data.path());
+    EXPECT_EQ(ReadBytes(data.path() + "Gfx/back.jpg"), "new jpeg");
+    WriteBytes(install.dir() + "Gfx/back.jpg", "newer jpeg");
+    FillDataFolder(install.dir(), data.path());
+    EXPECT_EQ(ReadBytes(data.path() + "Gfx/back.jpg"), "newer jpeg");
+}
+
+TEST(FillDataFolder, AnImageWhoseOriginIsUnknownIsKept) {
+    // A folder filled before installs were recorded, or an image of the user's that a later
+    // install also brings: whether an install put it there cannot be told, so it stays.
+    Install install;
+    TempDir data;
+    fs::create_directories(data.path() + "Gfx");
+    WriteBytes(data.path() + "Gfx/back.jpg", "an older jpeg, or the user's");
+    WriteBytes(data.path() + "Gfx/cat.gif", "gif");
+
+    FillDataFolder(install.dir(), data.path());
+    EXPECT_EQ(ReadBytes(data.path() + "Gfx/back.jpg"), "an older jpeg, or the user's");
+    // The copy that equals the install's is the install's from now on.
+    WriteBytes(install.dir() + "Gfx/cat.gif", "new gif");
+    FillDataFolder(install.dir(), data.path());
+    EXPECT_EQ(ReadBytes(data.path() + "Gfx/back.jpg"), "an older jpeg, or the user's");
+    EXPECT_EQ(ReadBytes(data.path() + "Gfx/cat.gif"), "new gif");
+}
+
+TEST(FillDataFolder, ARunWithNothingToDoWritesNothing) {
+    Install install;
+    TempDir data;
+    FillDataFolder(install.dir(), data.path());
+    WriteBytes(data.path() + "Gfx/back.jpg", "my own background");
+    FillDataFolder(install.dir(), data.path());
+    const auto filled = Snapshot(data.path());
+    const auto stamp = fs::last_write_time(data.path() + "Gfx/.installed");
+
+    FillDataFolder(install.dir(), data.path());
+    EXPECT_EQ(Snapshot(data.path()), filled);
+    EXPECT_EQ(fs::last_write_time(data.path() + "Gfx/.installed"), stamp);
 }
 
 TEST(FillDataFolder, FirstRunKeepsFilesAlreadyThere) {
