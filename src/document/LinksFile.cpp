@@ -420,10 +420,26 @@ void LinksDocument::Load(const std::string& programDir, const std::vector<std::s
             };
             std::future<std::optional<ProfileFile>> settingsRead = Beside(readFiles);
             // A links file opens with every node open.
-            const bool highBytes = ReadTreeFile(tree_, treeBytes, readable.treeFile, true, [&] {
-                settingsRead.wait();
-                return &kinds;
-            });
+            bool highBytes = false;
+            try {
+                highBytes = ReadTreeFile(tree_, treeBytes, readable.treeFile, true, [&] {
+                    settingsRead.wait();
+                    return &kinds;
+                });
+            } catch (...) {
+                // The nodes read before the load stopped are in the file's character set too.
+                std::optional<TextCharset> marked;
+                try {
+                    if (const std::optional<ProfileFile> read = settingsRead.get())
+                        marked = MarkedCharset(*read);
+                } catch (...) {
+                    // The tree file's failure is what is reported.
+                }
+                charset_ = marked.value_or(TextCharset::Windows1252);
+                if (charset_ == TextCharset::Windows1252)
+                    DecodeWindows1252Texts(tree_);
+                throw;
+            }
             const std::optional<ProfileFile> read = settingsRead.get();
             ProfileFile settings = read.value_or(ProfileFile());
             const auto charset = MarkedCharset(settings);

@@ -341,6 +341,18 @@ TEST_F(LinksFileTest, EmptyNameUsesThePairWithoutAName) {
     EXPECT_EQ(ws.document.Tree().NodeCount(), 2);
 }
 
+TEST_F(LinksFileTest, TheNodesReadBeforeALevelJumpAreDecodedFromWindows1252) {
+    WriteBytes(Data("Bad.Dat"), "About\r\nCaf\xE9\r\n\t\tDeep\r\nAddress Book\r\n");
+    WriteBytes(Data("Bad.Ini"), "[Images]\r\nIm0=0\r\nIm1=0\r\n");
+    EXPECT_THROW(LoadLinksFile(ws, prompts, "Bad"), Error);
+    ASSERT_EQ(ws.document.Tree().NodeCount(), 2);
+    EXPECT_EQ(ws.document.Tree().NodeAt(1)->Text(), "Caf\xC3\xA9");
+    EXPECT_EQ(ws.document.Charset(), TextCharset::Windows1252);
+    // Saved, the text keeps its Windows-1252 byte.
+    SaveLinksFile(ws, "Bad");
+    EXPECT_EQ(ReadBytes(Data("Bad.Dat")), "About\r\nCaf\xE9\r\n");
+}
+
 TEST_F(LinksFileTest, LevelJumpStopsTheLoadAndASaveKeepsTheUnreadFiles) {
     const std::string dat = "About\r\nGames\r\n\t\tDeep\r\nAddress Book\r\n";
     const std::string ini = "[Images]\r\nIm0=0\r\nIm1=6\r\n[CatFrame]\r\nBGImg=x.jpg\r\n";
