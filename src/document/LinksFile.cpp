@@ -2,6 +2,7 @@
 
 #include "format/ProfileFile.h"
 #include "format/TreeFile.h"
+#include "format/TreeLoader.h"
 #include "format/Windows1252.h"
 #include "model/Error.h"
 #include "model/Prompts.h"
@@ -62,7 +63,7 @@ bool TextsFitWindows1252(const LinkTree& tree, const PageSettings& settings) {
 // Starts work on a thread of its own, or does it here and now when no thread is to be had; the
 // future gives what it returns or throws. Whatever work touches must outlive the future, whose
 // end waits for the thread.
-template <class Work> auto Beside(const Work& work) -> std::future<decltype(work())> {
+template <class Work> auto OnSecondThread(const Work& work) -> std::future<decltype(work())> {
     try {
         return std::async(std::launch::async, work);
     } catch (const std::system_error&) {
@@ -142,7 +143,7 @@ long long ImageKeyIndex(std::string_view key) {
 // Reads the settings file once, a piece at a time: the kinds of section "Images" go to kinds
 // (a node without a readable value stays a Category; the first entry of a key counts), and
 // everything else is kept for the page settings. Nothing when the file cannot be read.
-std::optional<ProfileFile> ReadSettingsFile(LinkTree::LoadKinds& kinds, const std::string& path) {
+std::optional<ProfileFile> ReadSettingsFile(LoadKinds& kinds, const std::string& path) {
     // The keys come in tree order, a line of some ten bytes each.
     kinds.Reserve(static_cast<std::size_t>(RegularFileSize(path).value_or(0) / 8));
     // The number that comes next in turn, and the key it has.
@@ -411,14 +412,14 @@ void LinksDocument::Load(const std::string& programDir, const std::vector<std::s
             // makes the nodes as the tree file's bytes come in and waits for the kinds only
             // when every node is in.
             IncomingFile treeBytes;
-            LinkTree::LoadKinds kinds;
+            LoadKinds kinds;
             const auto readFiles = [&]() -> std::optional<ProfileFile> {
                 treeBytes.Read(readable.treeFile);
                 if (!treeBytes.Found())
                     return std::nullopt; // the tree file's failure is what is reported
                 return ReadSettingsFile(kinds, readable.settingsFile);
             };
-            std::future<std::optional<ProfileFile>> settingsRead = Beside(readFiles);
+            std::future<std::optional<ProfileFile>> settingsRead = OnSecondThread(readFiles);
             // A links file opens with every node open.
             bool highBytes = false;
             try {
@@ -524,7 +525,7 @@ std::optional<TextCharset> WritePair(const std::string& programDir, const std::s
         treeOut.emplace(paths.treeFile, treeFailure);
         // The two files are made side by side, the settings file on a second thread. A failure
         // of the settings file counts first, as if it had been made first.
-        std::future<void> settingsWritten = Beside([&] {
+        std::future<void> settingsWritten = OnSecondThread([&] {
             settingsOut->Write(settings.Text());
             WriteKinds(tree, *settingsOut);
             settingsOut->Finish();

@@ -1,5 +1,6 @@
 #include "format/TreeFile.h"
 
+#include "format/TreeLoader.h"
 #include "model/Error.h"
 #include "model/TextRules.h"
 #include "platform/Files.h"
@@ -109,7 +110,7 @@ public:
         }
     }
 
-    void Finish(LinkTree::LoadKinds* kinds) { loader_.Finish(kinds); }
+    void Finish(LoadKinds* kinds) { loader_.Finish(kinds); }
 
     // Whether a byte above 127 was among the lines.
     bool HighBytes() const {
@@ -137,7 +138,7 @@ private:
         depth_ = level + 1;
     }
 
-    LinkTree::Loader loader_;
+    TreeLoader loader_;
     std::size_t pos_ = 0;     // where the next line starts
     std::size_t scanned_ = 0; // how far the line from pos_ is known to run on without an end
     std::size_t depth_ = 0;   // the levels open: one more than the last line's

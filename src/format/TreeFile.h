@@ -11,6 +11,7 @@ namespace quillory {
 
 class AtomicFile;
 class IncomingFile;
+class LoadKinds;
 
 // The tree file: one line per node in pre-order, Level TABs, the text, CR LF. No kinds, no
 // header; the bytes of the texts are written unchanged in a UTF-8 file, and in their
@@ -26,7 +27,7 @@ bool ReadTreeFile(LinkTree& tree, const std::string& path, bool expanded = false
 // The same for a file being read on another thread: the nodes are made as its bytes come in.
 // The nodes' kinds, read apart, come from kinds when given: it is asked once the lines are read,
 // and may wait until the kinds are ready.
-using KindsWhenRead = std::function<LinkTree::LoadKinds*()>;
+using KindsWhenRead = std::function<LoadKinds*()>;
 bool ReadTreeFile(LinkTree& tree, IncomingFile& file, const std::string& path, bool expanded,
                   const KindsWhenRead& kinds = {});
 

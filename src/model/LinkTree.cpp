@@ -2,23 +2,23 @@
 
 #include "model/Error.h"
 #include "model/TextRules.h"
+#include "model/detail/NodeCounts.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <new>
 #include <stdexcept>
 #include <utility>
 
-#include <sys/mman.h>
-#include <sys/resource.h>
-#include <unistd.h>
-
 namespace quillory {
 
-namespace {
+using detail::ChildList;
+using detail::NodeCounts;
+using detail::NodeUnits;
 
-constexpr std::size_t HugePage = std::size_t{2} << 20;
+static_assert(sizeof(LinkNode) == sizeof(detail::NodeFields));
+
+namespace {
 
 template <class F> void ForEachInSubtree(LinkNode* root, F&& f) {
     for (LinkNode* n = root; n; n = LinkTree::NextInSubtree(n, root))
@@ -42,282 +42,18 @@ template <class F> void Dismantle(std::vector<LinkNode*> pending, F&& f) {
 // otherwise climb it all for each.
 constexpr int DeepLevels = 128;
 
-// A list of children this long or longer keeps a Fenwick tree over their counts; a shorter one
-// is summed child by child, which costs no more and saves the cells.
-constexpr int CellsFrom = 64;
-
-int LowBit(int i) {
-    return i & -i;
-}
-
 std::uint32_t UnitsOf(std::size_t bytes) {
-    return static_cast<std::uint32_t>((bytes + LinkNode::Unit - 1) / LinkNode::Unit);
+    return static_cast<std::uint32_t>((bytes + detail::Unit - 1) / detail::Unit);
 }
 
 std::uint32_t ListUnits(int capacity) {
     const auto c = static_cast<std::size_t>(capacity);
-    return UnitsOf(sizeof(ChildList) + 4 * c + (capacity >= CellsFrom ? 8 * c : 0));
+    return UnitsOf(sizeof(ChildList) + 4 * c + (capacity >= detail::CellsFrom ? 8 * c : 0));
 }
 
 } // namespace
 
-// The counts of a node are 1 and 1 until it has a list of children, and then lie in its list.
-// The Fenwick tree over a long list lies after its entries: the cell of position r + 1, for the
-// child at row r, sums the counts of rows r + 1 - LowBit(r + 1) to r.
-struct NodeCounts {
-    enum Which { Nodes = 0, Shown = 1 };
-
-    static int Of(const LinkNode* n, int which) {
-        const ChildList* list = n->List();
-        return list ? (which == Nodes ? list->nodes : list->shown) : 1;
-    }
-    static bool HasCells(const ChildList* list) { return list->capacity >= CellsFrom; }
-    static std::int32_t* Cells(const ChildList* list, int which) {
-        return const_cast<ChildList*>(list)->Entries() + list->capacity * (1 + which);
-    }
-
-    // The sum over the children at rows 0 to row - 1.
-    static int Prefix(const ChildList* list, int row, int which, std::uint64_t& visits) {
-        int sum = 0;
-        if (!list)
-            return 0;
-        if (!HasCells(list)) {
-            for (int r = 0; r < row; ++r)
-                sum += Of(list->At(r), which);
-            visits += static_cast<std::uint64_t>(row);
-            return sum;
-        }
-        const std::int32_t* cells = Cells(list, which);
-        for (int i = row; i > 0; i -= LowBit(i)) {
-            sum += cells[i - 1];
-            ++visits;
-        }
-        return sum;
-    }
-
-    // The child at row changed its counts by nodes and shown.
-    static void Add(ChildList* list, int row, int nodes, int shown, std::uint64_t& visits) {
-        if ((nodes == 0 && shown == 0) || !HasCells(list))
-            return;
-        std::int32_t* cellNodes = Cells(list, Nodes);
-        std::int32_t* cellShown = Cells(list, Shown);
-        for (int i = row + 1; i <= list->count; i += LowBit(i)) {
-            cellNodes[i - 1] += nodes;
-            cellShown[i - 1] += shown;
-            ++visits;
-        }
-    }
-
-    // Makes every cell from scratch, in one pass; gives back the sums over the whole list.
-    static std::pair<int, int> Build(ChildList* list, std::uint64_t& visits) {
-        int nodes = 0, shown = 0;
-        const int size = list->count;
-        visits += static_cast<std::uint64_t>(size);
-        if (!HasCells(list)) {
-            for (int r = 0; r < size; ++r) {
-                const LinkNode* n = list->At(r);
-                nodes += Of(n, Nodes);
-                shown += Of(n, Shown);
-            }
-            return {nodes, shown};
-        }
-        std::int32_t* cellNodes = Cells(list, Nodes);
-        std::int32_t* cellShown = Cells(list, Shown);
-        for (int r = 0; r < size; ++r) {
-            const LinkNode* n = list->At(r);
-            cellNodes[r] = Of(n, Nodes);
-            cellShown[r] = Of(n, Shown);
-            nodes += cellNodes[r];
-            shown += cellShown[r];
-        }
-        for (int i = 1; i <= size; ++i) {
-            const int up = i + LowBit(i);
-            if (up <= size) {
-                cellNodes[up - 1] += cellNodes[i - 1];
-                cellShown[up - 1] += cellShown[i - 1];
-            }
-        }
-        return {nodes, shown};
-    }
-
-    // Makes the cells of rows from `row` on again, after the list changed there: each from the
-    // cells before it, O(log size) apiece, or the whole list in one pass when that is cheaper.
-    static void Refresh(ChildList* list, int row, std::uint64_t& visits) {
-        if (!HasCells(list))
-            return;
-        const int size = list->count;
-        if (size - row > size / 8) {
-            Build(list, visits);
-            return;
-        }
-        std::int32_t* cellNodes = Cells(list, Nodes);
-        std::int32_t* cellShown = Cells(list, Shown);
-        for (int i = row + 1; i <= size; ++i) {
-            const LinkNode* cell = list->At(i - 1);
-            int nodes = Of(cell, Nodes), shown = Of(cell, Shown);
-            for (int j = i - 1; j > i - LowBit(i); j -= LowBit(j)) {
-                nodes += cellNodes[j - 1];
-                shown += cellShown[j - 1];
-                ++visits;
-            }
-            cellNodes[i - 1] = nodes;
-            cellShown[i - 1] = shown;
-            ++visits;
-        }
-    }
-
-    // The row of the child holding the target-th unit of the sums (from 0), and how far into
-    // that child it lies; target lies below the list's total.
-    static std::pair<int, int> Find(const ChildList* list, int target, int which,
-                                    std::uint64_t& visits) {
-        const int size = list->count;
-        if (!HasCells(list)) {
-            for (int r = 0; r < size; ++r) {
-                ++visits;
-                const int count = Of(list->At(r), which);
-                if (target < count)
-                    return {r, target};
-                target -= count;
-            }
-            return {size, target};
-        }
-        const std::int32_t* cells = Cells(list, which);
-        int pos = 0;
-        for (int step = static_cast<int>(std::bit_floor(static_cast<unsigned>(size))); step > 0;
-             step >>= 1) {
-            if (pos + step > size)
-                continue;
-            const int cell = cells[pos + step - 1];
-            ++visits;
-            if (cell <= target) {
-                pos += step;
-                target -= cell;
-            }
-        }
-        return {pos, target};
-    }
-
-    // Counts node and every node below it again, children before parents, without a stack.
-    static void RecountSubtree(LinkNode* root, std::uint64_t& visits) {
-        const auto firstLeaf = [](LinkNode* n) {
-            while (n->ChildCount() > 0)
-                n = n->Child(0);
-            return n;
-        };
-        for (LinkNode* n = firstLeaf(root);;) {
-            if (ChildList* list = n->List()) {
-                const auto [nodes, shown] = Build(list, visits);
-                list->nodes = 1 + nodes;
-                list->shown = 1 + (n->expanded_ ? shown : 0);
-            }
-            ++visits;
-            if (n == root)
-                break;
-            LinkNode* parent = n->Parent();
-            const int next = n->row_ + 1;
-            n = next < parent->ChildCount() ? firstLeaf(parent->Child(next)) : parent;
-        }
-    }
-};
-
 // ---- memory ----
-
-LinkTree::Arena::~Arena() {
-    Release();
-}
-
-void LinkTree::Arena::Reserve() {
-    // Every distance between two units must fit 32 bits: at most 2^31 units. Under a limit on
-    // the address space a part of it is taken, so that the rest is left for everything else.
-    std::size_t want = (std::size_t{1} << 31) * LinkNode::Unit;
-    rlimit limit{};
-    if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
-        want = std::min<std::size_t>(want, limit.rlim_cur / 4);
-    for (; want >= (std::size_t{16} << 20); want /= 2) {
-        void* p = ::mmap(nullptr, want + HugePage, PROT_READ | PROT_WRITE,
-                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-        if (p == MAP_FAILED)
-            continue;
-        mapBase_ = static_cast<std::byte*>(p);
-        mapped_ = want + HugePage;
-        // On huge pages a large tree costs the system one page fault per 2 MiB instead of one
-        // per 4 KiB; memory is taken only as it is first touched. The first 2 MiB stay on small
-        // pages, so that a small tree takes no more than it uses.
-        const auto address = reinterpret_cast<std::uintptr_t>(p);
-        base_ = mapBase_ + ((HugePage - address % HugePage) % HugePage);
-#ifdef MADV_HUGEPAGE
-        ::madvise(base_ + HugePage, want - HugePage, MADV_HUGEPAGE);
-#endif
-        limit_ = static_cast<std::uint32_t>(want / LinkNode::Unit);
-        return;
-    }
-    throw std::bad_alloc();
-}
-
-void LinkTree::Arena::Release() {
-    if (mapBase_)
-        ::munmap(mapBase_, mapped_);
-    mapBase_ = base_ = nullptr;
-    mapped_ = 0;
-    limit_ = used_ = kept_ = 0;
-    nonEmpty_ = 0;
-    for (auto& blocks : free_)
-        blocks.clear();
-}
-
-std::uint32_t LinkTree::Arena::Allocate(std::uint32_t units) {
-    // A block of the class at or above the smallest power of two not below units is big enough.
-    const int smallest = static_cast<int>(std::bit_width(units - 1));
-    if (const std::uint32_t classes = smallest < 32 ? nonEmpty_ >> smallest << smallest : 0) {
-        const int k = std::countr_zero(classes);
-        const auto [index, size] = free_[k].back();
-        free_[k].pop_back();
-        if (free_[k].empty())
-            nonEmpty_ &= ~(std::uint32_t{1} << k);
-        if (size > units)
-            Free(index + units, size - units);
-        return index;
-    }
-    if (!base_)
-        Reserve();
-    if (limit_ - used_ < units)
-        throw std::bad_alloc();
-    const std::uint32_t index = used_;
-    used_ += units;
-    return index;
-}
-
-void LinkTree::Arena::Free(std::uint32_t index, std::uint32_t units) {
-    const int k = static_cast<int>(std::bit_width(units)) - 1;
-    free_[k].emplace_back(index, units);
-    nonEmpty_ |= std::uint32_t{1} << k;
-}
-
-void LinkTree::Arena::Trim(std::uint32_t index, std::uint32_t units) {
-    if (index + units == used_) {
-        kept_ = std::max(kept_, used_);
-        used_ = index;
-    } else {
-        Free(index, units);
-    }
-}
-
-void LinkTree::Arena::Reset() {
-    kept_ = std::max(kept_, used_);
-    used_ = 0;
-    nonEmpty_ = 0;
-    for (auto& blocks : free_)
-        blocks.clear();
-}
-
-void LinkTree::Arena::GiveBackUnused() {
-    static const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-    const std::size_t from = (std::size_t{used_} * LinkNode::Unit + page - 1) / page * page;
-    const std::size_t to = std::size_t{kept_} * LinkNode::Unit;
-    if (to > from)
-        ::madvise(base_ + from, to - from, MADV_DONTNEED);
-    kept_ = used_;
-}
 
 LinkTree::~LinkTree() = default; // the arena gives its memory back
 
@@ -377,12 +113,12 @@ void LinkTree::FreeList(ChildList* list) {
     arena_.Free(arena_.IndexOf(list), ListUnits(list->capacity));
 }
 
-void LinkTree::Point(LinkNode* node, ChildList* list) const {
+void LinkTree::SetList(LinkNode* node, ChildList* list) const {
     node->list_ = static_cast<std::int32_t>(arena_.IndexOf(list)) -
                   static_cast<std::int32_t>(arena_.IndexOf(node));
 }
 
-ChildList* LinkTree::Room(LinkNode* parent, int count) {
+ChildList* LinkTree::ListWithSpaceFor(LinkNode* parent, int count) {
     ChildList* old = SiblingsOf(parent);
     if (old && old->capacity >= count)
         return old;
@@ -402,14 +138,14 @@ ChildList* LinkTree::Room(LinkNode* parent, int count) {
         FreeList(old);
     }
     if (parent)
-        Point(parent, list);
+        SetList(parent, list);
     else
         top_ = list;
     return list;
 }
 
 void LinkTree::ReserveChildren(LinkNode* parent, int count) {
-    Room(parent, std::max(count, 0));
+    ListWithSpaceFor(parent, std::max(count, 0));
 }
 
 std::string_view LinkTree::AdoptText(std::string text) {
@@ -467,19 +203,18 @@ LinkTree::Rebuild::~Rebuild() {
     // The counts are made afresh when first asked for: a load pays nothing for them.
     if (--tree_.rebuilds_ > 0)
         return;
-    tree_.arena_.GiveBackUnused();
     for (LinkTreeObserver* o : tree_.observers_)
         o->treeReset();
 }
 
 // ---- loads ----
 
-LinkTree::Loader::Loader(LinkTree& tree, bool expanded) : tree_(tree), expanded_(expanded) {
+LinkTree::Builder::Builder(LinkTree& tree, bool expanded) : tree_(tree), expanded_(expanded) {
     if (tree_.count_ != 0 || tree_.top_)
         throw std::logic_error("a tree is loaded only when empty");
 }
 
-LinkTree::Loader::~Loader() {
+LinkTree::Builder::~Builder() {
     if (!finished_) {
         try {
             Finish();
@@ -489,19 +224,8 @@ LinkTree::Loader::~Loader() {
     }
 }
 
-void LinkTree::LoadKinds::SetOutOfTurn(std::size_t number, std::int32_t code) {
-    if (number < count_)
-        return; // given before
-    if (number > count_) {
-        if (number <= UINT32_MAX)
-            ahead_.emplace_back(static_cast<std::uint32_t>(number), code);
-        return;
-    }
-    Append(Escape);
-    escaped_.emplace_back(static_cast<std::uint32_t>(number), code);
-}
-
-void LinkTree::Loader::TakeBatch() {
+void LinkTree::Builder::TakeBatch() {
+    constexpr std::uint32_t Batch = 1024 * NodeUnits;
     const std::uint32_t index = tree_.arena_.Allocate(Batch);
     if (end_ == first_)
         first_ = end_ = index;
@@ -510,52 +234,41 @@ void LinkTree::Loader::TakeBatch() {
     stop_ = index + Batch;
 }
 
-void LinkTree::Loader::Finish(LoadKinds* kinds) {
+void LinkTree::Builder::Finish(const std::function<void(std::span<NodeKind>)>& kinds) {
     finished_ = true;
-    ancestors_ = {};
-    Arena& arena = tree_.arena_;
+    detail::Arena& arena = tree_.arena_;
     if (stop_ > end_)
         arena.Trim(end_, stop_ - end_);
     stop_ = end_;
     try {
-        // The kinds given ahead of turn count before those given in turn; of several for one
-        // number, the first.
-        if (kinds) {
-            std::stable_sort(kinds->ahead_.begin(), kinds->ahead_.end(),
-                             [](const auto& a, const auto& b) { return a.first < b.first; });
-        }
-        const std::size_t coded = kinds ? kinds->count_ : 0;
-        const auto* escaped = kinds ? kinds->escaped_.data() : nullptr;
-        const auto* ahead = kinds ? kinds->ahead_.data() : nullptr;
-        const auto* aheadEnd = kinds ? ahead + kinds->ahead_.size() : nullptr;
         if (topCount_ > 0) {
             tree_.top_ = tree_.NewList(topCount_);
             tree_.top_->count = topCount_;
         }
+        // The kinds, a stretch at a time.
+        NodeKind given[256];
+        std::size_t next = 0, stretch = 0;
+        std::size_t left = (end_ - first_) / NodeUnits;
         // One pass in node order: each node's list at its final size, then the node in the list
         // of its parent, which came before it.
-        std::uint32_t number = 0;
-        for (std::uint32_t i = first_; i < end_; i += NodeUnits, ++number) {
+        for (std::uint32_t i = first_; i < end_; i += NodeUnits, --left) {
             LinkNode* node = tree_.NodeAtUnit(i);
             const int count = node->list_;
             node->list_ = 0;
             if (count > 0) {
                 ChildList* list = tree_.NewList(count);
                 list->count = count;
-                tree_.Point(node, list);
+                tree_.SetList(node, list);
             }
             ChildList* siblings = node->parent_ ? node->Parent()->List() : tree_.top_;
-            siblings->Entries()[node->row_] =
-                static_cast<std::int32_t>(i) - static_cast<std::int32_t>(arena.IndexOf(siblings));
-            if (number < coded) {
-                const std::uint8_t code = kinds->Code(number);
-                node->kind_ = static_cast<NodeKind>(code == LoadKinds::Escape ? (escaped++)->second
-                                                                              : std::int32_t{code});
-            }
-            if (ahead != aheadEnd && ahead->first == number) {
-                node->kind_ = static_cast<NodeKind>(ahead->second);
-                while (ahead != aheadEnd && ahead->first == number)
-                    ++ahead;
+            siblings->Entries()[node->row_] = detail::OffsetOf(siblings, node);
+            if (kinds) {
+                if (next == stretch) {
+                    stretch = std::min(std::size(given), left);
+                    next = 0;
+                    kinds(std::span(given, stretch));
+                }
+                node->kind_ = given[next++];
             }
         }
     } catch (...) {
@@ -602,7 +315,7 @@ LinkNode* LinkTree::InsertBefore(LinkNode* dest, std::string_view text, NodeKind
 
 void LinkTree::Attach(LinkNode* node, LinkNode* parent, int row) {
     const int count = parent ? parent->ChildCount() : TopLevelCount();
-    ChildList* siblings = Room(parent, count + 1);
+    ChildList* siblings = ListWithSpaceFor(parent, count + 1);
     std::int32_t* entries = siblings->Entries();
     std::memmove(entries + row + 1, entries + row,
                  static_cast<std::size_t>(count - row) * sizeof *entries);
@@ -690,8 +403,8 @@ void LinkTree::MoveTo(LinkNode* node, LinkNode* dest, MoveMode mode) {
     const bool stays = newParent == oldParent && (destRow == oldRow || destRow == oldRow + 1);
     if (!stays) {
         Notify([&](LinkTreeObserver& o) { o.nodeAboutToBeMoved(node, newParent, destRow); });
-        // Room first: once detached, a node that cannot be attached again would be lost.
-        Room(newParent, (newParent ? newParent->ChildCount() : TopLevelCount()) + 1);
+        // Space first: once detached, a node that cannot be attached again would be lost.
+        ListWithSpaceFor(newParent, (newParent ? newParent->ChildCount() : TopLevelCount()) + 1);
         Detach(node);
         Attach(node, newParent, newParent == oldParent && destRow > oldRow ? destRow - 1 : destRow);
         Notify([&](LinkTreeObserver& o) { o.nodeMoved(node); });
@@ -782,13 +495,10 @@ void LinkTree::Clear() {
 }
 
 void LinkTree::DestroyAll() {
-    // Nothing of a node lies outside the arena but its adopted text: both go whole. The arena's
-    // memory stays for the nodes that come in the same rebuild, a load's.
-    arena_.Reset();
+    // Nothing of a node lies outside the arena but its adopted text: both go whole.
+    arena_.Release();
     textBuffers_.clear();
     top_ = nullptr;
-    if (rebuilds_ == 0)
-        arena_.GiveBackUnused();
 }
 
 void LinkTree::BuildDefaultTree() {
@@ -861,7 +571,7 @@ LinkNode* LinkTree::PrevInOrder(const LinkNode* node) const {
 
 // ---- counts ----
 
-void LinkTree::Fresh() const {
+void LinkTree::RecountIfStale() const {
     if (stale_)
         Recount();
 }
@@ -977,7 +687,7 @@ void LinkTree::ExpandSubtree(LinkNode* node, bool expanded) {
 }
 
 int LinkTree::AbsoluteIndex(const LinkNode* node) const {
-    Fresh();
+    RecountIfStale();
     int index = 0;
     for (const LinkNode* n = node; n; n = n->Parent()) {
         index += NodeCounts::Prefix(SiblingsOf(n->Parent()), n->row_, NodeCounts::Nodes, visits_);
@@ -992,7 +702,7 @@ LinkNode* LinkTree::NodeAt(int i) const {
         throw Error("Invalid index");
     if (i == 0)
         return TopLevel(0); // asked for after every load, before the counts are needed
-    Fresh();
+    RecountIfStale();
     const ChildList* list = top_;
     for (int rest = i;;) {
         const auto [row, within] = NodeCounts::Find(list, rest, NodeCounts::Nodes, visits_);
@@ -1005,12 +715,12 @@ LinkNode* LinkTree::NodeAt(int i) const {
 }
 
 int LinkTree::ShownRowCount() const {
-    Fresh();
+    RecountIfStale();
     return shownCount_;
 }
 
 int LinkTree::ShownRowOf(const LinkNode* node) const {
-    Fresh();
+    RecountIfStale();
     int row = 0;
     for (const LinkNode* n = node; n; n = n->Parent()) {
         const LinkNode* parent = n->Parent();
@@ -1025,7 +735,7 @@ int LinkTree::ShownRowOf(const LinkNode* node) const {
 }
 
 ShownNode LinkTree::ShownRowAt(int row) const {
-    Fresh();
+    RecountIfStale();
     if (row < 0 || row >= shownCount_)
         throw Error("Invalid index");
     const ChildList* list = top_;
@@ -1040,12 +750,12 @@ ShownNode LinkTree::ShownRowAt(int row) const {
 }
 
 int LinkTree::ShownRows(const LinkNode* node) const {
-    Fresh();
+    RecountIfStale();
     return NodeCounts::Of(node, NodeCounts::Shown);
 }
 
 int LinkTree::DeepestShownLevel() const {
-    Fresh();
+    RecountIfStale();
     return levelRows_.empty() ? 0 : static_cast<int>(levelRows_.size()) - 1;
 }
 

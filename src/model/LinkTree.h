@@ -1,9 +1,13 @@
 #pragma once
 
+#include "model/detail/Arena.h"
+#include "model/detail/TreeLayout.h"
+
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
-#include <new>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,7 +42,7 @@ enum class MoveMode : std::int32_t {
 
 class LinkTree;
 class LinkNode;
-struct ChildList;
+class TreeLoader;
 
 // A node as a view shows it: the node and its level.
 struct ShownNode {
@@ -47,10 +51,10 @@ struct ShownNode {
     bool operator==(const ShownNode&) const = default;
 };
 
-// A node of a LinkTree. Nodes and their lists of children lie in one stretch of memory owned by
-// the tree, in 8-byte units, and refer to one another by their distance in units: a node is
-// small, and a tree read from a file lies in it in order.
-class LinkNode {
+// A node of a LinkTree. The tree makes and destroys its nodes; they lie in its memory
+// (detail/TreeLayout.h says how), and a node stays where it is, whatever the edits, until it is
+// deleted.
+class LinkNode : private detail::NodeFields {
 public:
     LinkNode(const LinkNode&) = delete;
     LinkNode& operator=(const LinkNode&) = delete;
@@ -60,67 +64,24 @@ public:
     bool Expanded() const { return expanded_; }
 
     // The parent, or nullptr for a top-level node.
-    LinkNode* Parent() const { return parent_ ? Away<LinkNode>(parent_) : nullptr; }
+    LinkNode* Parent() const {
+        return parent_ ? detail::AtOffset<LinkNode>(this, parent_) : nullptr;
+    }
     // Position among its siblings, from 0; top-level nodes are siblings of one another.
     int Row() const { return row_; }
-    inline int ChildCount() const;
-    inline LinkNode* Child(int row) const;
-
-    // The size of the units everything in a tree is measured in.
-    static constexpr std::ptrdiff_t Unit = 8;
+    int ChildCount() const { return list_ ? List()->count : 0; }
+    LinkNode* Child(int row) const { return List()->At(row); }
 
 private:
     friend class LinkTree;
-    friend struct NodeCounts;
-    friend struct ChildList;
-    LinkNode(NodeKind kind) : kind_(kind) {}
+    friend struct detail::NodeCounts;
+    explicit LinkNode(NodeKind kind) { kind_ = kind; }
     ~LinkNode() = default;
 
-    template <class T> T* Away(std::int32_t units) const {
-        return reinterpret_cast<T*>(
-            const_cast<std::byte*>(reinterpret_cast<const std::byte*>(this)) + units * Unit);
-    }
-    ChildList* List() const { return list_ ? Away<ChildList>(list_) : nullptr; }
-
-    const char* text_ = "";
-    std::uint32_t size_ = 0;
-    std::int32_t parent_ = 0; // units from here to the parent; 0 at the top level
-    std::int32_t list_ = 0;   // units from here to the list of children; 0 before the first child
-    std::int32_t row_ = 0;
-    NodeKind kind_;
-    bool expanded_ = false;
-    bool ownsText_ = false; // the text lies in the tree's memory, not in an adopted buffer
-};
-
-// The children of a node, or the top-level nodes: a count, the counts of the node that owns it,
-// the children as distances in units from this list, and for a long list the cells of a Fenwick
-// tree over the children's counts.
-struct ChildList {
-    std::int32_t count;
-    std::int32_t capacity;
-    // Nodes in the owner's subtree, itself included, and the rows that subtree shows while the
-    // owner's ancestors are open: itself, and when open what its children show.
-    std::int32_t nodes;
-    std::int32_t shown;
-
-    std::int32_t* Entries() { return reinterpret_cast<std::int32_t*>(this + 1); }
-    const std::int32_t* Entries() const { return reinterpret_cast<const std::int32_t*>(this + 1); }
-    LinkNode* At(int row) const {
-        return reinterpret_cast<LinkNode*>(
-            const_cast<std::byte*>(reinterpret_cast<const std::byte*>(this)) +
-            Entries()[row] * LinkNode::Unit);
+    detail::ChildList* List() const {
+        return list_ ? detail::AtOffset<detail::ChildList>(this, list_) : nullptr;
     }
 };
-static_assert(sizeof(ChildList) == 16);
-static_assert(sizeof(LinkNode) == 32 && alignof(LinkNode) <= LinkNode::Unit);
-
-int LinkNode::ChildCount() const {
-    return list_ ? List()->count : 0;
-}
-
-LinkNode* LinkNode::Child(int row) const {
-    return List()->At(row);
-}
 
 // Told about every change of a LinkTree, so that a view can follow it. Rows are positions among
 // siblings; a null parent means the top level.
@@ -160,10 +121,10 @@ public:
 // are found by one climb or descent, O(depth * log siblings), and a change pays only along the
 // path from the changed node up. While a Rebuild is alive, or for an edit very deep down, the
 // counts are left alone, and the next query makes them afresh in one pass.
+//
+// The nodes and their lists of children lie in memory the tree keeps for itself (detail/Arena.h),
+// laid out as detail/TreeLayout.h says; the counts' upkeep is in detail/NodeCounts.h.
 class LinkTree {
-    // The units a node takes.
-    static constexpr std::uint32_t NodeUnits = sizeof(LinkNode) / LinkNode::Unit;
-
 public:
     LinkTree() = default;
     ~LinkTree();
@@ -205,7 +166,7 @@ public:
     static LinkNode* FirstChild(const LinkNode* node);
     static LinkNode* LastChild(const LinkNode* node);
     LinkNode* NextSibling(const LinkNode* node) const {
-        const ChildList* siblings = SiblingsOf(node->Parent());
+        const detail::ChildList* siblings = SiblingsOf(node->Parent());
         return node->row_ + 1 < siblings->count ? siblings->At(node->row_ + 1) : nullptr;
     }
     LinkNode* PrevSibling(const LinkNode* node) const {
@@ -273,60 +234,31 @@ public:
         LinkTree& tree_;
     };
 
-    // The kinds of the nodes of a load by their number in pre-order, gathered apart from the
-    // nodes (while they are still being read): half a byte a node for the usual kinds given in
-    // order, as they mostly are, and short lists for the rest. The first kind given for a number
-    // counts; a node given none stays a Category.
-    class LoadKinds {
-    public:
-        // Room for kinds of numbers up to about `count` without growing.
-        void Reserve(std::size_t count) { codes_.reserve(count / 2 + 1); }
-        void Set(std::size_t number, std::int32_t code) {
-            if (number == count_ && code >= 0 && code < Escape)
-                Append(static_cast<std::uint8_t>(code));
-            else
-                SetOutOfTurn(number, code);
-        }
+    // Lays a whole tree out at once, faster than node by node: for TreeLoader alone
+    // (format/TreeLoader.h), which builds the tree of a file. The nodes come in pre-order and lie
+    // one after another in the tree's memory, in the order they came; each list of children is
+    // made once, at its final size, when all are in.
+    class Builder {
+        friend class quillory::TreeLoader;
 
-    private:
-        friend class LinkTree;
-        static constexpr std::uint8_t Escape = 15;
-        void SetOutOfTurn(std::size_t number, std::int32_t code);
-        void Append(std::uint8_t code) {
-            if (count_++ % 2 == 0)
-                codes_.push_back(code);
-            else
-                codes_.back() |= static_cast<std::uint8_t>(code << 4);
-        }
-        std::uint8_t Code(std::size_t number) const {
-            return (codes_[number / 2] >> (number % 2 * 4)) & 15;
-        }
-        // The codes of numbers 0, 1, 2 ... in turn, two to a byte, the first in the low half;
-        // Escape for a code that does not fit below it.
-        std::vector<std::uint8_t> codes_;
-        std::size_t count_ = 0;
-        // Number and code: of each Escape in codes_, in order; of numbers given ahead of turn.
-        std::vector<std::pair<std::uint32_t, std::int32_t>> escaped_, ahead_;
-    };
+        // The tree must be empty (std::logic_error otherwise). The nodes to come are all open, or
+        // all closed.
+        Builder(LinkTree& tree, bool expanded);
+        // Finish without kinds, when it was not called (an exception part-way).
+        ~Builder();
+        Builder(const Builder&) = delete;
+        Builder& operator=(const Builder&) = delete;
 
-    // Builds a whole tree at once from its nodes in pre-order, for loads: each node is laid out
-    // after the one before, and each list of children is made once, at its final size, when all
-    // are in. The tree must be empty; nodes have texts lying in an adopted buffer.
-    class Loader {
-    public:
-        // The nodes to come are all open, or all closed.
-        Loader(LinkTree& tree, bool expanded);
-        ~Loader();
-        Loader(const Loader&) = delete;
-        Loader& operator=(const Loader&) = delete;
-        // A node at level 0 (the top) up to one deeper than the node before.
-        void Add(std::size_t level, std::string_view adoptedText);
-        // Lays out the lists of children and gives the nodes their kinds, when given; the tree
-        // is complete after it, also when it is not called (an exception part-way).
-        void Finish(LoadKinds* kinds = nullptr);
+        // A node after all that came before, the last child so far of parent (the top level when
+        // null), which is the node that came last or one of its ancestors. Its text lies in an
+        // adopted buffer. Defined in detail/TreeBuilder.h, at hand for the loader.
+        inline LinkNode* Append(LinkNode* parent, std::string_view adoptedText);
+        // Makes the lists of children and gives the nodes their kinds: when kinds is given it is
+        // asked for them in pre-order, a stretch at a time (it fills the span it is given with the
+        // kinds of that many nodes after those it gave before); else every node stays a Category.
+        // The tree is complete after it; when it throws, the tree is left empty.
+        void Finish(const std::function<void(std::span<NodeKind>)>& kinds = {});
 
-    private:
-        static constexpr std::uint32_t Batch = 1024 * NodeUnits;
         void TakeBatch();
 
         LinkTree& tree_;
@@ -335,53 +267,12 @@ public:
         bool expanded_;
         bool finished_ = false;
         std::int32_t topCount_ = 0;
-        std::vector<std::uint32_t> ancestors_; // the last node at each level, as units
     };
 
 private:
-    // The memory of one tree: a stretch of address space reserved once and handed out in
-    // units; what is given back is handed out again.
-    class Arena {
-    public:
-        Arena() = default;
-        ~Arena();
-        Arena(const Arena&) = delete;
-        Arena& operator=(const Arena&) = delete;
-        // Units from index; throws std::bad_alloc when the stretch is full.
-        std::uint32_t Allocate(std::uint32_t units);
-        void Free(std::uint32_t index, std::uint32_t units);
-        // Gives back units not used after all: the last ones handed out are handed out again in
-        // order.
-        void Trim(std::uint32_t index, std::uint32_t units);
-        // Gives everything back to the system.
-        void Release();
-        // Forgets every unit handed out but keeps the memory, so that the units handed out
-        // next need no page faults: a tree read anew lies where the old one lay.
-        void Reset();
-        // Gives the system back the memory kept beyond the units in use.
-        void GiveBackUnused();
-        std::byte* At(std::uint32_t index) const {
-            return base_ + std::size_t{index} * LinkNode::Unit;
-        }
-        std::uint32_t IndexOf(const void* p) const {
-            return static_cast<std::uint32_t>((static_cast<const std::byte*>(p) - base_) /
-                                              LinkNode::Unit);
-        }
-
-    private:
-        void Reserve();
-        std::byte* base_ = nullptr;
-        std::size_t mapped_ = 0; // bytes reserved from mapBase_
-        std::byte* mapBase_ = nullptr;
-        std::uint32_t limit_ = 0;    // units the stretch holds
-        std::uint32_t used_ = 0;     // units handed out from the start, never given back
-        std::uint32_t kept_ = 0;     // units from the start whose memory has been touched
-        std::uint32_t nonEmpty_ = 0; // which classes of free_ hold blocks
-        // Blocks given back, by the power of two at or below their size: index and units.
-        std::vector<std::pair<std::uint32_t, std::uint32_t>> free_[32];
-    };
-
-    ChildList* SiblingsOf(const LinkNode* parent) const { return parent ? parent->List() : top_; }
+    detail::ChildList* SiblingsOf(const LinkNode* parent) const {
+        return parent ? parent->List() : top_;
+    }
     LinkNode* Insert(LinkNode* parent, int row, std::string_view text, bool shared, NodeKind kind);
     void Detach(LinkNode* node);
     void Attach(LinkNode* node, LinkNode* parent, int row);
@@ -395,21 +286,22 @@ private:
     // A shared text lies in one of the adopted buffers; any other is copied into the arena.
     void SetNodeText(LinkNode* node, std::string_view text, bool shared);
     void FreeText(LinkNode* node);
-    // Makes the list of parent's children (the top level when null) hold at least `count`.
-    ChildList* Room(LinkNode* parent, int count);
-    ChildList* NewList(int capacity);
-    void FreeList(ChildList* list);
+    // The list of parent's children (the top level when null), moved to a larger one first when
+    // it cannot hold `count`.
+    detail::ChildList* ListWithSpaceFor(LinkNode* parent, int count);
+    detail::ChildList* NewList(int capacity);
+    void FreeList(detail::ChildList* list);
     // Makes list the list of node's children.
-    void Point(LinkNode* node, ChildList* list) const;
+    void SetList(LinkNode* node, detail::ChildList* list) const;
     LinkNode* NodeAtUnit(std::uint32_t index) const {
         return reinterpret_cast<LinkNode*>(arena_.At(index));
     }
 
-    Arena arena_;
+    detail::Arena arena_;
     // Each stays where it is: its owner, and where its bytes lie.
     std::vector<std::pair<std::shared_ptr<const void>, std::string_view>> textBuffers_;
 
-    ChildList* top_ = nullptr;
+    detail::ChildList* top_ = nullptr;
     LinkNode* selected_ = nullptr;
     int count_ = 0;
     int rebuilds_ = 0;
@@ -420,8 +312,9 @@ private:
     // Whether an edit at node (below it; the top level when null) is to keep the counts up;
     // otherwise they are marked for making afresh.
     bool Track(const LinkNode* node);
-    // Makes every count afresh when a Rebuild left them; queries call it first.
-    void Fresh() const;
+    // Makes every count afresh when a Rebuild or a deep edit left them stale; queries call it
+    // first.
+    void RecountIfStale() const;
     void Recount() const;
     // Adds to the counts of parent and its ancestors once parent's children changed theirs by
     // nodes and shown; shown stops at the first closed one.
@@ -443,34 +336,6 @@ private:
     mutable std::vector<int> levelRows_; // shown rows at each level
     mutable std::uint64_t visits_ = 0;
 };
-
-// While nodes come in, the list field of each counts its children so far; the node's row is
-// that count when it comes. Nodes lie one after another from first_, in the order they came,
-// in units taken a batch at a time. Called once a line, so at hand for the compiler.
-inline void LinkTree::Loader::Add(std::size_t level, std::string_view adoptedText) {
-    if (end_ == stop_)
-        TakeBatch();
-    const std::uint32_t index = end_;
-    end_ += NodeUnits;
-    std::byte* at = tree_.arena_.At(index);
-    // The memory a few nodes on is fresh: asked for ahead of the writes to it.
-    __builtin_prefetch(at + 512, 1);
-    auto* node = new (at) LinkNode(NodeKind::Category);
-    node->text_ = adoptedText.empty() ? "" : adoptedText.data();
-    node->size_ = static_cast<std::uint32_t>(adoptedText.size());
-    node->expanded_ = expanded_;
-    if (level >= ancestors_.size())
-        ancestors_.resize(level + 1);
-    if (level == 0) {
-        node->row_ = topCount_++;
-    } else {
-        const std::uint32_t parent = ancestors_[level - 1];
-        node->parent_ = static_cast<std::int32_t>(parent) - static_cast<std::int32_t>(index);
-        node->row_ = tree_.NodeAtUnit(parent)->list_++;
-    }
-    ancestors_[level] = index;
-    ++tree_.count_;
-}
 
 template <class Visit> void LinkTree::ForEachInPreOrder(Visit&& visit, const LinkNode* root) const {
     int depth = 0;

@@ -12,11 +12,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
-#include <mutex>
 #include <new>
 #include <pthread.h>
 #include <span>
-#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -109,12 +107,12 @@ std::optional<std::pair<int, std::uint64_t>> OpenToRead(const std::string& path)
     return std::pair{fd, size};
 }
 
-// Reads the open file fd to its end and closes it. Each read goes to room(), a span of at least
-// one byte (an empty one ends the read there), and took(n) is told of the n bytes that came there.
-// Throws Error("File <path> is Too Large to Load") once more than LoadableSizeLimit() bytes came,
-// before they are taken. False when a read fails, after what came before it was taken.
-template <typename Room, typename Took>
-bool ReadToEnd(int fd, const std::string& path, Room room, Took took) {
+// Reads the open file fd to its end and closes it. Each read goes into the span nextSpan() gives,
+// of at least one byte (an empty one ends the read there), and took(n) is told of the n bytes that
+// came there. Throws Error("File <path> is Too Large to Load") once more than LoadableSizeLimit()
+// bytes came, before they are taken. False when a read fails, after what came before it was taken.
+template <typename NextSpan, typename Took>
+bool ReadToEnd(int fd, const std::string& path, NextSpan nextSpan, Took took) {
     struct Closer {
         int fd;
         ~Closer() { ::close(fd); }
@@ -122,7 +120,7 @@ bool ReadToEnd(int fd, const std::string& path, Room room, Took took) {
     const std::uint64_t limit = LoadableSizeLimit();
     std::uint64_t total = 0;
     for (;;) {
-        const std::span<char> into = room();
+        const std::span<char> into = nextSpan();
         if (into.empty())
             return true;
         const ssize_t n = ::read(fd, into.data(), into.size());
@@ -186,54 +184,6 @@ bool ReadFileInLines(const std::string& path, const std::function<void(std::stri
     return true;
 }
 
-namespace {
-
-constexpr std::size_t HugePage = std::size_t{2} << 20;
-
-// The room of the last large file read, kept once nothing points into it any more: the next read
-// of a file that fits takes it without the page faults of fresh memory, as when a links file is
-// opened again or the next one is. One at most; the system may take its pages back meanwhile.
-class SpareRoom {
-public:
-    static SpareRoom& Get() {
-        static SpareRoom& room = *new SpareRoom; // never destroyed: rooms are given back late
-        return room;
-    }
-
-    // Room of at least `size` bytes, on huge pages: the spare when it fits without being more
-    // than twice as large, else new. Its size is what Give takes back.
-    std::pair<char*, std::size_t> Take(std::size_t size) {
-        {
-            const std::lock_guard hold(lock_);
-            if (bytes_ && size_ >= size && size_ / 2 <= size)
-                return {std::exchange(bytes_, nullptr), std::exchange(size_, 0)};
-        }
-        void* memory = nullptr;
-        if (::posix_memalign(&memory, HugePage, size) != 0)
-            throw std::bad_alloc();
-#ifdef MADV_HUGEPAGE
-        ::madvise(memory, size / HugePage * HugePage, MADV_HUGEPAGE);
-#endif
-        return {static_cast<char*>(memory), size};
-    }
-
-    void Give(char* bytes, std::size_t size) {
-#ifdef MADV_FREE
-        ::madvise(bytes, size / HugePage * HugePage, MADV_FREE);
-#endif
-        const std::lock_guard hold(lock_);
-        std::free(std::exchange(bytes_, bytes));
-        size_ = size;
-    }
-
-private:
-    std::mutex lock_;
-    char* bytes_ = nullptr;
-    std::size_t size_ = 0;
-};
-
-} // namespace
-
 void IncomingFile::Read(const std::string& path) {
     try {
         const auto opened = OpenToRead(path);
@@ -242,22 +192,12 @@ void IncomingFile::Read(const std::string& path) {
             return;
         }
         const auto capacity = static_cast<std::size_t>(opened->second);
-        char* data = nullptr;
+        char* data = static_cast<char*>(std::malloc(std::max<std::size_t>(capacity, 1)));
         try {
-            if (capacity >= HugePage) {
-                const std::pair<char*, std::size_t> room = SpareRoom::Get().Take(capacity);
-                const std::size_t roomSize = room.second;
-                data = room.first;
-                bytes_ = std::shared_ptr<const char[]>(data, [roomSize](const char* p) {
-                    SpareRoom::Get().Give(const_cast<char*>(p), roomSize);
-                });
-            } else {
-                data = static_cast<char*>(std::malloc(std::max<std::size_t>(capacity, 1)));
-                if (!data)
-                    throw std::bad_alloc();
-                bytes_ = std::shared_ptr<const char[]>(
-                    data, [](const char* p) { std::free(const_cast<char*>(p)); });
-            }
+            if (!data)
+                throw std::bad_alloc();
+            bytes_ = std::shared_ptr<const char[]>(
+                data, [](const char* p) { std::free(const_cast<char*>(p)); });
         } catch (...) {
             ::close(opened->first);
             throw;

@@ -29,9 +29,8 @@ std::optional<std::uint64_t> RegularFileSize(const std::string& path);
 // Load").
 std::optional<std::string> ReadWholeFile(const std::string& path);
 // A file whose bytes are to be kept as they are, read whole with the checks of ReadWholeFile
-// into memory that is not cleared first and never moves, for a large file on huge pages (a
-// fraction of the page faults). While one thread reads, another may use what has come in so
-// far. The file is read to the size it had when opened.
+// into memory that is not cleared first and never moves. While one thread reads, another may use
+// what has come in so far. The file is read to the size it had when opened.
 class IncomingFile {
 public:
     IncomingFile() = default;

@@ -1,6 +1,7 @@
 #include "model/LinkTree.h"
 
 #include "TreeHelpers.h"
+#include "format/TreeLoader.h"
 #include "model/Error.h"
 
 #include <gtest/gtest.h>
@@ -95,7 +96,7 @@ TEST_P(RandomTreeCounts, AgreeWithAPlainWalkAfterEveryChange) {
         tree.BuildDefaultTree();
     } else {
         LinkTree::Rebuild rebuild(tree);
-        LinkTree::Loader loader(tree, pick(2) == 0);
+        TreeLoader loader(tree, pick(2) == 0);
         const std::string_view text = tree.AdoptText("wide");
         for (int top = 0; top < p.wide; ++top) {
             loader.Add(0, text);
