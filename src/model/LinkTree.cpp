@@ -175,7 +175,7 @@ LinkNode* LinkTree::AddChildShared(LinkNode* parent, std::string_view adoptedTex
 
 void LinkTree::SetTextShared(LinkNode* node, std::string_view adoptedText) {
     SetNodeText(node, adoptedText, true);
-    Notify([&](LinkTreeObserver& o) { o.nodeChanged(node); });
+    Notify([&](LinkTreeObserver& o) { o.NodeChanged(node); });
 }
 
 template <class F> void LinkTree::Notify(F&& f) const {
@@ -196,7 +196,7 @@ void LinkTree::RemoveObserver(LinkTreeObserver* observer) {
 LinkTree::Rebuild::Rebuild(LinkTree& tree) : tree_(tree) {
     if (tree_.rebuilds_++ == 0)
         for (LinkTreeObserver* o : tree_.observers_)
-            o->treeAboutToBeReset();
+            o->TreeAboutToBeReset();
 }
 
 LinkTree::Rebuild::~Rebuild() {
@@ -204,7 +204,7 @@ LinkTree::Rebuild::~Rebuild() {
     if (--tree_.rebuilds_ > 0)
         return;
     for (LinkTreeObserver* o : tree_.observers_)
-        o->treeReset();
+        o->TreeReset();
 }
 
 // ---- loads ----
@@ -285,7 +285,7 @@ void LinkTree::Builder::Finish(const std::function<void(std::span<NodeKind>)>& k
 
 LinkNode* LinkTree::Insert(LinkNode* parent, int row, std::string_view text, bool shared,
                            NodeKind kind) {
-    Notify([&](LinkTreeObserver& o) { o.nodeAboutToBeInserted(parent, row); });
+    Notify([&](LinkTreeObserver& o) { o.NodeAboutToBeInserted(parent, row); });
     LinkNode* node = NewNode(text, shared, kind);
     allOpen_ = false; // a new node starts closed
     try {
@@ -295,7 +295,7 @@ LinkNode* LinkTree::Insert(LinkNode* parent, int row, std::string_view text, boo
         throw;
     }
     ++count_;
-    Notify([&](LinkTreeObserver& o) { o.nodeInserted(node); });
+    Notify([&](LinkTreeObserver& o) { o.NodeInserted(node); });
     return node;
 }
 
@@ -402,12 +402,12 @@ void LinkTree::MoveTo(LinkNode* node, LinkNode* dest, MoveMode mode) {
     const int oldRow = node->row_;
     const bool stays = newParent == oldParent && (destRow == oldRow || destRow == oldRow + 1);
     if (!stays) {
-        Notify([&](LinkTreeObserver& o) { o.nodeAboutToBeMoved(node, newParent, destRow); });
+        Notify([&](LinkTreeObserver& o) { o.NodeAboutToBeMoved(node, newParent, destRow); });
         // Space first: once detached, a node that cannot be attached again would be lost.
         ListWithSpaceFor(newParent, (newParent ? newParent->ChildCount() : TopLevelCount()) + 1);
         Detach(node);
         Attach(node, newParent, newParent == oldParent && destRow > oldRow ? destRow - 1 : destRow);
-        Notify([&](LinkTreeObserver& o) { o.nodeMoved(node); });
+        Notify([&](LinkTreeObserver& o) { o.NodeMoved(node); });
     }
 
     if (oldParent && oldParent->ChildCount() == 0)
@@ -417,10 +417,10 @@ void LinkTree::MoveTo(LinkNode* node, LinkNode* dest, MoveMode mode) {
         ChangeExpanded(newParent, true);
     Notify([&](LinkTreeObserver& o) {
         if (oldParent && oldParent != newParent)
-            o.expansionChanged(oldParent, false);
-        o.expansionChanged(node, true);
+            o.ExpansionChanged(oldParent, false);
+        o.ExpansionChanged(node, true);
         if (newParent)
-            o.expansionChanged(newParent, false);
+            o.ExpansionChanged(newParent, false);
     });
     // The selection stays where it was, and no selection-changed notification is raised.
 }
@@ -439,7 +439,7 @@ void LinkTree::ReorderChildren(LinkNode* parent, const std::vector<int>& order) 
     }
     if (count == 0)
         return;
-    Notify([&](LinkTreeObserver& o) { o.childrenAboutToBeReordered(parent); });
+    Notify([&](LinkTreeObserver& o) { o.ChildrenAboutToBeReordered(parent); });
     std::int32_t* entries = siblings->Entries();
     std::vector<std::int32_t> reordered;
     reordered.reserve(count);
@@ -452,7 +452,7 @@ void LinkTree::ReorderChildren(LinkNode* parent, const std::vector<int>& order) 
         NodeCounts::Build(siblings, visits_);
     else
         stale_ = true;
-    Notify([&](LinkTreeObserver& o) { o.childrenReordered(parent); });
+    Notify([&](LinkTreeObserver& o) { o.ChildrenReordered(parent); });
 }
 
 void LinkTree::DestroySubtree(LinkNode* node) {
@@ -474,15 +474,15 @@ void LinkTree::DeleteNode(LinkNode* node) {
     else
         ForEachInSubtree(node, [&](LinkNode*) { ++removed; });
 
-    Notify([&](LinkTreeObserver& o) { o.nodeAboutToBeRemoved(node); });
+    Notify([&](LinkTreeObserver& o) { o.NodeAboutToBeRemoved(node); });
     Detach(node);
     DestroySubtree(node);
     count_ -= removed;
-    Notify([&](LinkTreeObserver& o) { o.nodeRemoved(parent, row); });
+    Notify([&](LinkTreeObserver& o) { o.NodeRemoved(parent, row); });
 
     if (parent && parent->ChildCount() == 0) {
         ChangeExpanded(parent, false);
-        Notify([&](LinkTreeObserver& o) { o.expansionChanged(parent, false); });
+        Notify([&](LinkTreeObserver& o) { o.ExpansionChanged(parent, false); });
     }
 }
 
@@ -510,12 +510,12 @@ void LinkTree::BuildDefaultTree() {
 
 void LinkTree::SetText(LinkNode* node, std::string_view text) {
     SetNodeText(node, text, false);
-    Notify([&](LinkTreeObserver& o) { o.nodeChanged(node); });
+    Notify([&](LinkTreeObserver& o) { o.NodeChanged(node); });
 }
 
 void LinkTree::SetKind(LinkNode* node, NodeKind kind) {
     node->kind_ = kind;
-    Notify([&](LinkTreeObserver& o) { o.nodeChanged(node); });
+    Notify([&](LinkTreeObserver& o) { o.NodeChanged(node); });
 }
 
 // ---- queries ----
@@ -782,7 +782,7 @@ void LinkTree::SetSelected(LinkNode* node) {
         return;
     selected_ = node;
     for (LinkTreeObserver* o : observers_)
-        o->selectionChanged(node);
+        o->SelectionChanged(node);
 }
 
 void LinkTree::Expand(LinkNode* node, bool recursive) {
@@ -790,7 +790,7 @@ void LinkTree::Expand(LinkNode* node, bool recursive) {
         ExpandSubtree(node, true);
     else
         ChangeExpanded(node, true);
-    Notify([&](LinkTreeObserver& o) { o.expansionChanged(node, recursive); });
+    Notify([&](LinkTreeObserver& o) { o.ExpansionChanged(node, recursive); });
 }
 
 void LinkTree::ExpandAll() {
@@ -810,14 +810,14 @@ void LinkTree::ExpandAll() {
         Recount();
     else
         stale_ = true;
-    Notify([&](LinkTreeObserver& o) { o.expansionChanged(nullptr, true); });
+    Notify([&](LinkTreeObserver& o) { o.ExpansionChanged(nullptr, true); });
 }
 
 void LinkTree::SetExpanded(LinkNode* node, bool expanded) {
     if (node->expanded_ == expanded)
         return;
     ChangeExpanded(node, expanded);
-    Notify([&](LinkTreeObserver& o) { o.expansionChanged(node, false); });
+    Notify([&](LinkTreeObserver& o) { o.ExpansionChanged(node, false); });
 }
 
 } // namespace quillory

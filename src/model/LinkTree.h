@@ -85,31 +85,49 @@ private:
 
 // Told about every change of a LinkTree, so that a view can follow it. Rows are positions among
 // siblings; a null parent means the top level.
+//
+// What every notification guarantees:
+// - An "AboutTo" call comes before the change, with the tree still as it was: the nodes it names
+//   may be looked at. The call after it comes once the change is complete and the tree is
+//   consistent again; nothing else changes in between.
+// - Every change is told exactly once, in the order made. A change inside a Rebuild (a load,
+//   Clear) is told as nothing but the reset around the whole rebuild.
+// - A node named as removed, and every node below it, is gone after NodeRemoved: an observer
+//   that keeps pointers to nodes lets go of them in NodeAboutToBeRemoved or TreeAboutToBeReset.
+// - An observer leaves the tree alone inside a notification: the change under way is not done.
 class LinkTreeObserver {
 public:
     virtual ~LinkTreeObserver() = default;
 
-    virtual void nodeAboutToBeInserted(LinkNode* /*parent*/, int /*row*/) {}
-    virtual void nodeInserted(LinkNode* /*node*/) {}
-    virtual void nodeAboutToBeRemoved(LinkNode* /*node*/) {}
-    virtual void nodeRemoved(LinkNode* /*parent*/, int /*row*/) {}
-    // destRow counts among newParent's children as they stand before node leaves its place.
-    virtual void nodeAboutToBeMoved(LinkNode* /*node*/, LinkNode* /*newParent*/, int /*destRow*/) {}
-    virtual void nodeMoved(LinkNode* /*node*/) {}
+    // A node is about to stand at `row` of parent's children; NodeInserted names it once it
+    // does, without children yet (children added after it are told one by one).
+    virtual void NodeAboutToBeInserted(LinkNode* /*parent*/, int /*row*/) {}
+    virtual void NodeInserted(LinkNode* /*node*/) {}
+    // node, with its subtree, is about to go; after NodeRemoved, parent has one child less at
+    // `row`. A parent left without children is then closed, told as ExpansionChanged.
+    virtual void NodeAboutToBeRemoved(LinkNode* /*node*/) {}
+    virtual void NodeRemoved(LinkNode* /*parent*/, int /*row*/) {}
+    // node, with its subtree, is about to move under newParent. destRow counts among
+    // newParent's children as they stand before node leaves its place. After NodeMoved the
+    // expansion states that the move changed are told as ExpansionChanged.
+    virtual void NodeAboutToBeMoved(LinkNode* /*node*/, LinkNode* /*newParent*/, int /*destRow*/) {}
+    virtual void NodeMoved(LinkNode* /*node*/) {}
     // The children of parent (the top level when null) are about to take another order, or
-    // have taken it; each node keeps its subtree.
-    virtual void childrenAboutToBeReordered(LinkNode* /*parent*/) {}
-    virtual void childrenReordered(LinkNode* /*parent*/) {}
-    // Text or kind changed.
-    virtual void nodeChanged(LinkNode* /*node*/) {}
-    // The whole tree is about to be replaced, or has been (Clear, a load).
-    virtual void treeAboutToBeReset() {}
-    virtual void treeReset() {}
+    // have taken it; each node keeps its subtree, and no node comes or goes.
+    virtual void ChildrenAboutToBeReordered(LinkNode* /*parent*/) {}
+    virtual void ChildrenReordered(LinkNode* /*parent*/) {}
+    // node's text or kind changed; its place and its children did not.
+    virtual void NodeChanged(LinkNode* /*node*/) {}
+    // The whole tree is about to be replaced, or has been (Clear, a load): every node pointer
+    // held before is invalid after TreeReset.
+    virtual void TreeAboutToBeReset() {}
+    virtual void TreeReset() {}
     // Expansion states changed for node, or for node and all its descendants when subtree is
-    // true; a null node means the whole tree.
-    virtual void expansionChanged(LinkNode* /*node*/, bool /*subtree*/) {}
-    // The selected node changed through SetSelected.
-    virtual void selectionChanged(LinkNode* /*node*/) {}
+    // true; a null node means the whole tree. No node came or went.
+    virtual void ExpansionChanged(LinkNode* /*node*/, bool /*subtree*/) {}
+    // The selected node changed through SetSelected (null: nothing selected). A selected node
+    // that is removed leaves nothing selected without this call.
+    virtual void SelectionChanged(LinkNode* /*node*/) {}
 };
 
 // The in-memory content of a links file: an ordered tree of nodes, the selection and the

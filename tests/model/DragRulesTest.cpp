@@ -61,7 +61,7 @@ std::string Render(const LinkTree& tree) {
 // Counts selection-changed notifications.
 struct SelectionSpy : LinkTreeObserver {
     int changes = 0;
-    void selectionChanged(LinkNode*) override { ++changes; }
+    void SelectionChanged(LinkNode*) override { ++changes; }
 };
 
 // About, three categories and the Address Book. C1 holds a main link without minor links (M1),

@@ -54,16 +54,16 @@ struct Recorder : LinkTreeObserver {
     std::vector<std::string> events;
     std::vector<LinkNode*> selections;
 
-    void nodeAboutToBeInserted(LinkNode*, int) override { events.push_back("aboutToInsert"); }
-    void nodeInserted(LinkNode*) override { events.push_back("inserted"); }
-    void nodeAboutToBeRemoved(LinkNode*) override { events.push_back("aboutToRemove"); }
-    void nodeRemoved(LinkNode*, int) override { events.push_back("removed"); }
-    void nodeAboutToBeMoved(LinkNode*, LinkNode*, int) override { events.push_back("aboutToMove"); }
-    void nodeMoved(LinkNode*) override { events.push_back("moved"); }
-    void nodeChanged(LinkNode*) override { events.push_back("changed"); }
-    void treeAboutToBeReset() override { events.push_back("aboutToReset"); }
-    void treeReset() override { events.push_back("reset"); }
-    void selectionChanged(LinkNode* node) override { selections.push_back(node); }
+    void NodeAboutToBeInserted(LinkNode*, int) override { events.push_back("aboutToInsert"); }
+    void NodeInserted(LinkNode*) override { events.push_back("inserted"); }
+    void NodeAboutToBeRemoved(LinkNode*) override { events.push_back("aboutToRemove"); }
+    void NodeRemoved(LinkNode*, int) override { events.push_back("removed"); }
+    void NodeAboutToBeMoved(LinkNode*, LinkNode*, int) override { events.push_back("aboutToMove"); }
+    void NodeMoved(LinkNode*) override { events.push_back("moved"); }
+    void NodeChanged(LinkNode*) override { events.push_back("changed"); }
+    void TreeAboutToBeReset() override { events.push_back("aboutToReset"); }
+    void TreeReset() override { events.push_back("reset"); }
+    void SelectionChanged(LinkNode* node) override { selections.push_back(node); }
 };
 
 // The shape the commands keep: About, categories with main and minor links, the address book.
@@ -570,18 +570,18 @@ struct PlacementChecker : LinkTreeObserver {
     }
     static std::string Name(const LinkNode* n) { return n ? std::string(n->Text()) : "-"; }
 
-    void nodeAboutToBeInserted(LinkNode* parent, int row) override {
+    void NodeAboutToBeInserted(LinkNode* parent, int row) override {
         log.push_back("aboutToInsert " + Name(parent) + " " + std::to_string(row) + " of " +
                       std::to_string(ChildrenOf(parent)));
         countBefore = tree.NodeCount();
     }
-    void nodeInserted(LinkNode* node) override {
+    void NodeInserted(LinkNode* node) override {
         log.push_back("inserted " + Name(node->Parent()) + " " + std::to_string(node->Row()) +
                       " of " + std::to_string(ChildrenOf(node->Parent())));
         EXPECT_EQ(tree.NodeCount(), countBefore + 1);
         EXPECT_EQ(tree.NodeAt(tree.AbsoluteIndex(node)), node);
     }
-    void nodeAboutToBeRemoved(LinkNode* node) override {
+    void NodeAboutToBeRemoved(LinkNode* node) override {
         // Still in place, with its subtree, so the adapter can name its row and parent.
         log.push_back("aboutToRemove " + std::string(node->Text()) + " at " + Name(node->Parent()) +
                       " " + std::to_string(node->Row()) + " of " +
@@ -591,27 +591,27 @@ struct PlacementChecker : LinkTreeObserver {
                   node);
         EXPECT_EQ(tree.NodeAt(tree.AbsoluteIndex(node)), node);
     }
-    void nodeRemoved(LinkNode* parent, int row) override {
+    void NodeRemoved(LinkNode* parent, int row) override {
         log.push_back("removed " + Name(parent) + " " + std::to_string(row) + " of " +
                       std::to_string(ChildrenOf(parent)));
     }
-    void nodeAboutToBeMoved(LinkNode* node, LinkNode* newParent, int destRow) override {
+    void NodeAboutToBeMoved(LinkNode* node, LinkNode* newParent, int destRow) override {
         log.push_back("aboutToMove " + std::string(node->Text()) + " from " + Name(node->Parent()) +
                       " " + std::to_string(node->Row()) + " to " + Name(newParent) + " " +
                       std::to_string(destRow));
     }
-    void nodeMoved(LinkNode* node) override {
+    void NodeMoved(LinkNode* node) override {
         log.push_back("moved " + std::string(node->Text()) + " at " + Name(node->Parent()) + " " +
                       std::to_string(node->Row()));
     }
-    void nodeChanged(LinkNode* node) override {
+    void NodeChanged(LinkNode* node) override {
         log.push_back("changed " + std::string(node->Text()) + " " +
                       std::to_string(KindCode(node->Kind())));
     }
-    void treeAboutToBeReset() override {
+    void TreeAboutToBeReset() override {
         log.push_back("aboutToReset with " + std::to_string(tree.NodeCount()));
     }
-    void treeReset() override { log.push_back("reset with " + std::to_string(tree.NodeCount())); }
+    void TreeReset() override { log.push_back("reset with " + std::to_string(tree.NodeCount())); }
 };
 
 TEST_F(SampleTree, InsertAndRemoveNoticesBracketTheChange) {
@@ -717,14 +717,14 @@ struct Mirror : LinkTreeObserver {
         }
     }
 
-    void nodeAboutToBeInserted(LinkNode* parent, int row) override {
+    void NodeAboutToBeInserted(LinkNode* parent, int row) override {
         ASSERT_TRUE(children.count(parent));
         ASSERT_GE(row, 0);
         ASSERT_LE(row, static_cast<int>(children[parent].size()));
         pendingParent = parent;
         pendingRow = row;
     }
-    void nodeInserted(LinkNode* node) override {
+    void NodeInserted(LinkNode* node) override {
         ASSERT_EQ(node->Parent(), pendingParent);
         ASSERT_EQ(node->Row(), pendingRow);
         auto& siblings = children[pendingParent];
@@ -733,7 +733,7 @@ struct Mirror : LinkTreeObserver {
         EXPECT_FALSE(node->Expanded());
         expanded[node] = false;
     }
-    void nodeAboutToBeRemoved(LinkNode* node) override {
+    void NodeAboutToBeRemoved(LinkNode* node) override {
         auto& siblings = children[node->Parent()];
         ASSERT_LT(node->Row(), static_cast<int>(siblings.size()));
         ASSERT_EQ(siblings[static_cast<std::size_t>(node->Row())], node);
@@ -750,11 +750,11 @@ struct Mirror : LinkTreeObserver {
             expanded.erase(n);
         }
     }
-    void nodeRemoved(LinkNode* parent, int row) override {
+    void NodeRemoved(LinkNode* parent, int row) override {
         EXPECT_EQ(parent, pendingParent);
         EXPECT_EQ(row, pendingRow);
     }
-    void nodeAboutToBeMoved(LinkNode* node, LinkNode* newParent, int destRow) override {
+    void NodeAboutToBeMoved(LinkNode* node, LinkNode* newParent, int destRow) override {
         LinkNode* oldParent = node->Parent();
         const int oldRow = node->Row();
         auto& from = children[oldParent];
@@ -774,13 +774,13 @@ struct Mirror : LinkTreeObserver {
         pendingParent = newParent;
         pendingRow = row;
     }
-    void nodeMoved(LinkNode* node) override {
+    void NodeMoved(LinkNode* node) override {
         EXPECT_EQ(node->Parent(), pendingParent);
         EXPECT_EQ(node->Row(), pendingRow);
     }
-    void treeReset() override { Reload(); }
+    void TreeReset() override { Reload(); }
     // Reads the states only where told to, so a change that goes unannounced shows.
-    void expansionChanged(LinkNode* node, bool subtree) override {
+    void ExpansionChanged(LinkNode* node, bool subtree) override {
         std::vector<const LinkNode*> todo;
         if (node)
             todo.push_back(node);

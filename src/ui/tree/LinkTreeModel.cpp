@@ -107,27 +107,27 @@ bool LinkTreeModel::setData(const QModelIndex& index, const QVariant& value, int
     return true;
 }
 
-void LinkTreeModel::nodeAboutToBeInserted(LinkNode* parent, int row) {
+void LinkTreeModel::NodeAboutToBeInserted(LinkNode* parent, int row) {
     beginInsertRows(IndexOf(parent), row, row);
 }
 
-void LinkTreeModel::nodeInserted(LinkNode*) {
+void LinkTreeModel::NodeInserted(LinkNode*) {
     endInsertRows();
 }
 
-void LinkTreeModel::nodeAboutToBeRemoved(LinkNode* node) {
+void LinkTreeModel::NodeAboutToBeRemoved(LinkNode* node) {
     beginRemoveRows(IndexOf(node->Parent()), node->Row(), node->Row());
 }
 
-void LinkTreeModel::nodeRemoved(LinkNode*, int) {
+void LinkTreeModel::NodeRemoved(LinkNode*, int) {
     endRemoveRows();
 }
 
-void LinkTreeModel::nodeAboutToBeMoved(LinkNode* node, LinkNode* newParent, int destRow) {
+void LinkTreeModel::NodeAboutToBeMoved(LinkNode* node, LinkNode* newParent, int destRow) {
     beginMoveRows(IndexOf(node->Parent()), node->Row(), node->Row(), IndexOf(newParent), destRow);
 }
 
-void LinkTreeModel::nodeMoved(LinkNode*) {
+void LinkTreeModel::NodeMoved(LinkNode*) {
     endMoveRows();
 }
 
@@ -140,11 +140,11 @@ QList<QPersistentModelIndex> ParentList(const QModelIndex& parent) {
 
 } // namespace
 
-void LinkTreeModel::childrenAboutToBeReordered(LinkNode* parent) {
+void LinkTreeModel::ChildrenAboutToBeReordered(LinkNode* parent) {
     emit layoutAboutToBeChanged(ParentList(IndexOf(parent)), VerticalSortHint);
 }
 
-void LinkTreeModel::childrenReordered(LinkNode* parent) {
+void LinkTreeModel::ChildrenReordered(LinkNode* parent) {
     // Every node kept its identity; those among the reordered children have new rows.
     const QModelIndexList before = persistentIndexList();
     QModelIndexList after;
@@ -155,7 +155,7 @@ void LinkTreeModel::childrenReordered(LinkNode* parent) {
     emit layoutChanged(ParentList(IndexOf(parent)), VerticalSortHint);
 }
 
-void LinkTreeModel::nodeChanged(LinkNode* node) {
+void LinkTreeModel::NodeChanged(LinkNode* node) {
     const QModelIndex index = IndexOf(node);
     emit dataChanged(index, index);
     // A link shows the check result of its address.
@@ -165,20 +165,20 @@ void LinkTreeModel::nodeChanged(LinkNode* node) {
     }
 }
 
-void LinkTreeModel::treeAboutToBeReset() {
+void LinkTreeModel::TreeAboutToBeReset() {
     beginResetModel();
 }
 
-void LinkTreeModel::treeReset() {
+void LinkTreeModel::TreeReset() {
     endResetModel();
     emit expansionStatesChanged(QModelIndex(), true);
 }
 
-void LinkTreeModel::expansionChanged(LinkNode* node, bool subtree) {
+void LinkTreeModel::ExpansionChanged(LinkNode* node, bool subtree) {
     emit expansionStatesChanged(IndexOf(node), subtree);
 }
 
-void LinkTreeModel::selectionChanged(LinkNode* node) {
+void LinkTreeModel::SelectionChanged(LinkNode* node) {
     emit selectedNodeChanged(IndexOf(node));
 }
 

@@ -64,19 +64,19 @@ signals:
     void nodeRenamed(const QModelIndex& node);
 
 private:
-    void nodeAboutToBeInserted(LinkNode* parent, int row) override;
-    void nodeInserted(LinkNode* node) override;
-    void nodeAboutToBeRemoved(LinkNode* node) override;
-    void nodeRemoved(LinkNode* parent, int row) override;
-    void nodeAboutToBeMoved(LinkNode* node, LinkNode* newParent, int destRow) override;
-    void nodeMoved(LinkNode* node) override;
-    void childrenAboutToBeReordered(LinkNode* parent) override;
-    void childrenReordered(LinkNode* parent) override;
-    void nodeChanged(LinkNode* node) override;
-    void treeAboutToBeReset() override;
-    void treeReset() override;
-    void expansionChanged(LinkNode* node, bool subtree) override;
-    void selectionChanged(LinkNode* node) override;
+    void NodeAboutToBeInserted(LinkNode* parent, int row) override;
+    void NodeInserted(LinkNode* node) override;
+    void NodeAboutToBeRemoved(LinkNode* node) override;
+    void NodeRemoved(LinkNode* parent, int row) override;
+    void NodeAboutToBeMoved(LinkNode* node, LinkNode* newParent, int destRow) override;
+    void NodeMoved(LinkNode* node) override;
+    void ChildrenAboutToBeReordered(LinkNode* parent) override;
+    void ChildrenReordered(LinkNode* parent) override;
+    void NodeChanged(LinkNode* node) override;
+    void TreeAboutToBeReset() override;
+    void TreeReset() override;
+    void ExpansionChanged(LinkNode* node, bool subtree) override;
+    void SelectionChanged(LinkNode* node) override;
 
     LinkTree& tree_;
     CommandBoundary boundary_;
