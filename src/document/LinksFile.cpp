@@ -360,6 +360,11 @@ std::string LinksFileBusyMessage(const std::string& name) {
     return "Links File " + QuoteInMessage(name) + " is being saved by another Quillory - Try Again";
 }
 
+std::string EndsAtNulMessage(const std::string& name) {
+    return "Links File " + QuoteInMessage(name) +
+           " Holds a NUL Byte - What Follows It is Not Read, and a Save Keeps the Old File as .bak";
+}
+
 std::string LinksFileTooLargeMessage(const std::string& name) {
     return "Links File " + QuoteInMessage(name) + " is Too Large to Load";
 }
@@ -379,6 +384,7 @@ void LinksDocument::Load(const std::string& programDir, const std::vector<std::s
                          Prompts& prompts, const std::string& name) {
     CheckNameStaysInFolder(name);
     bool missing = false;
+    bool endedAtNul = false;
     std::optional<std::string> unknownCharset;
     {
         const FolderLock lock = LockPairs(programDir, name, FolderLock::Mode::Shared);
@@ -421,9 +427,9 @@ void LinksDocument::Load(const std::string& programDir, const std::vector<std::s
             };
             std::future<std::optional<ProfileFile>> settingsRead = OnSecondThread(readFiles);
             // A links file opens with every node open.
-            bool highBytes = false;
+            TreeFileRead treeRead;
             try {
-                highBytes = ReadTreeFile(tree_, treeBytes, readable.treeFile, true, [&] {
+                treeRead = ReadTreeFile(tree_, treeBytes, readable.treeFile, true, [&] {
                     settingsRead.wait();
                     return &kinds;
                 });
@@ -448,20 +454,26 @@ void LinksDocument::Load(const std::string& programDir, const std::vector<std::s
                 unknownCharset = std::string(*settings.Find(TextSection, CharsetKey));
             charset_ = charset.value_or(TextCharset::Windows1252);
             if (charset_ == TextCharset::Windows1252) {
-                if (highBytes)
+                if (treeRead.highBytes)
                     DecodeWindows1252Texts(tree_);
                 if (const std::string rest = settings.Text(); HasHighByte(rest))
                     settings = ProfileFile::Parse(Windows1252ToUtf8(rest));
             }
             ReadPageSettings(settings, settings_, fontFaces);
             if (read) {
-                unreadFiles_.erase(paths.treeFile);
+                // A tree file whose text a NUL byte ended (a block a power cut left zeroed, say)
+                // was not read through: a save keeps it beside as it is.
+                if (!treeRead.endedAtNul)
+                    unreadFiles_.erase(paths.treeFile);
                 unreadFiles_.erase(paths.settingsFile);
             }
+            endedAtNul = treeRead.endedAtNul;
         }
     }
     if (unknownCharset)
         prompts.Message(UnknownCharsetMessage(name, *unknownCharset));
+    if (endedAtNul)
+        prompts.Message(EndsAtNulMessage(name));
     if (missing) {
         prompts.Message(std::string(MissingDataFilesMessage));
         tree_.BuildDefaultTree();

@@ -58,6 +58,9 @@ std::string UnknownCharsetMessage(const std::string& name, std::string_view char
 
 // "Links File NAME is being saved by another Quillory - Try Again"
 std::string LinksFileBusyMessage(const std::string& name);
+// What a load tells about a tree file whose text a NUL byte ends.
+std::string EndsAtNulMessage(const std::string& name);
+
 // "Links File NAME is Too Large to Load"
 std::string LinksFileTooLargeMessage(const std::string& name);
 

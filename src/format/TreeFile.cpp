@@ -112,6 +112,9 @@ public:
 
     void Finish(LoadKinds* kinds) { loader_.Finish(kinds); }
 
+    // Whether a NUL byte ended the text.
+    bool EndedAtNul() const { return ended_; }
+
     // Whether a byte above 127 was among the lines.
     bool HighBytes() const {
 #ifdef __SSE2__
@@ -152,8 +155,8 @@ private:
 
 } // namespace
 
-bool ReadTreeFile(LinkTree& tree, IncomingFile& file, const std::string& path, bool expanded,
-                  const KindsWhenRead& kinds) {
+TreeFileRead ReadTreeFile(LinkTree& tree, IncomingFile& file, const std::string& path,
+                          bool expanded, const KindsWhenRead& kinds) {
     tree.Clear();
     IncomingFile::Arrival in = file.Arrived(0);
     if (in.ended && !file.Found())
@@ -175,10 +178,10 @@ bool ReadTreeFile(LinkTree& tree, IncomingFile& file, const std::string& path, b
         throw Error("Cannot open file " + path);
     }
     reader.Finish(kinds ? kinds() : nullptr);
-    return reader.HighBytes();
+    return {reader.HighBytes(), reader.EndedAtNul()};
 }
 
-bool ReadTreeFile(LinkTree& tree, const std::string& path, bool expanded) {
+TreeFileRead ReadTreeFile(LinkTree& tree, const std::string& path, bool expanded) {
     IncomingFile file;
     file.Read(path);
     return ReadTreeFile(tree, file, path, expanded);

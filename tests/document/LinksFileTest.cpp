@@ -353,6 +353,21 @@ TEST_F(LinksFileTest, TheNodesReadBeforeALevelJumpAreDecodedFromWindows1252) {
     EXPECT_EQ(ReadBytes(Data("Bad.Dat")), "About\r\nCaf\xE9\r\n");
 }
 
+TEST_F(LinksFileTest, ATreeFileThatANulEndsIsToldAndKeptBesideOnSave) {
+    // A block of zeros where the file's last lines were: what a power cut can leave.
+    const std::string dat = std::string("About\r\nGames\r\n\0\0\0\0Lost\r\nAddress Book\r\n", 32);
+    WriteBytes(Data("Cut.Dat"), dat);
+    WriteBytes(Data("Cut.Ini"), "[Images]\r\nIm0=0\r\nIm1=0\r\n");
+    LoadLinksFile(ws, prompts, "Cut");
+    EXPECT_EQ(prompts.log, std::vector<std::string>{"message: " + EndsAtNulMessage("Cut")});
+    EXPECT_EQ(Shape(ws.document.Tree()), (std::vector<std::string>{"0/0/About", "0/0/Games"}));
+
+    SaveLinksFile(ws, "Cut");
+    EXPECT_EQ(ReadBytes(Data("Cut.Dat.bak")), dat);
+    EXPECT_EQ(ReadBytes(Data("Cut.Dat")), "About\r\nGames\r\n");
+    EXPECT_FALSE(std::filesystem::exists(Data("Cut.Ini.bak")));
+}
+
 TEST_F(LinksFileTest, LevelJumpStopsTheLoadAndASaveKeepsTheUnreadFiles) {
     const std::string dat = "About\r\nGames\r\n\t\tDeep\r\nAddress Book\r\n";
     const std::string ini = "[Images]\r\nIm0=0\r\nIm1=6\r\n[CatFrame]\r\nBGImg=x.jpg\r\n";

@@ -205,7 +205,7 @@ TEST(TreeFileReadFile, NodesMadeAsTheBytesComeInAreThoseOfTheWholeText) {
         IncomingFile file;
         std::thread reading([&] { file.Read(path); });
         LinkTree tree;
-        const bool highBytes = ReadTreeFile(tree, file, path, false);
+        const bool highBytes = ReadTreeFile(tree, file, path, false).highBytes;
         reading.join();
         EXPECT_EQ(highBytes, high);
         EXPECT_EQ(Outline(tree), OutlineOf(bytes));
