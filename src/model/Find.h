@@ -10,11 +10,12 @@
 
 namespace quillory {
 
-// Texts in Unicode's full case folding, as UTF-16: "Straße" and "STRASSE" both fold to
-// "strasse". Texts are UTF-8; a byte that is no part of a well-formed UTF-8 character stands for
-// itself alone (it is kept as a code unit no character folds to), so any bytes fold without
-// error. The folder keeps its buffers: folding text after text allocates only when a text is
-// longer than any before.
+// Texts in Unicode's composed form (NFC), then in its full case folding, as UTF-16: "Straße" and
+// "STRASSE" both fold to "strasse", and "café" folds alike whether its é is one character or an
+// e with a combining accent. Texts are UTF-8; a byte that is no part of a well-formed UTF-8
+// character stands for itself alone (it is kept as a code unit no character composes or folds
+// to), so any bytes fold without error. The folder keeps its buffers: folding text after text
+// allocates only when a text is longer than any before.
 class CaseFolder {
 public:
     // The folded text, valid until the next call.
@@ -22,12 +23,14 @@ public:
 
 private:
     std::u16string decoded_;
+    std::u16string composed_;
     std::u16string folded_;
 };
 
-// Whether texts contain a needle, letter case ignored by full case folding. The needle is folded
-// once; a text of ASCII bytes only is compared where it lies, any other is folded into the
-// matcher's buffers, so that a search over a whole tree makes no allocation per node.
+// Whether texts contain a needle, both in NFC and letter case ignored by full case folding, as
+// CaseFolder folds them. The needle is folded once; a text of ASCII bytes only is compared where
+// it lies, any other is folded into the matcher's buffers (composed only when it is not in NFC
+// already), so that a search over a whole tree makes no allocation per node.
 class TextMatcher {
 public:
     explicit TextMatcher(std::string_view needle);
@@ -68,15 +71,18 @@ int MatchPosition(const LinkTree& tree, const std::vector<LinkNode*>& matches,
 int StepMatch(const LinkTree& tree, const std::vector<LinkNode*>& matches, const LinkNode* from,
               bool forward);
 
-// The part of an address that decides whether two addresses are the same: the address trimmed,
-// without slashes at its end, and with "http:" and "https:" (in any letter case) alike.
+// The part of an address that decides whether two addresses are the same: the address in NFC,
+// trimmed, without slashes at its end, and with "http:" and "https:" (in any letter case) alike.
 struct AddressKey {
-    bool web = false;      // the address starts with http: or https:
-    std::string_view rest; // what follows that scheme, or the whole trimmed address
+    bool web = false; // the address starts with http: or https:
+    std::string rest; // what follows that scheme, or the whole trimmed address
     bool operator==(const AddressKey&) const = default;
     auto operator<=>(const AddressKey&) const = default;
 };
 AddressKey KeyOfAddress(std::string_view address);
+
+// text in NFC, UTF-8 as it came (a byte that is no part of a character stays as it is).
+std::string ComposedText(std::string_view text);
 
 // The links whose address appears more than once, as groups of the same address: each link (the
 // title node that owns the address, or the address node where it has no such owner) with its

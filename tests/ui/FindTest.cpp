@@ -76,6 +76,7 @@ class FindTest : public QObject {
 private slots:
     void theBarFindsAsTheUserTypesAndStepsByKeys();
     void showOnlyMatchesFiltersTheViewAndBringsTheTreeBack();
+    void theBarFindsLettersComposedOrDecomposed();
     void duplicateAddressesAreListedAndEachRowSelectsItsNode();
     void sortingIsOneCommandThatUndoes();
 };
@@ -179,6 +180,31 @@ void FindTest::showOnlyMatchesFiltersTheViewAndBringsTheTreeBack() {
     QTest::keyClick(p.field(), Qt::Key_Escape);
     QVERIFY(!p.view()->Filtering());
     QCOMPARE(p.view()->ShownRowCount(), rows);
+}
+
+// "café" typed as one letter é finds a title stored as e and a combining accent, as macOS and
+// many pages write it, and typed decomposed finds the one stored composed.
+void FindTest::theBarFindsLettersComposedOrDecomposed() {
+    Program p;
+    Build(p);
+    LinkNode* streets = p.node("Stra\u00dfen");
+    p.Link(streets, "Cafe\u0301 noir", "https://noir.example/");
+    p.Link(streets, "CAF\u00c9 CR\u00c8ME", "https://creme.example/");
+    p.action("Find1")->trigger();
+
+    p.field()->insert(QString::fromUtf8("caf\u00e9 n"));
+    QCOMPARE(p.count(), QString("1 of 1"));
+    QCOMPARE(p.Selected(), "Cafe\u0301 noir");
+
+    p.field()->clear();
+    // A line edit keeps what is typed as it is typed: decomposed.
+    p.field()->insert(QString::fromUtf8("cafe\u0301 c"));
+    QCOMPARE(p.count(), QString("1 of 1"));
+    QCOMPARE(p.Selected(), "CAF\u00c9 CR\u00c8ME");
+
+    p.field()->clear();
+    p.field()->insert(QString::fromUtf8("caf\u00e9"));
+    QCOMPARE(p.count(), QString("1 of 2"));
 }
 
 void FindTest::duplicateAddressesAreListedAndEachRowSelectsItsNode() {
