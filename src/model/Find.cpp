@@ -759,4 +759,510 @@ std::vector<std::vector<ShownNode>> DuplicateAddresses(const LinkTree& tree) {
     return result;
 }
 
+// ---- the groups listed ----
+
+int DuplicateIndex::GroupList::New(Group* group) {
+    // A small fixed generator: a treap needs priorities that look random, not secret ones.
+    seed_ ^= seed_ << 13;
+    seed_ ^= seed_ >> 17;
+    seed_ ^= seed_ << 5;
+    Node node{group, seed_};
+    node.rows = static_cast<int>(group->addresses.size()) + 1;
+    if (!free_.empty()) {
+        const int at = free_.back();
+        free_.pop_back();
+        At_(at) = node;
+        return at;
+    }
+    nodes_.push_back(node);
+    return static_cast<int>(nodes_.size()) - 1;
+}
+
+void DuplicateIndex::GroupList::Update(int node) {
+    Node& n = At_(node);
+    ++steps_;
+    n.size = 1 + Size(n.left) + Size(n.right);
+    n.rows = static_cast<int>(n.group->addresses.size()) + 1 + (n.left < 0 ? 0 : At_(n.left).rows) +
+             (n.right < 0 ? 0 : At_(n.right).rows);
+}
+
+std::pair<int, int> DuplicateIndex::GroupList::Split(int node, int count) {
+    if (node < 0)
+        return {-1, -1};
+    ++steps_;
+    Node& n = At_(node);
+    if (Size(n.left) >= count) {
+        const auto [left, right] = Split(n.left, count);
+        At_(node).left = right;
+        Update(node);
+        return {left, node};
+    }
+    const auto [left, right] = Split(n.right, count - Size(n.left) - 1);
+    At_(node).right = left;
+    Update(node);
+    return {node, right};
+}
+
+int DuplicateIndex::GroupList::Merge(int left, int right) {
+    if (left < 0 || right < 0)
+        return left < 0 ? right : left;
+    ++steps_;
+    if (At_(left).priority > At_(right).priority) {
+        const int merged = Merge(At_(left).right, right);
+        At_(left).right = merged;
+        Update(left);
+        return left;
+    }
+    const int merged = Merge(left, At_(right).left);
+    At_(right).left = merged;
+    Update(right);
+    return right;
+}
+
+DuplicateIndex::Group* DuplicateIndex::GroupList::At(int place) const {
+    for (int node = root_;;) {
+        ++steps_;
+        const Node& n = At_(node);
+        const int left = Size(n.left);
+        if (place < left) {
+            node = n.left;
+        } else if (place == left) {
+            return n.group;
+        } else {
+            place -= left + 1;
+            node = n.right;
+        }
+    }
+}
+
+int DuplicateIndex::GroupList::RowsBefore(int place) const {
+    int rows = 0;
+    for (int node = root_; node >= 0;) {
+        ++steps_;
+        const Node& n = At_(node);
+        const int left = Size(n.left);
+        if (place <= left) {
+            node = n.left;
+        } else {
+            rows += (n.left < 0 ? 0 : At_(n.left).rows) +
+                    static_cast<int>(n.group->addresses.size()) + 1;
+            place -= left + 1;
+            node = n.right;
+        }
+    }
+    return rows;
+}
+
+std::pair<int, int> DuplicateIndex::GroupList::AtRow(int row) const {
+    int place = 0;
+    for (int node = root_;;) {
+        ++steps_;
+        const Node& n = At_(node);
+        const int leftRows = n.left < 0 ? 0 : At_(n.left).rows;
+        const int own = static_cast<int>(n.group->addresses.size()) + 1;
+        if (row < leftRows) {
+            node = n.left;
+        } else if (row < leftRows + own) {
+            return {place + Size(n.left), row - leftRows};
+        } else {
+            row -= leftRows + own;
+            place += Size(n.left) + 1;
+            node = n.right;
+        }
+    }
+}
+
+template <class Earlier> int DuplicateIndex::GroupList::FirstNotBefore(Earlier&& before) const {
+    int place = 0, found = Count();
+    for (int node = root_; node >= 0;) {
+        ++steps_;
+        const Node& n = At_(node);
+        if (before(n.group)) {
+            place += Size(n.left) + 1;
+            node = n.right;
+        } else {
+            found = place + Size(n.left);
+            node = n.left;
+        }
+    }
+    return found;
+}
+
+void DuplicateIndex::GroupList::Insert(int place, Group* group) {
+    const auto [left, right] = Split(root_, place);
+    root_ = Merge(Merge(left, New(group)), right);
+}
+
+void DuplicateIndex::GroupList::Erase(int place) {
+    const auto [left, rest] = Split(root_, place);
+    const auto [node, right] = Split(rest, 1);
+    free_.push_back(node);
+    root_ = Merge(left, right);
+}
+
+int DuplicateIndex::GroupList::Recount(int node, int place) {
+    ++steps_;
+    const int left = Size(At_(node).left);
+    if (place < left)
+        Recount(At_(node).left, place);
+    else if (place > left)
+        Recount(At_(node).right, place - left - 1);
+    Update(node);
+    return node;
+}
+
+void DuplicateIndex::GroupList::Recount(int place) {
+    Recount(root_, place);
+}
+
+void DuplicateIndex::GroupList::Assign(const std::vector<Group*>& groups) {
+    nodes_.clear();
+    free_.clear();
+    root_ = -1;
+    nodes_.reserve(groups.size());
+    // The treap of groups in order, in one pass: each node goes on the right spine, below the
+    // last node of a higher priority, taking those of lower priority as its left subtree.
+    std::vector<int> spine;
+    for (Group* group : groups) {
+        const int node = New(group);
+        int last = -1;
+        while (!spine.empty() && At_(spine.back()).priority < At_(node).priority) {
+            last = spine.back();
+            spine.pop_back();
+        }
+        At_(node).left = last;
+        if (!spine.empty())
+            At_(spine.back()).right = node;
+        spine.push_back(node);
+    }
+    if (spine.empty())
+        return;
+    root_ = spine.front();
+    // The counts, children first: each node's children were made before it or lie to its right.
+    std::vector<std::pair<int, bool>> stack = {{root_, false}};
+    while (!stack.empty()) {
+        auto [node, childrenDone] = stack.back();
+        stack.pop_back();
+        if (childrenDone) {
+            Update(node);
+            continue;
+        }
+        stack.push_back({node, true});
+        for (const int child : {At_(node).left, At_(node).right})
+            if (child >= 0)
+                stack.push_back({child, false});
+    }
+}
+
+// ---- the index ----
+
+DuplicateIndex::DuplicateIndex(LinkTree& tree, Listener* listener)
+    : tree_(tree), listener_(listener), listed_(work_.steps) {
+    Build();
+    tree_.AddObserver(this);
+}
+
+DuplicateIndex::~DuplicateIndex() {
+    tree_.RemoveObserver(this);
+}
+
+int DuplicateIndex::GroupCount() const {
+    return listed_.Count();
+}
+
+int DuplicateIndex::LinkCount(int group) const {
+    return static_cast<int>(listed_.At(group)->addresses.size());
+}
+
+ShownNode DuplicateIndex::LinkAt(int group, int link) const {
+    LinkNode* address = listed_.At(group)->addresses[static_cast<std::size_t>(link)];
+    LinkNode* owner = address->Parent();
+    LinkNode* listed = owner && owner->Kind() == NodeKind::LinkTitle ? owner : address;
+    return {listed, LinkTree::Level(listed)};
+}
+
+std::vector<std::vector<ShownNode>> DuplicateIndex::Groups() const {
+    std::vector<std::vector<ShownNode>> groups(static_cast<std::size_t>(GroupCount()));
+    for (int g = 0; g < GroupCount(); ++g)
+        for (int l = 0; l < LinkCount(g); ++l)
+            groups[static_cast<std::size_t>(g)].push_back(LinkAt(g, l));
+    return groups;
+}
+
+int DuplicateIndex::RowCount() const {
+    return listed_.Rows();
+}
+
+int DuplicateIndex::FirstRowOf(int group) const {
+    return listed_.RowsBefore(group);
+}
+
+std::pair<int, int> DuplicateIndex::GroupAtRow(int row) const {
+    return listed_.AtRow(row);
+}
+
+std::optional<std::string> DuplicateIndex::KeyOf(const LinkNode* node) {
+    if (node->Kind() != NodeKind::LinkAddress)
+        return std::nullopt;
+    ++work_.keys;
+    AddressKey key = KeyOfAddress(node->Text());
+    if (!key.web && key.rest.empty())
+        return std::nullopt;
+    key.rest.insert(key.rest.begin(), key.web ? 'w' : '-');
+    return std::move(key.rest);
+}
+
+void DuplicateIndex::Build() {
+    // Groups are made in the tree order of their first addresses, their addresses added in
+    // tree order.
+    std::vector<Group*> made;
+    tree_.ForEachInPreOrder([&](const LinkNode* node, int) {
+        ++work_.nodes;
+        std::optional<std::string> key = KeyOf(node);
+        if (!key)
+            return;
+        std::unique_ptr<Group>& group = groups_[*key];
+        if (!group) {
+            group = std::make_unique<Group>();
+            group->key = std::move(*key);
+            made.push_back(group.get());
+        }
+        group->addresses.push_back(const_cast<LinkNode*>(node));
+        groupOf_[node] = group.get();
+    });
+    std::erase_if(made, [](const Group* group) { return group->addresses.size() < 2; });
+    listed_.Assign(made);
+}
+
+void DuplicateIndex::Drop() {
+    listed_.Assign({});
+    groupOf_.clear();
+    groups_.clear();
+}
+
+int DuplicateIndex::PlaceFor(const LinkNode* first) {
+    const int at = tree_.AbsoluteIndex(first);
+    return listed_.FirstNotBefore([&](const Group* g) {
+        ++work_.comparisons;
+        return tree_.AbsoluteIndex(g->addresses.front()) < at;
+    });
+}
+
+int DuplicateIndex::PlaceOf(const Group* group) {
+    return PlaceFor(group->addresses.front());
+}
+
+int DuplicateIndex::RowOf(const Group* group, const LinkNode* address) {
+    const int at = tree_.AbsoluteIndex(address);
+    return static_cast<int>(std::lower_bound(group->addresses.begin(), group->addresses.end(), at,
+                                             [&](const LinkNode* a, int i) {
+                                                 ++work_.comparisons;
+                                                 return tree_.AbsoluteIndex(a) < i;
+                                             }) -
+                            group->addresses.begin());
+}
+
+bool DuplicateIndex::Before(const LinkNode* a, const LinkNode* b) {
+    ++work_.comparisons;
+    return tree_.AbsoluteIndex(a) < tree_.AbsoluteIndex(b);
+}
+
+void DuplicateIndex::Reposition(int place) {
+    Group* group = listed_.At(place);
+    const LinkNode* first = group->addresses.front();
+    // Mostly it stays between its neighbours.
+    if ((place == 0 || Before(listed_.At(place - 1)->addresses.front(), first)) &&
+        (place + 1 == listed_.Count() || Before(first, listed_.At(place + 1)->addresses.front())))
+        return;
+    // Where it goes among the others: found without it, then told, then made so.
+    listed_.Erase(place);
+    const int to = PlaceFor(first);
+    listed_.Insert(place, group);
+    if (listener_)
+        listener_->groupAboutToBeMoved(place, to);
+    listed_.Erase(place);
+    listed_.Insert(to, group);
+    if (listener_)
+        listener_->groupMoved(place, to);
+}
+
+void DuplicateIndex::Add(LinkNode* address, std::optional<std::string> key) {
+    if (!key)
+        return;
+    std::unique_ptr<Group>& slot = groups_[*key];
+    if (!slot) {
+        slot = std::make_unique<Group>();
+        slot->key = std::move(*key);
+    }
+    Group* group = slot.get();
+    groupOf_[address] = group;
+    std::vector<LinkNode*>& links = group->addresses;
+    if (links.size() < 2) {
+        // Not listed yet: listed once it has two links.
+        const bool first = links.empty() || Before(address, links.front());
+        links.insert(first ? links.begin() : links.end(), address);
+        if (links.size() == 2) {
+            const int place = PlaceFor(links.front());
+            if (listener_)
+                listener_->groupAboutToBeInserted(place, 2);
+            listed_.Insert(place, group);
+            if (listener_)
+                listener_->groupInserted(place);
+        }
+        return;
+    }
+    const int place = PlaceOf(group);
+    const int row = RowOf(group, address);
+    if (listener_)
+        listener_->linkAboutToBeInserted(place, row);
+    links.insert(links.begin() + row, address);
+    listed_.Recount(place);
+    if (listener_)
+        listener_->linkInserted(place, row);
+    if (row == 0)
+        Reposition(place);
+}
+
+void DuplicateIndex::Remove(LinkNode* address) {
+    const auto found = groupOf_.find(address);
+    if (found == groupOf_.end())
+        return;
+    Group* group = found->second;
+    groupOf_.erase(found);
+    std::vector<LinkNode*>& links = group->addresses;
+    if (links.size() <= 2) {
+        // No longer listed once it has one link left.
+        if (links.size() == 2) {
+            const int place = PlaceOf(group);
+            if (listener_)
+                listener_->groupAboutToBeRemoved(place);
+            listed_.Erase(place);
+            if (listener_)
+                listener_->groupRemoved(place);
+        }
+        links.erase(std::find(links.begin(), links.end(), address));
+        if (links.empty())
+            groups_.erase(groups_.find(group->key));
+        return;
+    }
+    const int place = PlaceOf(group);
+    const int row = RowOf(group, address);
+    if (listener_)
+        listener_->linkAboutToBeRemoved(place, row);
+    links.erase(links.begin() + row);
+    listed_.Recount(place);
+    if (listener_)
+        listener_->linkRemoved(place, row);
+    if (row == 0)
+        Reposition(place);
+}
+
+void DuplicateIndex::Changed(LinkNode* address) {
+    const auto found = groupOf_.find(address);
+    if (found == groupOf_.end() || found->second->addresses.size() < 2 || !listener_)
+        return;
+    listener_->linkChanged(PlaceOf(found->second), RowOf(found->second, address));
+}
+
+void DuplicateIndex::AddSubtree(LinkNode* node, bool onlyBelow) {
+    for (LinkNode* n = onlyBelow ? LinkTree::NextInSubtree(node, node) : node; n;
+         n = LinkTree::NextInSubtree(n, node)) {
+        ++work_.nodes;
+        Add(n, KeyOf(n));
+    }
+}
+
+void DuplicateIndex::RemoveSubtree(LinkNode* node, bool onlyBelow) {
+    for (LinkNode* n = onlyBelow ? LinkTree::NextInSubtree(node, node) : node; n;
+         n = LinkTree::NextInSubtree(n, node)) {
+        ++work_.nodes;
+        Remove(n);
+    }
+}
+
+void DuplicateIndex::ChangedSubtree(const LinkNode* node) {
+    for (LinkNode* n = const_cast<LinkNode*>(node); n; n = LinkTree::NextInSubtree(n, node)) {
+        ++work_.nodes;
+        Changed(n);
+    }
+}
+
+void DuplicateIndex::nodeInserted(LinkNode* node) {
+    ++work_.nodes;
+    Add(node, KeyOf(node));
+}
+
+void DuplicateIndex::nodeAboutToBeRemoved(LinkNode* node) {
+    RemoveSubtree(node, false);
+}
+
+void DuplicateIndex::nodeAboutToBeMoved(LinkNode* node, LinkNode*, int) {
+    RemoveSubtree(node, false);
+}
+
+void DuplicateIndex::nodeMoved(LinkNode* node) {
+    AddSubtree(node, false);
+}
+
+// The top level holds the whole tree: its groups are made afresh rather than one by one.
+void DuplicateIndex::childrenAboutToBeReordered(LinkNode* parent) {
+    if (parent)
+        RemoveSubtree(parent, true);
+    else if (listener_)
+        listener_->groupsAboutToBeReset();
+}
+
+void DuplicateIndex::childrenReordered(LinkNode* parent) {
+    if (parent) {
+        AddSubtree(parent, true);
+        return;
+    }
+    Drop();
+    Build();
+    if (listener_)
+        listener_->groupsReset();
+}
+
+void DuplicateIndex::nodeChanged(LinkNode* node) {
+    ++work_.nodes;
+    std::optional<std::string> key = KeyOf(node);
+    if (const auto found = groupOf_.find(node); found != groupOf_.end()) {
+        if (key && *key == found->second->key) {
+            Changed(node);
+        } else {
+            Remove(node);
+            Add(node, std::move(key));
+        }
+    } else {
+        Add(node, std::move(key));
+    }
+    // A top-level node's text shows as the category of every link below it; a link's title as
+    // the title of its address, which shows as a link of its own once no title owns it.
+    if (!node->Parent()) {
+        ChangedSubtree(node);
+        return;
+    }
+    for (int row = 0; row < node->ChildCount(); ++row) {
+        ++work_.nodes;
+        Changed(node->Child(row));
+    }
+}
+
+void DuplicateIndex::treeAboutToBeReset() {
+    if (listener_)
+        listener_->groupsAboutToBeReset();
+    Drop();
+    if (listener_)
+        listener_->groupsReset();
+}
+
+void DuplicateIndex::treeReset() {
+    if (listener_)
+        listener_->groupsAboutToBeReset();
+    Drop();
+    Build();
+    if (listener_)
+        listener_->groupsReset();
+}
+
 } // namespace quillory

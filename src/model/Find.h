@@ -4,8 +4,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace quillory {
@@ -89,5 +92,169 @@ std::string ComposedText(std::string_view text);
 // level. Groups stand in the tree order of their first link, links in tree order within a group.
 // Empty addresses are left out.
 std::vector<std::vector<ShownNode>> DuplicateAddresses(const LinkTree& tree);
+
+// The groups DuplicateAddresses finds, kept up to date as the tree changes, for a list that shows
+// them while the tree is edited: a row for each group, then a row for each of its links. An edit
+// looks only at the addresses it reaches and at their groups, however many groups there are: the
+// node changed and its children (a link's title shows with its address), a subtree added, taken
+// away, moved or reordered, and the subtree of a top-level node renamed (each link shows its
+// category). The groups stand in a balanced tree that also counts their rows, so that a group's
+// place (found by bisection in tree order), a group's first row and the group at a row are each
+// found in a number of steps that grows as the logarithm of the number of groups. A load, or a
+// reorder of the top level, makes the groups afresh.
+class DuplicateIndex : private LinkTreeObserver {
+public:
+    // Told of each change of the groups, as a list model is: before it (the index as it was) and
+    // after it (the index as it is), with the places as they stand when told.
+    class Listener {
+    public:
+        virtual ~Listener() = default;
+        // The group coming to `group`, with its links; or leaving it.
+        virtual void groupAboutToBeInserted(int /*group*/, int /*links*/) {}
+        virtual void groupInserted(int /*group*/) {}
+        virtual void groupAboutToBeRemoved(int /*group*/) {}
+        virtual void groupRemoved(int /*group*/) {}
+        // The group at `from` goes to `to` (a place counted without it): its first link changed.
+        virtual void groupAboutToBeMoved(int /*from*/, int /*to*/) {}
+        virtual void groupMoved(int /*from*/, int /*to*/) {}
+        // Link `link` of the group at `group` coming; or going; or showing otherwise (its title,
+        // its address's text, its category or its level). The group's own row shows how many
+        // links it has and its first link's address.
+        virtual void linkAboutToBeInserted(int /*group*/, int /*link*/) {}
+        virtual void linkInserted(int /*group*/, int /*link*/) {}
+        virtual void linkAboutToBeRemoved(int /*group*/, int /*link*/) {}
+        virtual void linkRemoved(int /*group*/, int /*link*/) {}
+        virtual void linkChanged(int /*group*/, int /*link*/) {}
+        // Every group anew: a load, say.
+        virtual void groupsAboutToBeReset() {}
+        virtual void groupsReset() {}
+    };
+
+    // What following the tree has cost, counted rather than timed: the nodes looked at, the
+    // addresses made into keys, the comparisons of two nodes' places in tree order and the steps
+    // taken in the balanced tree of groups.
+    struct Work {
+        std::uint64_t nodes = 0;
+        std::uint64_t keys = 0;
+        std::uint64_t comparisons = 0;
+        std::uint64_t steps = 0;
+    };
+
+    // Finds the groups of tree and follows its changes until destroyed.
+    explicit DuplicateIndex(LinkTree& tree, Listener* listener = nullptr);
+    ~DuplicateIndex() override;
+    DuplicateIndex(const DuplicateIndex&) = delete;
+    DuplicateIndex& operator=(const DuplicateIndex&) = delete;
+
+    int GroupCount() const;
+    int LinkCount(int group) const;
+    // A link of a group as DuplicateAddresses gives it: the node listed, with its level.
+    ShownNode LinkAt(int group, int link) const;
+    // Every group, as DuplicateAddresses gives them.
+    std::vector<std::vector<ShownNode>> Groups() const;
+
+    // The rows: each group's own, then its links'.
+    int RowCount() const;
+    int FirstRowOf(int group) const;
+    // The group a row belongs to, and which of its rows it is: 0 for the group's own, 1 + link
+    // for a link's.
+    std::pair<int, int> GroupAtRow(int row) const;
+
+    const Work& WorkDone() const { return work_; }
+
+private:
+    // The links of one address, by their address nodes in tree order.
+    struct Group {
+        std::string key;
+        std::vector<LinkNode*> addresses;
+    };
+
+    // The groups listed, in order: a treap by place, each node counting the groups and the rows
+    // of its subtree.
+    class GroupList {
+    public:
+        explicit GroupList(std::uint64_t& steps) : steps_(steps) {}
+        int Count() const { return Size(root_); }
+        int Rows() const { return root_ < 0 ? 0 : nodes_[static_cast<std::size_t>(root_)].rows; }
+        Group* At(int place) const;
+        // The rows of the groups before `place`.
+        int RowsBefore(int place) const;
+        std::pair<int, int> AtRow(int row) const;
+        // The first place whose group is not before, as before says; the groups before those
+        // that are not.
+        template <class Earlier> int FirstNotBefore(Earlier&& before) const;
+        void Insert(int place, Group* group);
+        void Erase(int place);
+        // After the links of the group at `place` changed in number.
+        void Recount(int place);
+        // The groups given, in their order, and no others.
+        void Assign(const std::vector<Group*>& groups);
+
+    private:
+        struct Node {
+            Group* group;
+            std::uint32_t priority;
+            int left = -1, right = -1;
+            int size = 1; // groups in this subtree
+            int rows = 0; // their rows
+        };
+        int Size(int node) const {
+            return node < 0 ? 0 : nodes_[static_cast<std::size_t>(node)].size;
+        }
+        Node& At_(int node) { return nodes_[static_cast<std::size_t>(node)]; }
+        const Node& At_(int node) const { return nodes_[static_cast<std::size_t>(node)]; }
+        void Update(int node);
+        // The first `count` places of node's subtree, and the rest.
+        std::pair<int, int> Split(int node, int count);
+        int Merge(int left, int right);
+        int Recount(int node, int place);
+        int New(Group* group);
+
+        std::vector<Node> nodes_;
+        std::vector<int> free_;
+        int root_ = -1;
+        std::uint32_t seed_ = 0x9E3779B9u;
+        std::uint64_t& steps_;
+    };
+
+    void Build();
+    void Drop();
+    // The key of node when it is an address with one.
+    std::optional<std::string> KeyOf(const LinkNode* node);
+    void Add(LinkNode* address, std::optional<std::string> key);
+    void Remove(LinkNode* address);
+    // Every address in node's subtree (node itself too, unless only below).
+    void AddSubtree(LinkNode* node, bool onlyBelow);
+    void RemoveSubtree(LinkNode* node, bool onlyBelow);
+    // Tells the listener that each link whose address lies in node's subtree shows otherwise.
+    void ChangedSubtree(const LinkNode* node);
+    void Changed(LinkNode* address);
+    // Whether a lies before b in tree order.
+    bool Before(const LinkNode* a, const LinkNode* b);
+    // The place of a listed group, or where a group whose first address is `first` goes.
+    int PlaceOf(const Group* group);
+    int PlaceFor(const LinkNode* first);
+    // The place of address among its group's addresses, or where it goes.
+    int RowOf(const Group* group, const LinkNode* address);
+    // After the first address of the listed group at `place` changed: moves it where it goes.
+    void Reposition(int place);
+
+    void nodeInserted(LinkNode* node) override;
+    void nodeAboutToBeRemoved(LinkNode* node) override;
+    void nodeAboutToBeMoved(LinkNode* node, LinkNode* newParent, int destRow) override;
+    void nodeMoved(LinkNode* node) override;
+    void childrenAboutToBeReordered(LinkNode* parent) override;
+    void childrenReordered(LinkNode* parent) override;
+    void nodeChanged(LinkNode* node) override;
+    void treeAboutToBeReset() override;
+    void treeReset() override;
+
+    LinkTree& tree_;
+    Listener* listener_;
+    Work work_;
+    std::unordered_map<std::string, std::unique_ptr<Group>> groups_; // by key
+    std::unordered_map<const LinkNode*, Group*> groupOf_;            // of each address keyed
+    GroupList listed_; // the groups of two links or more, by their first in tree order
+};
 
 } // namespace quillory
