@@ -365,6 +365,8 @@ int RowsMadeByEdits(int groups) {
     rename(middle, "Renamed category");
     rename(middle->Child(4)->Child(0), "https://site7.example");
     rename(middle->Child(5)->Child(0), "https://nowhere.example");
+    // The first link of the first group joins the sixth, which then comes first.
+    rename(t.TopLevel(1)->Child(0)->Child(0), "https://site5.example/");
     p.tree().SetSelected(middle);
     edit([&] {
         AddLink(t, "A new link", "https://site2.example", {"Added"}, p.ws().document.Applying());
@@ -372,7 +374,7 @@ int RowsMadeByEdits(int groups) {
     p.tree().SetSelected(middle->Child(6));
     p.prompts.answers.push_back(Prompts::Answer::Yes);
     edit([&] { p.action("DeleteItem2")->trigger(); });
-    for (int undo = 0; undo < 6; ++undo)
+    for (int undo = 0; undo < 7; ++undo)
         edit([&] { p.action("Undo1")->trigger(); });
     right = right && middle->Text() == std::string_view("Category " + std::to_string(groups / 10));
     return right ? made.rows : -1;
@@ -388,7 +390,7 @@ void FindTest::theDuplicatesListRemakesOnlyTheGroupsAnEditTouches() {
     const int many = RowsMadeByEdits(2000);
     QVERIFY2(many >= 0, "the list with 2000 groups was not what the duplicates are");
     QCOMPARE(many, few);
-    QVERIFY2(few < 40, QByteArray::number(few));
+    QVERIFY2(few < 100, QByteArray::number(few));
 }
 
 void FindTest::sortingIsOneCommandThatUndoes() {

@@ -152,11 +152,17 @@ void DuplicatesModel::groupAboutToBeMoved(int from, int to) {
     const int before = to < from ? to : to + 1;
     const int destination =
         before < index_->GroupCount() ? index_->FirstRowOf(before) : index_->RowCount();
-    beginMoveRows({}, first, last, {}, destination);
+    // A move the view could not take (none the index makes) is told as all rows anew.
+    movedAsReset_ = !beginMoveRows({}, first, last, {}, destination);
+    if (movedAsReset_)
+        beginResetModel();
 }
 
 void DuplicatesModel::groupMoved(int, int) {
-    endMoveRows();
+    if (movedAsReset_)
+        endResetModel();
+    else
+        endMoveRows();
     --changing_;
 }
 

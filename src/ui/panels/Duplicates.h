@@ -63,6 +63,7 @@ private:
 
     std::unique_ptr<DuplicateIndex> index_;
     int changing_ = 0;
+    bool movedAsReset_ = false;
 };
 
 // Find Duplicate Addresses: the links whose address appears more than once, a group for each
