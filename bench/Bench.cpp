@@ -42,6 +42,8 @@ constexpr double MaxBytesPerNode = 48.0;
 constexpr double MaxWindowRatio = 1.5;
 constexpr double MaxKeystrokeSeconds = 0.1; // the find bar, at the window's size
 constexpr double MaxEditSeconds = 0.016;    // an edit of the tree in the window: one frame
+// An edit with Find Duplicate Addresses open, its list following the edit.
+constexpr double MaxDuplicatesEditSeconds = 0.1;
 
 std::vector<std::size_t> ParseSizes(const std::string& text) {
     std::vector<std::size_t> sizes;
@@ -299,14 +301,36 @@ int Parent(const Options& options, const std::string& self) {
         std::cout << std::flush;
     }
 
+    {
+        // Edits with Find Duplicate Addresses open on the largest file, its addresses made into
+        // groups: the list follows each edit, group by group.
+        const std::size_t size = options.sizes.back();
+        const int repeats = std::max(1, std::min(options.repeats, 3));
+        const auto times =
+            RunEditsChild(self, "edits-duplicates", ProgramDirFor(options, size), repeats);
+        std::cout << "\n| Edit, Find Duplicate Addresses open, to the list's next paint | "
+                  << Thousands(corpora[size].nodes) << " nodes, "
+                  << Thousands(static_cast<std::size_t>(times.front().second))
+                  << " groups of 6 |\n|---|---:|\n";
+        for (std::size_t edit = 1; edit < times.size(); ++edit) {
+            std::cout << "| " << times[edit].first << " | " << Milliseconds(times[edit].second)
+                      << " |\n";
+            if (times[edit].second > MaxDuplicatesEditSeconds)
+                met = false;
+        }
+        std::cout << std::flush;
+    }
+
     std::cout << "\nTargets at " << Thousands(options.sizes.back())
               << " nodes: ratio to floor <= " << Fixed(MaxFloorRatio, 1)
               << ", per node <= " << Fixed(MaxGrowth, 1)
               << " x the smallest size, peak <= " << Fixed(MaxBytesPerNode, 0)
               << " B/node beyond the node texts, window <= " << Fixed(MaxWindowRatio, 1)
               << " x the bare view, a find keystroke <= " << Milliseconds(MaxKeystrokeSeconds)
-              << ", an edit to its paint <= " << Milliseconds(MaxEditSeconds) << ": "
-              << (met ? "met" : "NOT met") << ".\n";
+              << ", an edit to its paint <= " << Milliseconds(MaxEditSeconds)
+              << ", with Find Duplicate Addresses open to the list's paint <= "
+              << Milliseconds(MaxDuplicatesEditSeconds) << ": " << (met ? "met" : "NOT met")
+              << ".\n";
     return 0;
 }
 

@@ -21,7 +21,9 @@ CaseResult RunCase(const std::string& name, const std::string& programDir, int r
                    char** argv);
 
 // The "edits" case on the program's window, or "edits-bare" on a bare QTreeView: each edit's best
-// time from its call to the view's next paint, by name, in the order they ran.
+// time from its call to the view's next paint, by name, in the order they ran. "edits-duplicates"
+// edits links with Find Duplicate Addresses open, timed to the list's next paint, after a first
+// pair giving the number of groups listed.
 std::vector<std::pair<std::string, double>> RunEditsCase(const std::string& name,
                                                          const std::string& programDir, int repeats,
                                                          int argc, char** argv);

@@ -27,6 +27,7 @@
 #include <map>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 
 namespace quillory::bench {
@@ -406,6 +407,115 @@ std::map<std::string, double> EditBareView(const std::string& programDir, int re
     return best;
 }
 
+// The edits timed with Find Duplicate Addresses open, in the order they run.
+constexpr const char* DuplicateEditNames[] = {"rename a title",  "rename an address",
+                                              "add a duplicate", "undo the addition",
+                                              "delete a link",   "undo the deletion"};
+
+// The program's window on the corpus, its addresses made into groups of six links each, with
+// Find Duplicate Addresses open: each edit of a link in the middle of the tree, from its call to
+// the next paint of the list. The first line gives the number of groups.
+std::vector<std::pair<std::string, double>> EditWithDuplicates(const std::string& programDir,
+                                                               int repeats) {
+    test::ScriptedPrompts prompts;
+    Application app(programDir, &prompts);
+    MainForm& form = app.mainForm();
+    LinkTreeView* view = form.TreeView();
+    LinkTreeModel* model = view->linkModel();
+    Workspace& ws = app.workspace();
+    LinkTree& tree = ws.document.Tree();
+    std::vector<LinkNode*> addresses;
+    tree.ForEachInPreOrder([&](const LinkNode* n, int) {
+        if (n->Kind() == NodeKind::LinkAddress)
+            addresses.push_back(const_cast<LinkNode*>(n));
+    });
+    const std::size_t groups = addresses.size() / 6;
+    const auto addressOf = [](std::size_t group) {
+        return "https://www.site" + std::to_string(group) + ".example.com/";
+    };
+    {
+        LinkTree::Rebuild rebuild(tree);
+        for (std::size_t k = 0; k < addresses.size(); ++k)
+            tree.SetText(addresses[k], addressOf(k % groups));
+    }
+    {
+        PaintWatch watch(view->viewport());
+        app.Show();
+        watch.Wait();
+    }
+    const auto action = [&](const char* name) {
+        auto* found = form.findChild<QAction*>(name);
+        if (!found)
+            throw std::runtime_error(std::string("no action ") + name);
+        return found;
+    };
+    auto* list = form.findChild<QAbstractItemView*>("lvDuplicates");
+    if (!list)
+        throw std::runtime_error("duplicates: no list");
+    // A row for each group, and one for each of its links.
+    const int rows = static_cast<int>(groups + addresses.size());
+    {
+        PaintWatch watch(list->viewport());
+        action("FindDuplicates1")->trigger();
+        watch.Wait();
+    }
+    if (list->model()->rowCount() != rows)
+        throw std::runtime_error("duplicates: the list does not hold every group");
+    const auto check = [](bool ok, const char* what) {
+        if (!ok)
+            throw std::runtime_error(std::string("duplicates: ") + what);
+    };
+    std::map<std::string, double> best;
+    for (const char* name : DuplicateEditNames)
+        best[name] = 1e30;
+    const auto keep = [&](const char* name, double seconds) {
+        best[name] = std::min(best[name], seconds);
+    };
+    QWidget* viewport = list->viewport();
+    LinkNode* category = tree.TopLevel(Middle(tree.TopLevelCount()).category);
+    for (int r = 0; r < repeats; ++r) {
+        LinkNode* link = category->Child(1);
+        LinkNode* address = link->Child(0);
+        const std::string title(link->Text()), text(address->Text());
+        keep("rename a title", UntilPainted(viewport, [&] {
+                 model->setData(model->IndexOf(link), QStringLiteral("Renamed link"));
+             }));
+        keep("rename an address", UntilPainted(viewport, [&] {
+                 model->setData(model->IndexOf(address), QString::fromStdString(addressOf(7)));
+             }));
+        check(address->Text() == addressOf(7), "the address was not renamed");
+        action("Undo1")->trigger();
+        action("Undo1")->trigger();
+        check(link->Text() == title && address->Text() == text, "the renames were not undone");
+
+        view->setCurrentIndex(model->IndexOf(category));
+        QCoreApplication::processEvents();
+        const int links = category->ChildCount();
+        keep("add a duplicate", UntilPainted(viewport, [&] {
+                 form.Run([&] {
+                     AddLink(tree, "A new link", addressOf(groups / 2), {"Added"},
+                             ws.document.Applying());
+                 });
+             }));
+        check(category->ChildCount() == links + 1, "the link was not added");
+        keep("undo the addition", UntilPainted(viewport, [&] { action("Undo1")->trigger(); }));
+        check(category->ChildCount() == links, "the addition was not undone");
+
+        view->setCurrentIndex(model->IndexOf(category->Child(2)));
+        QCoreApplication::processEvents();
+        prompts.answers.push_back(Prompts::Answer::Yes);
+        keep("delete a link", UntilPainted(viewport, [&] { action("DeleteItem2")->trigger(); }));
+        check(category->ChildCount() == links - 1, "the link was not deleted");
+        keep("undo the deletion", UntilPainted(viewport, [&] { action("Undo1")->trigger(); }));
+        check(category->ChildCount() == links, "the deletion was not undone");
+        check(list->model()->rowCount() == rows, "rows were lost");
+    }
+    std::vector<std::pair<std::string, double>> result = {{"groups", static_cast<double>(groups)}};
+    for (const char* edit : DuplicateEditNames)
+        result.emplace_back(edit, best.at(edit));
+    return result;
+}
+
 } // namespace
 
 std::vector<std::pair<std::string, double>> RunEditsCase(const std::string& name,
@@ -413,6 +523,8 @@ std::vector<std::pair<std::string, double>> RunEditsCase(const std::string& name
                                                          int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication qt(argc, argv);
+    if (name == "edits-duplicates")
+        return EditWithDuplicates(programDir, repeats);
     const auto best =
         name == "edits" ? EditWindow(programDir, repeats) : EditBareView(programDir, repeats);
     std::vector<std::pair<std::string, double>> result;

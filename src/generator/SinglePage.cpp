@@ -5,8 +5,17 @@
 #include "model/Error.h"
 #include "model/TextRules.h"
 
+#include <unicode/uchar.h>
+#include <unicode/unorm2.h>
+#include <unicode/ustring.h>
+#include <unicode/utf16.h>
+#include <unicode/utf8.h>
+
 #include <algorithm>
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace quillory {
 
@@ -49,6 +58,213 @@ bool IsScriptAddress(std::string_view address) {
 namespace {
 
 using Part = PageOut::Part;
+
+// ---- letter case as the window finds it ----
+//
+// The page's search compares texts lower-cased by the browser, which for most texts is what the
+// window compares: their full case folding, in NFC. For the others (Straße folds to "strasse",
+// ﬁle to "file", a final sigma to σ, an e with a combining accent to é) the page holds each
+// text's folding beside it, and its script then folds what is typed as the window does: in NFC,
+// lower-cased, then by a table of the characters that lower-casing leaves alone and folding does
+// not, made here from ICU's data. A page none of whose texts needs it is written without either.
+
+// A text as UTF-16, the browser's way: a byte that is no part of a character reads as U+FFFD.
+std::u16string Utf16(std::string_view text) {
+    std::u16string out;
+    out.reserve(text.size());
+    const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
+    const auto length = static_cast<std::int32_t>(std::min<std::size_t>(text.size(), INT32_MAX));
+    for (std::int32_t i = 0; i < length;) {
+        UChar32 c;
+        U8_NEXT(s, i, length, c);
+        if (c < 0)
+            c = 0xFFFD;
+        UChar units[2];
+        std::int32_t used = 0;
+        U16_APPEND_UNSAFE(units, used, c);
+        out.append(reinterpret_cast<const char16_t*>(units), static_cast<std::size_t>(used));
+    }
+    return out;
+}
+
+// One of ICU's string mappings into a string; the source as it is should it fail.
+template <class Map> std::u16string Mapped(const std::u16string& source, Map&& map) {
+    std::u16string out(source.size() * 3 + 4, u'\0');
+    for (int round = 0; round < 2; ++round) {
+        UErrorCode error = U_ZERO_ERROR;
+        const std::int32_t length =
+            map(out.data(), static_cast<std::int32_t>(out.size()), source.data(),
+                static_cast<std::int32_t>(source.size()), &error);
+        if (error == U_BUFFER_OVERFLOW_ERROR) {
+            out.resize(static_cast<std::size_t>(length) + 1);
+            continue;
+        }
+        if (U_FAILURE(error))
+            return source;
+        out.resize(static_cast<std::size_t>(length));
+        return out;
+    }
+    return source;
+}
+
+// The text lower-cased as a browser's toLowerCase does (Unicode's full mapping, no language's).
+std::u16string LowerCased(const std::u16string& text) {
+    return Mapped(text,
+                  [](UChar* out, std::int32_t room, const UChar* in, std::int32_t length,
+                     UErrorCode* error) { return u_strToLower(out, room, in, length, "", error); });
+}
+
+// The text in NFC, case folded: what the window compares.
+std::u16string Folded(const std::u16string& text) {
+    UErrorCode error = U_ZERO_ERROR;
+    const UNormalizer2* nfc = unorm2_getNFCInstance(&error);
+    const std::u16string composed =
+        U_FAILURE(error) ? text
+                         : Mapped(text, [nfc](UChar* out, std::int32_t room, const UChar* in,
+                                              std::int32_t length, UErrorCode* failure) {
+                               return unorm2_normalize(nfc, in, length, out, room, failure);
+                           });
+    return Mapped(composed, [](UChar* out, std::int32_t room, const UChar* in, std::int32_t length,
+                               UErrorCode* error) {
+        return u_strFoldCase(out, room, in, length, U_FOLD_CASE_DEFAULT, error);
+    });
+}
+
+// Whether every character of text lower-cases to what it folds to, one for one and whatever
+// stands around it, and is one that NFC keeps and joins to nothing before it: as in most texts
+// (ASCII, Cyrillic, accented Latin letters), found by a look-up a character. Made once from ICU's
+// data; the few others (ß, Σ, a combining mark) are told by mapping the whole text.
+bool LowerCasesAsItFolds(std::string_view text) {
+    const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
+    std::uint8_t high = 0;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        high |= s[i];
+    if (high < 0x80)
+        return true; // ASCII
+    static const std::vector<std::uint8_t> simple = [] {
+        std::vector<std::uint8_t> table(0x10000, 0);
+        UErrorCode error = U_ZERO_ERROR;
+        const UNormalizer2* nfc = unorm2_getNFCInstance(&error);
+        if (U_FAILURE(error))
+            return table;
+        for (UChar32 c = 0; c < 0x10000; ++c) {
+            // NFC keeps a text of characters that it keeps and never joins to what precedes.
+            // The capital sigma lower-cases to a final sigma at a word's end, which folds to σ.
+            if (U_IS_SURROGATE(c) || c == 0x03A3 || u_getCombiningClass(c) != 0 ||
+                u_getIntPropertyValue(c, UCHAR_NFC_QUICK_CHECK) != UNORM_YES ||
+                !unorm2_hasBoundaryBefore(nfc, c))
+                continue;
+            const UChar character = static_cast<UChar>(c);
+            UChar lower[8], folded[8];
+            UErrorCode lowerError = U_ZERO_ERROR, foldError = U_ZERO_ERROR;
+            const std::int32_t lowerLength = u_strToLower(lower, 8, &character, 1, "", &lowerError);
+            const std::int32_t foldedLength =
+                u_strFoldCase(folded, 8, &character, 1, U_FOLD_CASE_DEFAULT, &foldError);
+            table[static_cast<std::size_t>(c)] = U_SUCCESS(lowerError) && U_SUCCESS(foldError) &&
+                                                 lowerLength == 1 && foldedLength == 1 &&
+                                                 lower[0] == folded[0];
+        }
+        return table;
+    }();
+    const auto length = static_cast<std::int32_t>(std::min<std::size_t>(text.size(), INT32_MAX));
+    for (std::int32_t i = 0; i < length;) {
+        if (s[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        UChar32 c;
+        // Two bytes make most letters beyond ASCII: a lead byte from C2 and a trail byte.
+        if (s[i] >= 0xC2 && s[i] < 0xE0 && i + 1 < length && (s[i + 1] & 0xC0) == 0x80) {
+            c = ((s[i] & 0x1F) << 6) | (s[i + 1] & 0x3F);
+            i += 2;
+        } else {
+            U8_NEXT(s, i, length, c);
+            if (c < 0 || c > 0xFFFF)
+                return false;
+        }
+        if (!simple[static_cast<std::size_t>(c)])
+            return false;
+    }
+    return true;
+}
+
+// Where a shown text folds otherwise than it lower-cases: its folding, as an attribute's value in
+// ASCII (a character beyond ASCII as a character reference, whatever the page's character set);
+// nothing otherwise.
+std::optional<std::string> FoldingUnlikeLowerCase(std::string_view shown) {
+    if (LowerCasesAsItFolds(shown))
+        return std::nullopt;
+    const std::u16string text = Utf16(shown);
+    const std::u16string folded = Folded(text);
+    if (folded == LowerCased(text))
+        return std::nullopt;
+    static constexpr char Digits[] = "0123456789ABCDEF";
+    std::string value;
+    const auto length = static_cast<std::int32_t>(folded.size());
+    for (std::int32_t i = 0; i < length;) {
+        UChar32 c;
+        U16_NEXT(folded.data(), i, length, c);
+        if (c == '&')
+            value += "&amp;";
+        else if (c == '"')
+            value += "&quot;";
+        else if (c == '<')
+            value += "&lt;";
+        else if (c == '>')
+            value += "&gt;";
+        else if (c >= 0x20 && c < 0x7F)
+            value += static_cast<char>(c);
+        else {
+            if (U_IS_SURROGATE(c))
+                c = 0xFFFD;
+            std::string hex;
+            for (UChar32 rest = c; rest > 0 || hex.empty(); rest >>= 4)
+                hex.insert(hex.begin(), Digits[rest & 0xF]);
+            value += "&#x" + hex + ";";
+        }
+    }
+    return value;
+}
+
+// The table the script folds what is typed by, after lower-casing it: each character of the Basic
+// Multilingual Plane that lower-casing leaves alone and folding does not, with its folding, as
+// the JavaScript text of items "<character><folding>" between blanks. No character beyond the
+// plane is such (lower-casing them is their folding). Made once.
+const std::string& FoldingTable() {
+    static const std::string table = [] {
+        std::string table;
+        const auto escaped = [&](char16_t unit) {
+            static constexpr char Digits[] = "0123456789abcdef";
+            table += "\\u";
+            for (int shift = 12; shift >= 0; shift -= 4)
+                table += Digits[(unit >> shift) & 0xF];
+        };
+        for (UChar32 c = 0x80; c <= 0xFFFF; ++c) {
+            if (U_IS_SURROGATE(c))
+                continue;
+            const std::u16string character(1, static_cast<char16_t>(c));
+            if (LowerCased(character) != character)
+                continue;
+            UErrorCode error = U_ZERO_ERROR;
+            UChar folded[8];
+            const std::int32_t length =
+                u_strFoldCase(folded, 8, character.data(), 1, U_FOLD_CASE_DEFAULT, &error);
+            if (U_FAILURE(error) || (length == 1 && folded[0] == character[0]))
+                continue;
+            if (!table.empty())
+                table += ' ';
+            escaped(character[0]);
+            for (std::int32_t k = 0; k < length; ++k) {
+                if (folded[k] > 0x20 && folded[k] < 0x7F && folded[k] != '\\' && folded[k] != '\'')
+                    table += static_cast<char>(folded[k]);
+                else
+                    escaped(folded[k]);
+            }
+        }
+        return table;
+    }();
+    return table;
+}
 
 bool IsSystemColour(ColourValue colour) {
     return (static_cast<std::uint32_t>(colour) & 0x80000000u) != 0;
@@ -317,6 +533,21 @@ private:
         const std::string_view shown = TrimView(text);
         return shown.empty() ? fallback : PageOut::Html(shown);
     }
+    // The same as the text shown.
+    static std::string_view Shown(std::string_view text, std::string_view fallback) {
+        const std::string_view shown = TrimView(text);
+        return shown.empty() ? fallback : shown;
+    }
+
+    // The attribute giving a shown text's folding, where it folds otherwise than it lower-cases,
+    // with a blank before it; nothing otherwise. The page's search then folds as the window does.
+    std::string FoldingOf(std::string_view shown) {
+        const std::optional<std::string> folding = FoldingUnlikeLowerCase(shown);
+        if (!folding)
+            return {};
+        folds_ = true;
+        return " data-f=\"" + *folding + "\"";
+    }
 
     void WriteCategory(const LinkNode* category) {
         const std::string id = "c" + std::to_string(tree_.AbsoluteIndex(category));
@@ -337,17 +568,21 @@ private:
     // A main link (heading h3, its minor links beneath it) or a minor link (h4).
     void WriteLink(Link link, std::string_view kind, std::string_view heading) {
         const std::string_view address = link.AddressText();
-        const Part title = Label(link.Node()->Text(), Label(address, "Untitled link"));
+        const std::string_view shownTitle =
+            Shown(link.Node()->Text(), Shown(address, "Untitled link"));
+        const Part title = PageOut::Html(shownTitle);
+        const std::string titleFolding = FoldingOf(shownTitle);
 
         out_.Line({kind.empty() ? "<li>" : "<li class=\"", kind, kind.empty() ? "" : "\">",
                    "<div class=\"e\">"});
         if (IsScriptAddress(address))
             // A script in place of an address never runs from the page: the title stays text.
-            out_.Line({"<", heading, "><span class=\"t\">", title, "</span></", heading, ">"});
+            out_.Line({"<", heading, titleFolding, "><span class=\"t\">", title, "</span></",
+                       heading, ">"});
         else
-            out_.Line({"<", heading, "><a class=\"t\" href=\"", Html(address), "\"", target_, ">",
-                       title, "</a></", heading, ">"});
-        out_.Line({"<p class=\"u\">", Html(address), "</p>"});
+            out_.Line({"<", heading, titleFolding, "><a class=\"t\" href=\"", Html(address), "\"",
+                       target_, ">", title, "</a></", heading, ">"});
+        out_.Line({"<p class=\"u\"", FoldingOf(TrimView(address)), ">", Html(address), "</p>"});
         WriteDescription(link.Description());
         out_.Line({"</div>"});
         if (link.HasMinorLinks()) {
@@ -364,7 +599,7 @@ private:
             return;
         const std::string_view text = TrimView(node->Text());
         if (!SameName(text, NoDescText) && !text.empty())
-            out_.Line({"<p class=\"d\">", PageOut::Html(text), "</p>"});
+            out_.Line({"<p class=\"d\"", FoldingOf(text), ">", PageOut::Html(text), "</p>"});
     }
 
     void WriteAddressBook(const LinkNode* book) {
@@ -379,9 +614,11 @@ private:
                 const Person entry(person);
                 const std::string_view email = entry.EmailText();
                 out_.Line({"<li class=\"person\"><div class=\"e\">"});
-                out_.Line({"<h3 class=\"t\">", Label(person->Text(), "Unnamed person"), "</h3>"});
-                out_.Line({"<p class=\"u\"><a href=\"mailto:", Html(email), "\">",
-                           Label(email, "No address"), "</a></p>"});
+                const std::string_view name = Shown(person->Text(), "Unnamed person");
+                out_.Line({"<h3 class=\"t\"", FoldingOf(name), ">", PageOut::Html(name), "</h3>"});
+                const std::string_view shownEmail = Shown(email, "No address");
+                out_.Line({"<p class=\"u\"", FoldingOf(shownEmail), "><a href=\"mailto:",
+                           Html(email), "\">", PageOut::Html(shownEmail), "</a></p>"});
                 WriteDescription(entry.Description());
                 out_.Line({"</div></li>"});
             }
@@ -391,8 +628,10 @@ private:
     }
 
     // Narrows the entries to those whose title, address or description holds the search text
-    // (letter case aside); an entry whose minor link matches stays as its heading. "/" goes to
-    // the field, Esc empties it. No text of the links file is part of the script.
+    // (letter case aside, as the window's Find sets it aside); an entry whose minor link matches
+    // stays as its heading. "/" goes to the field, Esc empties it. No text of the links file is
+    // part of the script. Where a text folds otherwise than it lower-cases, each entry is its
+    // texts' foldings, and what is typed is folded by the table.
     void WriteScript() {
         out_.Line({"<script>"});
         out_.Line({"(function () {"});
@@ -402,10 +641,31 @@ private:
         out_.Line({"  var sections = [].slice.call(document.querySelectorAll('main section'));"});
         out_.Line({"  var entries = [].slice.call(document.querySelectorAll('main .e'))"
                    ".map(function (e) {"});
-        out_.Line({"    return { li: e.parentNode, text: e.textContent.toLowerCase() };"});
+        if (!folds_) {
+            out_.Line({"    return { li: e.parentNode, text: e.textContent.toLowerCase() };"});
+        } else {
+            out_.Line(
+                {"    return { li: e.parentNode, text: [].map.call(e.children, function (c) {"});
+            out_.Line({"      return c.hasAttribute('data-f') ? c.getAttribute('data-f') : "
+                       "c.textContent.toLowerCase();"});
+            out_.Line({"    }).join('\\n') };"});
+        }
         out_.Line({"  });"});
+        if (folds_) {
+            out_.Line({"  var folding = {};"});
+            out_.Line({"  '", FoldingTable(), "'.split(' ').forEach(function (f) {"});
+            out_.Line({"    folding[f.charAt(0)] = f.slice(1);"});
+            out_.Line({"  });"});
+            out_.Line({"  function fold(t) {"});
+            out_.Line({"    return t.normalize('NFC').toLowerCase().replace(/[\\u0080-\\uffff]/g, "
+                       "function (c) {"});
+            out_.Line({"      return folding.hasOwnProperty(c) ? folding[c] : c;"});
+            out_.Line({"    });"});
+            out_.Line({"  }"});
+        }
         out_.Line({"  function update() {"});
-        out_.Line({"    var t = q.value.trim().toLowerCase(), n = 0;"});
+        out_.Line({folds_ ? "    var t = fold(q.value.trim()), n = 0;"
+                          : "    var t = q.value.trim().toLowerCase(), n = 0;"});
         out_.Line({"    entries.forEach(function (x) { x.li.hidden = t !== '' && "
                    "x.text.indexOf(t) < 0; });"});
         out_.Line({"    entries.forEach(function (x) {"});
@@ -441,6 +701,8 @@ private:
     const PageSettings& settings_;
     std::string_view name_;
     std::string_view target_;
+    // Whether a text shown folds otherwise than it lower-cases: the script folds, then.
+    bool folds_ = false;
 };
 
 } // namespace

@@ -36,6 +36,7 @@ const SEPARATE = 'separate';     // the same, links in the separate window
 const THEMED = 'themed';         // the sample without its colours: it follows light and dark
 const HOSTILE = 'hostile';       // texts that try to be markup or script
 const HOSTILE_NAME = 'Hostile <b onmouseover=alert(7)>';
+const FOLDED = 'folded';         // texts whose letter case folds otherwise than it lower-cases
 
 let tmp;
 let server;
@@ -95,6 +96,31 @@ function writeHostile(dest) {
     fs.writeFileSync(path.join(dest, 'Data Files', `${HOSTILE_NAME}.Dat`), dat, 'latin1');
     fs.writeFileSync(path.join(dest, 'Data Files', `${HOSTILE_NAME}.Ini`), ini + '[Images]\r\n' + images, 'latin1');
     fs.writeFileSync(path.join(dest, 'Quillory.Cfg'), `[LnkFiles]\r\nn1=${HOSTILE_NAME}\r\n`, 'latin1');
+}
+
+// A UTF-8 links file whose texts fold otherwise than they lower-case: \u00df folds to "ss", the
+// ligature \ufb01 to "fi", a final sigma to \u03c3, an e with a combining accent to \u00e9.
+function writeFolded(dest) {
+    copySample(dest);
+    const lines = [
+        [0, 'About', 0],
+        [0, 'Streets', 0],
+        [1, 'Stra\u00dfe', 1], [2, 'https://streets.example/', 2], [2, 'A street', 3],
+        [1, '\ufb01le of maps', 1], [2, 'https://maps.example/', 2], [2, 'No Desc', 3],
+        [1, 'STRASSE 5', 1], [2, 'https://five.example/', 2], [2, 'No Desc', 3],
+        [1, 'Cafe\u0301 noir', 1], [2, 'https://noir.example/', 2], [2, 'No Desc', 3],
+        [1, 'Plain', 1], [2, 'https://plain.example/', 2], [2, 'Nothing to fold', 3],
+        [0, 'Address Book', 6],
+        [1, '\u039f\u0394\u03a5\u03a3\u03a3\u0395\u03a5\u03a3', 9], [2, 'odysseus@example.org', 10],
+        [2, 'No Desc', 11],
+    ];
+    const dat = lines.map(([level, text]) => '\t'.repeat(level) + text + '\r\n').join('');
+    const images = lines.map(([, , kind], i) => `Im${i}=${kind}\r\n`).join('');
+    const ini = fs.readFileSync(path.join(dest, 'Data Files', 'Quillory.Ini'), 'latin1').replace(/\[Images\][\s\S]*$/, '');
+    fs.writeFileSync(path.join(dest, 'Data Files', 'Folded.Dat'), dat, 'utf8');
+    fs.writeFileSync(path.join(dest, 'Data Files', 'Folded.Ini'),
+        ini + '[Text]\r\nCharset=UTF-8\r\n[Images]\r\n' + images, 'latin1');
+    fs.writeFileSync(path.join(dest, 'Quillory.Cfg'), '[LnkFiles]\r\nn1=Folded\r\n', 'latin1');
 }
 
 const TYPES = { '.html': 'text/html', '.gif': 'image/gif', '.jpg': 'image/jpeg', '.png': 'image/png' };
@@ -202,6 +228,8 @@ before(async () => {
     generate(THEMED, '--layout', 'single');
     writeHostile(path.join(tmp, HOSTILE));
     generate(HOSTILE, '--layout', 'single', '--separate-window');
+    writeFolded(path.join(tmp, FOLDED));
+    generate(FOLDED, '--layout', 'single');
     sample = readSample(path.join(tmp, SAMPLE));
     assert.ok(sample.categories.length >= 2 && sample.addresses.length >= 5);
 
@@ -313,6 +341,39 @@ test('"/" and typing narrow the links, letter case aside; Esc shows them all aga
     assert.equal(await page.inputValue('#q'), '');
     assert.ok((await entries(page)).every((e) => e.shown), 'Esc left links hidden');
     assert.equal((await page.textContent('#count')).trim(), '');
+    await context.close();
+});
+
+test('the search folds letter case as the window does: "STRASSE" finds "Stra\u00dfe", "FILE" finds "\ufb01le"', async () => {
+    const context = await newContext({ viewport: PHONE });
+    const page = await openPage(context, FOLDED, 'Folded');
+    const titles = () => page.$$eval('main .e', (es) => es.filter((e) => e.getClientRects().length > 0)
+        .map((e) => e.querySelector('.t').textContent));
+    const cases = [
+        ['STRASSE', ['Stra\u00dfe', 'STRASSE 5']],
+        ['stra\u00dfe', ['Stra\u00dfe', 'STRASSE 5']],
+        ['Gro\u00dfe Stra\u00dfe', []],
+        ['FILE', ['\ufb01le of maps']],
+        ['\ufb01le', ['\ufb01le of maps']],
+        ['caf\u00e9', ['Cafe\u0301 noir']],
+        ['CAFE\u0301 N', ['Cafe\u0301 noir']],
+        ['cafe', []],
+        ['\u03bf\u03b4\u03c5\u03c3\u03c3\u03b5\u03c5\u03c2', ['\u039f\u0394\u03a5\u03a3\u03a3\u0395\u03a5\u03a3']],
+        ['\u03c3\u03c3\u03b5', ['\u039f\u0394\u03a5\u03a3\u03a3\u0395\u03a5\u03a3']],
+        ['PLAIN', ['Plain']],
+        ['to fold', ['Plain']],
+        ['A STREET', ['Stra\u00dfe']],
+        ['zzz', []],
+    ];
+    for (const [query, expected] of cases) {
+        await page.fill('#q', query);
+        assert.deepEqual(await titles(), expected, `"${query}" shows`);
+        const count = (await page.textContent('#count')).trim();
+        assert.equal(count, expected.length === 0 ? 'No matches' : expected.length === 1 ? '1 match' : `${expected.length} matches`);
+    }
+    await page.fill('#q', '');
+    assert.equal((await titles()).length, 6);
+    assert.deepEqual(page.dialogs, []);
     await context.close();
 });
 

@@ -10,8 +10,12 @@
 #include "platform/Paths.h"
 
 #include <gtest/gtest.h>
+#include <unicode/unorm2.h>
+#include <unicode/ustring.h>
+#include <unicode/utf16.h>
 
 #include <filesystem>
+#include <map>
 #include <regex>
 #include <string>
 #include <vector>
@@ -153,6 +157,123 @@ TEST(SinglePage, EveryTextPassesThroughTheCharsetOfThePage) {
     EXPECT_EQ(windows.find('\xC3'), std::string::npos);
     EXPECT_TRUE(Has(windows, "<title>Mes li\xE9ns</title>"));
     EXPECT_TRUE(Has(windows, "url(\"../Gfx/b\xE9.jpg\")"));
+}
+
+// The search folds letter case as the window does: a text whose folding is not its lower case
+// (Stra\u00dfe folds to "strasse", \ufb01le to "file", an e with a combining accent to \u00e9,
+// a final sigma to \u03c3) carries its folding, and then the script folds what is typed with a
+// table made from ICU's foldings. A page none of whose texts needs one, as the sample's, is
+// written as it was.
+TEST(SinglePage, TextsFoldedOtherwiseThanLowerCasedCarryTheirFolding) {
+    Workspace ws;
+    LoadSample(ws);
+    const std::string sample = Single(ws.document.Tree(), ws.document.Settings(), "Quillory");
+    EXPECT_FALSE(Has(sample, "data-f"));
+    EXPECT_FALSE(Has(sample, "normalize"));
+
+    LinkTree tree;
+    Build(tree, {{0, "About", K::Category},
+                 {0, "Stra\u00dfen", K::Category},
+                 {1, "Stra\u00dfe", K::LinkTitle},
+                 {2, "https://strasse.example/", K::LinkAddress},
+                 {2, "\ufb01le of streets", K::LinkDescription},
+                 {1, "CAFE\u0301", K::LinkTitle},
+                 {2, "https://cafe.example/", K::LinkAddress},
+                 {2, "No Desc", K::LinkDescription},
+                 {1, "Plain", K::LinkTitle},
+                 {2, "https://plain.example/", K::LinkAddress},
+                 {2, "Nothing to fold", K::LinkDescription},
+                 {0, "Address Book", K::AddressBook},
+                 {1, "\u039f\u0394\u03a5\u03a3\u03a3\u0395\u03a5\u03a3", K::Person},
+                 {2, "odysseus@example.org", K::EmailAddress},
+                 {2, "No Desc", K::PersonDescription}});
+    const std::string page = Single(tree, PageSettings(), "Mine", false, TextCharset::Utf8);
+    EXPECT_TRUE(Has(page, "<h3 data-f=\"strasse\"><a class=\"t\" href=\"https://strasse.example/\">"
+                          "Stra\u00dfe</a></h3>"));
+    EXPECT_TRUE(Has(page, "<p class=\"d\" data-f=\"file of streets\">\ufb01le of streets</p>"));
+    EXPECT_TRUE(Has(page, "<h3 data-f=\"caf&#xE9;\">"));
+    EXPECT_TRUE(Has(page, "<h3 class=\"t\" data-f=\"&#x3BF;&#x3B4;&#x3C5;&#x3C3;&#x3C3;&#x3B5;"
+                          "&#x3C5;&#x3C3;\">"));
+    // Texts that fold as they lower-case carry nothing.
+    EXPECT_TRUE(Has(page, "<p class=\"u\">https://strasse.example/</p>"));
+    EXPECT_TRUE(Has(page, "<h3><a class=\"t\" href=\"https://plain.example/\">Plain</a></h3>"));
+    EXPECT_TRUE(Has(page, "<p class=\"d\">Nothing to fold</p>"));
+    // The script folds what is typed: in NFC, lower-cased, then by the table (\u00df to ss).
+    EXPECT_TRUE(Has(page, "normalize('NFC').toLowerCase()"));
+    EXPECT_TRUE(Has(page, " \\u00dfss "));
+    EXPECT_TRUE(Has(page, " \\u03c2\\u03c3 "));
+    EXPECT_TRUE(Has(page, " \\ufb01fi "));
+
+    // What is typed, in NFC, lower-cased as a browser does and then folded by the table, is its
+    // full case folding, character by character: every character of Unicode.
+    const std::size_t start = page.find("  '") + 3;
+    const std::string table = page.substr(start, page.find("'.split(' ')") - start);
+    std::map<char16_t, std::u16string> folding;
+    std::u16string item;
+    const auto keep = [&] {
+        if (!item.empty())
+            folding[item.front()] = item.substr(1);
+        item.clear();
+    };
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        if (table[i] == ' ') {
+            keep();
+        } else if (table.compare(i, 2, "\\u") == 0) {
+            item += static_cast<char16_t>(std::stoi(table.substr(i + 2, 4), nullptr, 16));
+            i += 5;
+        } else {
+            item += static_cast<char16_t>(table[i]);
+        }
+    }
+    keep();
+    EXPECT_GT(folding.size(), 100u);
+    UErrorCode error = U_ZERO_ERROR;
+    const UNormalizer2* nfc = unorm2_getNFCInstance(&error);
+    ASSERT_TRUE(U_SUCCESS(error));
+    const auto map = [](auto&& call) {
+        UChar out[64];
+        UErrorCode failure = U_ZERO_ERROR;
+        const std::int32_t length = call(out, 64, &failure);
+        EXPECT_TRUE(U_SUCCESS(failure));
+        return std::u16string(reinterpret_cast<char16_t*>(out), static_cast<std::size_t>(length));
+    };
+    for (UChar32 c = 0; c <= 0x10FFFF; ++c) {
+        if (U_IS_SURROGATE(c))
+            continue;
+        UChar units[2];
+        std::int32_t used = 0;
+        U16_APPEND_UNSAFE(units, used, c);
+        const std::u16string composed = map([&](UChar* out, std::int32_t room, UErrorCode* e) {
+            return unorm2_normalize(nfc, units, used, out, room, e);
+        });
+        const std::u16string lower = map([&](UChar* out, std::int32_t room, UErrorCode* e) {
+            return u_strToLower(out, room, composed.data(),
+                                static_cast<std::int32_t>(composed.size()), "", e);
+        });
+        std::u16string typed;
+        for (const char16_t unit : lower) {
+            const auto found = folding.find(unit);
+            typed += found == folding.end() ? std::u16string(1, unit) : found->second;
+        }
+        const std::u16string expected = map([&](UChar* out, std::int32_t room, UErrorCode* e) {
+            return u_strFoldCase(out, room, composed.data(),
+                                 static_cast<std::int32_t>(composed.size()), U_FOLD_CASE_DEFAULT,
+                                 e);
+        });
+        EXPECT_EQ(typed, expected) << "U+" << std::hex << c;
+    }
+
+    // A Windows-1252 page too: its foldings beyond the set are character references.
+    LinkTree sizes;
+    Build(sizes, {{0, "About", K::Category},
+                  {0, "Sizes", K::Category},
+                  {1, "5 \u00b5m GRO\u00dF", K::LinkTitle},
+                  {2, "https://sizes.example/", K::LinkAddress},
+                  {2, "No Desc", K::LinkDescription},
+                  {0, "Address Book", K::AddressBook}});
+    const std::string windows = Single(sizes, PageSettings(), "Mine");
+    EXPECT_TRUE(Has(windows, "<h3 data-f=\"5 &#x3BC;m gross\">"));
+    EXPECT_TRUE(Has(windows, "5 \xB5m GRO\xDF</a>"));
 }
 
 TEST(SinglePage, ScriptAddressesAreNeverLinks) {

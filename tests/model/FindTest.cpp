@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <unicode/uchar.h>
+#include <unicode/unorm2.h>
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
@@ -69,6 +70,44 @@ TEST(Find, TextMatchingIgnoresLetterCaseByFullCaseFolding) {
     }
 }
 
+// Texts are compared in Unicode's composed form (NFC): a text stored decomposed, as macOS and
+// many pages write it, is found as it reads, and one typed so finds the text stored composed.
+TEST(Find, TextsAreComparedAfterNormalisationToTheComposedForm) {
+    struct Case {
+        const char* needle;
+        const char* text;
+        bool found;
+    };
+    const Case cases[] = {
+        {"caf\u00e9", "Cafe\u0301", true},      // composed finds decomposed
+        {"CAFE\u0301", "caf\u00e9 noir", true}, // and decomposed composed
+        {"cafe\u0301", "CAFE\u0301", true},     // decomposed both
+        {"\u00e9", "e\u0301", true},            // the letter alone
+        {"e\u0301", "Caf\u00c9", true},         // decomposed capital
+        {"cafe", "cafe\u0301", false},          // as "cafe" does not find "café"
+        {"cafe", "cafe\u0301 and cafe", true},  // but finds it where it stands apart
+        {"cafe", "cafe\u0332", true},           // a mark that makes no letter with e
+        {"\u1ec7", "e\u0302\u0323", true},      // ệ: marks in either order
+        {"E\u0323\u0302", "\u1ec7", true},
+        {"\ud55c", "\u1112\u1161\u11ab", true}, // Hangul syllable and its jamo
+        {"\u1112\u1161\u11ab", "\ud55c\uad6d", true},
+        {";", "why\u037e", true}, // the Greek question mark is ";"
+        {"\u037e", "a;b", true},
+        {"\u212b", "\u00e5", true}, // the Angstrom sign is Å
+        // Long texts, looked through eight bytes at a time.
+        {"caf\u00e9", "a text longer than sixteen bytes: CAFE\u0301", true},
+        {"cafe", "a text longer than sixteen bytes: cafe\u0301", false},
+        {"cafe", "a text longer than sixteen bytes: cafe\u0301, cafe", true},
+        // Bytes that are no UTF-8 character still stand for themselves.
+        {"\xe9", "cafe\u0301\xe9", true},
+    };
+    for (const Case& c : cases) {
+        TextMatcher matcher(c.needle);
+        EXPECT_EQ(matcher.Matches(std::string_view(c.text)), c.found)
+            << "'" << c.needle << "' in '" << c.text << "'";
+    }
+}
+
 // However a text is searched, each character whose full folding holds an ASCII character is
 // found by that character: the whole of Unicode, against ICU's folding of each.
 TEST(Find, EveryCharacterIsFoundByEachAsciiCharacterItFoldsTo) {
@@ -123,6 +162,61 @@ std::u16string Utf16(UChar32 c) {
     std::int32_t used = 0;
     U16_APPEND_UNSAFE(units, used, c);
     return {units, static_cast<std::size_t>(used)};
+}
+
+// Texts of letters, marks of many classes in any order, Hangul jamo, characters NFC never keeps
+// and bytes that are no character, at random: the folder composes and folds each as ICU's NFC
+// and case folding do (most texts not in NFC it composes itself, pair by pair).
+TEST(Find, FoldingComposesAsIcuDoes) {
+    const char* const pieces[] = {
+        "a",      "e",      "E",          "i",          "I",          "j",          "J",
+        "k",      "s",      "A",          " ",          "\u00e9",     "\u00c5",     "\u01f0",
+        "\u00df", "\u0130", "\u0301",     "\u0300",     "\u0302",     "\u0323",     "\u0327",
+        "\u0308", "\u030c", "\u0345",     "\u0332",     "\u0334",     "\u0340",     "\u0344",
+        "\u0307", "\u0338", "=",          "\u212a",     "\u212b",     "\u2126",     "\u037e",
+        "\u1fef", "\u03b1", "\u0391",     "\u03b9",     "\u0399",     "\u03c2",     "\u1f71",
+        "\u1fb3", "\u1112", "\u1161",     "\u11ab",     "\uac00",     "\ud55c",     "\u0928",
+        "\u093c", "\u0958", "\u0627",     "\u0653",     "\u0e38",     "\u0e48",     "\u13a0",
+        "\uab70", "\u05b4", "\u05d9",     "\ufb1d",     "\u0cbf",     "\u0cd5",     "\u0b47",
+        "\u0b3e", "\u0b57", "\U0001d15e", "\U0001f600", "\U00011099", "\U000110ba", "\xe9",
+        "\xcc",   "\x80",   "\xf0\x9f"};
+    std::uint32_t state = 2024;
+    const auto next = [&](std::uint32_t n) {
+        state = state * 1103515245u + 12345u;
+        return (state >> 8) % n;
+    };
+    CaseFolder folder;
+    UErrorCode error = U_ZERO_ERROR;
+    const UNormalizer2* nfc = unorm2_getNFCInstance(&error);
+    ASSERT_TRUE(U_SUCCESS(error));
+    for (int round = 0; round < 200'000; ++round) {
+        std::string text;
+        for (std::uint32_t n = 1 + next(6); n > 0; --n)
+            text += pieces[next(std::size(pieces))];
+        // What it should be: decoded with a byte that is no character kept as a unit of its own,
+        // composed and folded by ICU.
+        std::u16string decoded;
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+        const auto length = static_cast<std::int32_t>(text.size());
+        for (std::int32_t i = 0; i < length;) {
+            const std::int32_t start = i;
+            UChar32 c;
+            U8_NEXT(bytes, i, length, c);
+            if (c < 0) {
+                for (std::int32_t b = start; b < i; ++b)
+                    decoded += static_cast<char16_t>(0xDC00 | bytes[b]);
+            } else {
+                decoded += Utf16(c);
+            }
+        }
+        UChar composed[256];
+        error = U_ZERO_ERROR;
+        const std::int32_t composedLength = unorm2_normalize(
+            nfc, decoded.data(), static_cast<std::int32_t>(decoded.size()), composed, 256, &error);
+        ASSERT_TRUE(U_SUCCESS(error));
+        const std::u16string expected = Fold16(std::u16string(composed, composedLength));
+        ASSERT_EQ(std::u16string(folder.Fold(text)), expected) << "round " << round << ": " << text;
+    }
 }
 
 // Whatever a needle beyond ASCII, a text is found when its folding holds the needle's: every
@@ -330,6 +424,9 @@ TEST(Find, AddressesAreTheSameAfterTrimmingWithoutEndSlashesAndHttpAsHttps) {
         {"http://a.example", "ftp://a.example", false},
         {"http://a.example/x", "http://a.example/X", false},
         {"http://a.example", "a.example", false},
+        // Composed and decomposed letters are the same letters.
+        {"https://caf\u00e9.example/", "http://cafe\u0301.example", true},
+        {"https://caf\u00e9.example/", "http://cafe.example", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(KeyOfAddress(c.a) == KeyOfAddress(c.b), c.same) << c.a << " / " << c.b;
@@ -344,6 +441,14 @@ TEST(Find, DuplicateAddressesAreGroupedInTreeOrder) {
     ASSERT_EQ(groups.size(), 2u);
     EXPECT_EQ(groups[0], (std::vector<ShownNode>{{f.chess, 1}, {f.openings, 2}, {f.bach, 1}}));
     EXPECT_EQ(groups[1], (std::vector<ShownNode>{{f.go, 1}, {again, 1}}));
+
+    // An address written decomposed is the same as the one written composed.
+    LinkNode* composed = f.Link(f.games, "Caf\u00e9", "https://caf\u00e9.example/", "No Desc");
+    LinkNode* decomposed = f.Link(f.music, "Cafe\u0301", "https://cafe\u0301.example", "No Desc");
+    const auto more = DuplicateAddresses(f.tree);
+    ASSERT_EQ(more.size(), 3u);
+    EXPECT_EQ(more[1], (std::vector<ShownNode>{{f.go, 1}, {again, 1}}));
+    EXPECT_EQ(more[2], (std::vector<ShownNode>{{composed, 1}, {decomposed, 1}}));
 }
 
 } // namespace

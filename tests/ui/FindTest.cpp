@@ -1,6 +1,8 @@
 #include "TestSupport.h"
 #include "ui/Program.h"
 
+#include "model/EditCommands.h"
+#include "model/Find.h"
 #include "platform/Paths.h"
 #include "qt/Charset.h"
 #include "ui/main/Application.h"
@@ -9,14 +11,17 @@
 #include "ui/tree/LinkTreeModel.h"
 #include "ui/tree/LinkTreeView.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTreeWidget>
 #include <QtTest>
+
+#include <functional>
+#include <string>
 
 #include <filesystem>
 
@@ -76,7 +81,9 @@ class FindTest : public QObject {
 private slots:
     void theBarFindsAsTheUserTypesAndStepsByKeys();
     void showOnlyMatchesFiltersTheViewAndBringsTheTreeBack();
+    void theBarFindsLettersComposedOrDecomposed();
     void duplicateAddressesAreListedAndEachRowSelectsItsNode();
+    void theDuplicatesListRemakesOnlyTheGroupsAnEditTouches();
     void sortingIsOneCommandThatUndoes();
 };
 
@@ -181,29 +188,209 @@ void FindTest::showOnlyMatchesFiltersTheViewAndBringsTheTreeBack() {
     QCOMPARE(p.view()->ShownRowCount(), rows);
 }
 
+// "café" typed as one letter é finds a title stored as e and a combining accent, as macOS and
+// many pages write it, and typed decomposed finds the one stored composed.
+void FindTest::theBarFindsLettersComposedOrDecomposed() {
+    Program p;
+    Build(p);
+    LinkNode* streets = p.node("Stra\u00dfen");
+    p.Link(streets, "Cafe\u0301 noir", "https://noir.example/");
+    p.Link(streets, "CAF\u00c9 CR\u00c8ME", "https://creme.example/");
+    p.action("Find1")->trigger();
+
+    p.field()->insert(QString::fromUtf8("caf\u00e9 n"));
+    QCOMPARE(p.count(), QString("1 of 1"));
+    QCOMPARE(p.Selected(), "Cafe\u0301 noir");
+
+    p.field()->clear();
+    // A line edit keeps what is typed as it is typed: decomposed.
+    p.field()->insert(QString::fromUtf8("cafe\u0301 c"));
+    QCOMPARE(p.count(), QString("1 of 1"));
+    QCOMPARE(p.Selected(), "CAF\u00c9 CR\u00c8ME");
+
+    p.field()->clear();
+    p.field()->insert(QString::fromUtf8("caf\u00e9"));
+    QCOMPARE(p.count(), QString("1 of 2"));
+}
+
+namespace {
+
+// What the list of duplicates shows, a line a row in the order shown: each group's count and
+// address, then each link's title, address and category (a row below another, or after it).
+void ListRows(const QAbstractItemModel* rows, const QModelIndex& parent, QStringList& lines) {
+    for (int row = 0; row < rows->rowCount(parent); ++row) {
+        QStringList columns;
+        for (int column = 0; column < 3; ++column)
+            columns << rows->index(row, column, parent).data().toString();
+        lines << columns.join(" | ");
+        ListRows(rows, rows->index(row, 0, parent), lines);
+    }
+}
+
+QStringList Listed(const QAbstractItemView* list) {
+    QStringList lines;
+    ListRows(list->model(), {}, lines);
+    return lines;
+}
+
+QString Text(const LinkNode* node) {
+    return FromProgramText(node->Text());
+}
+
+// What it should show: the duplicates found afresh.
+QStringList Expected(const LinkTree& tree) {
+    QStringList lines;
+    const auto addressOf = [](const LinkNode* link) {
+        return link->Kind() == NodeKind::LinkAddress ? Text(link) : Text(link->Child(0));
+    };
+    for (const auto& group : DuplicateAddresses(tree)) {
+        lines << QString("%1 links | ").arg(group.size()) + addressOf(group.front().node) + " | ";
+        for (const ShownNode& link : group) {
+            const LinkNode* top = link.node;
+            while (top->Parent())
+                top = top->Parent();
+            lines << Text(link.node) + " | " + addressOf(link.node) + " | " + Text(top);
+        }
+    }
+    return lines;
+}
+
+// The first row of the list that shows text in its first column.
+QModelIndex RowShowing(const QAbstractItemModel* rows, const QModelIndex& parent,
+                       const QString& text) {
+    for (int row = 0; row < rows->rowCount(parent); ++row) {
+        const QModelIndex at = rows->index(row, 0, parent);
+        if (at.data().toString() == text)
+            return at;
+        if (const QModelIndex below = RowShowing(rows, at, text); below.isValid())
+            return below;
+    }
+    return {};
+}
+
+} // namespace
+
 void FindTest::duplicateAddressesAreListedAndEachRowSelectsItsNode() {
     Program p;
     Build(p);
     p.action("FindDuplicates1")->trigger();
     auto* form = p.main().findChild<QDialog*>("frmDuplicates");
     QVERIFY(form && form->isVisible());
-    auto* list = form->findChild<QTreeWidget*>("lvDuplicates");
-    QCOMPARE(list->topLevelItemCount(), 1);
-    QTreeWidgetItem* group = list->topLevelItem(0);
-    QCOMPARE(group->childCount(), 2);
-    QCOMPARE(group->child(1)->text(2),
-             FromProgramText(p.node("\u041d\u043e\u0432\u043e\u0441\u0442\u0438")->Text()));
+    auto* list = form->findChild<QAbstractItemView*>("lvDuplicates");
+    const QString news = Text(p.node("\u041d\u043e\u0432\u043e\u0441\u0442\u0438"));
+    QCOMPARE(Listed(list), (QStringList{
+                               "2 links | https://maps.example/ | ",
+                               "Karten | https://maps.example/ | " + Text(p.node("Stra\u00dfen")),
+                               Text(p.node("\u041d\u043e\u0432\u043e\u0441\u0442\u0438 "
+                                           "\u0434\u043d\u044f")) +
+                                   " | http://maps.example | " + news,
+                           }));
+    QCOMPARE(Listed(list), Expected(p.tree()));
+    QCOMPARE(form->findChild<QLabel*>("lblDuplicates")->text(),
+             QString("1 address is used more than once"));
 
-    list->setCurrentItem(group->child(1));
+    const QAbstractItemModel* rows = list->model();
+    list->setCurrentIndex(RowShowing(rows, {}, news + " \u0434\u043d\u044f"));
     QCOMPARE(p.Selected(), "\u041d\u043e\u0432\u043e\u0441\u0442\u0438 \u0434\u043d\u044f");
-    list->setCurrentItem(group->child(0));
+    list->setCurrentIndex(RowShowing(rows, {}, "Karten"));
     QCOMPARE(p.Selected(), "Karten");
     QVERIFY(p.view()->IsShown(p.node("Karten")));
+    // A group's own row selects its first link.
+    p.tree().SetSelected(p.tree().NodeAt(0));
+    list->setCurrentIndex(RowShowing(rows, {}, "2 links"));
+    QCOMPARE(p.Selected(), "Karten");
 
     // The list follows the tree: one of the two gone, no duplicates are left.
     p.tree().DeleteNode(p.node("Karten"));
-    QTRY_COMPARE(list->topLevelItemCount(), 0);
+    QTRY_COMPARE(rows->rowCount(), 0);
     QCOMPARE(form->findChild<QLabel*>("lblDuplicates")->text(), QString("No duplicate addresses"));
+}
+
+namespace {
+
+// Counts the rows the list's model makes or writes again: the rows it inserts, those whose data
+// changed, and all of them when it is made afresh.
+struct RowsMade : QObject {
+    int rows = 0;
+    explicit RowsMade(QAbstractItemModel* model) {
+        connect(model, &QAbstractItemModel::rowsInserted, this,
+                [this](const QModelIndex&, int first, int last) { rows += last - first + 1; });
+        connect(model, &QAbstractItemModel::dataChanged, this,
+                [this](const QModelIndex& from, const QModelIndex& to) {
+                    rows += to.row() - from.row() + 1;
+                });
+        connect(model, &QAbstractItemModel::modelReset, this,
+                [this, model] { rows += model->rowCount(); });
+        connect(model, &QAbstractItemModel::layoutChanged, this,
+                [this, model] { rows += model->rowCount(); });
+    }
+};
+
+// The window with the list of duplicates open on categories of ten links, link i and link
+// `groups` + i sharing an address: renames, an addition, a deletion and their undoing, each
+// checked against the duplicates found afresh. Gives how many rows the edits made anew, or -1
+// when the list was not what the duplicates are.
+int RowsMadeByEdits(int groups) {
+    Program p;
+    LinkTree& t = p.tree();
+    LinkNode* book = t.NodeAt(1);
+    LinkNode* category = nullptr;
+    for (int i = 0; i < 2 * groups; ++i) {
+        if (i % 10 == 0)
+            category = t.InsertBefore(book, "Category " + std::to_string(i / 10));
+        p.Link(category, "Link " + std::to_string(i),
+               "https://site" + std::to_string(i % groups) + ".example/");
+    }
+    p.action("FindDuplicates1")->trigger();
+    auto* form = p.main().findChild<QDialog*>("frmDuplicates");
+    auto* list = form->findChild<QAbstractItemView*>("lvDuplicates");
+    QCoreApplication::processEvents();
+    if (Listed(list) != Expected(t) || Expected(t).size() != 3 * groups)
+        return -1;
+
+    // Each edit as the window makes it, and the list as it then stands.
+    RowsMade made(list->model());
+    bool right = true;
+    const auto edit = [&](const std::function<void()>& change) {
+        change();
+        QCoreApplication::processEvents();
+        right = right && Listed(list) == Expected(t);
+    };
+    LinkNode* middle = t.TopLevel(1 + groups / 10);
+    LinkTreeModel* model = p.model();
+    const auto rename = [&](LinkNode* node, const QString& text) {
+        edit([&] { model->setData(model->IndexOf(node), text); });
+    };
+    rename(middle->Child(3), "Renamed link");
+    rename(middle, "Renamed category");
+    rename(middle->Child(4)->Child(0), "https://site7.example");
+    rename(middle->Child(5)->Child(0), "https://nowhere.example");
+    // The first link of the first group joins the sixth, which then comes first.
+    rename(t.TopLevel(1)->Child(0)->Child(0), "https://site5.example/");
+    p.tree().SetSelected(middle);
+    edit([&] {
+        AddLink(t, "A new link", "https://site2.example", {"Added"}, p.ws().document.Applying());
+    });
+    p.tree().SetSelected(middle->Child(6));
+    p.prompts.answers.push_back(Prompts::Answer::Yes);
+    edit([&] { p.action("DeleteItem2")->trigger(); });
+    for (int undo = 0; undo < 7; ++undo)
+        edit([&] { p.action("Undo1")->trigger(); });
+    right = right && middle->Text() == std::string_view("Category " + std::to_string(groups / 10));
+    return right ? made.rows : -1;
+}
+
+} // namespace
+
+// An edit with the list of duplicates open makes anew only the rows of the groups it touched,
+// however many groups there are; and the list stays what the duplicates are.
+void FindTest::theDuplicatesListRemakesOnlyTheGroupsAnEditTouches() {
+    const int few = RowsMadeByEdits(100);
+    QVERIFY2(few >= 0, "the list with 100 groups was not what the duplicates are");
+    const int many = RowsMadeByEdits(2000);
+    QVERIFY2(many >= 0, "the list with 2000 groups was not what the duplicates are");
+    QCOMPARE(many, few);
+    QVERIFY2(few < 100, QByteArray::number(few));
 }
 
 void FindTest::sortingIsOneCommandThatUndoes() {
