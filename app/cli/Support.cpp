@@ -47,6 +47,8 @@ void Output::FlushWhenFull() {
 void Output::Flush() {
     std::fwrite(buffer_.data(), 1, buffer_.size(), stdout);
     buffer_.clear();
+    // Into a pipe too: what was flushed is there for the reader now, not when the buffer fills.
+    std::fflush(stdout);
 }
 
 void PutNodeLine(Output& out, int index, int level, const LinkNode* node) {

@@ -34,6 +34,7 @@ public:
     // byte in it (a TAB, a line break: possible in a hand-edited file) as a blank, so that the
     // text stays one column of its line.
     void PutText(std::string_view text);
+    // Writes out what was put so far, through to the reader of stdout (a pipe or a file too).
     void Flush();
 
 private:

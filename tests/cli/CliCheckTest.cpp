@@ -78,6 +78,32 @@ private slots:
         QCOMPARE(run.status, 2);
     }
 
+    // Read through a pipe, as a script reads it: each line comes as soon as it and those
+    // before it are known, not when the slowest address is done.
+    void linesComeOneByOneThroughAPipe() {
+        TestHttpServer late;
+        QVERIFY(late.Listen());
+        late.SetRoute("ok", {});
+        late.SetRoute("late", TestHttpServer::Slow(1500));
+        TempDir dir;
+        test::WriteWebLinksFile(
+            dir.path(), "Web",
+            {{"Fine", late.Url("ok").toStdString()}, {"Late", late.Url("late").toStdString()}});
+        QProcess cli; // its stdout is a pipe
+        cli.start(QUILLORY_CLI,
+                  {"--program-dir", QString::fromStdString(dir.path()), "check", "Web"});
+        QByteArray out;
+        QObject::connect(&cli, &QProcess::readyReadStandardOutput,
+                         [&] { out += cli.readAllStandardOutput(); });
+        QVERIFY(QTest::qWaitFor([&] { return out.contains('\n'); }, 5000));
+        QCOMPARE(QString::fromUtf8(out), Line("ok", 200, late.Url("ok"), ""));
+        QCOMPARE(cli.state(), QProcess::Running); // the late address is not answered yet
+        QVERIFY(QTest::qWaitFor([&] { return cli.state() == QProcess::NotRunning; }, 10000));
+        out += cli.readAllStandardOutput();
+        QCOMPARE(QString::fromUtf8(out),
+                 Line("ok", 200, late.Url("ok"), "") + Line("ok", 200, late.Url("late"), ""));
+    }
+
     // An address holding a TAB or another control byte (a hand-edited tree file) is printed
     // with each such byte as a blank: the line keeps its four columns.
     void controlBytesPrintAsBlanks() {
