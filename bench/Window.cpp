@@ -113,6 +113,21 @@ std::size_t FillBareModel(QStandardItemModel& model, const std::string& programD
     return items;
 }
 
+// Shows the program's window and waits for the tree view's first paint.
+void ShowAndPaint(Application& app, LinkTreeView* view) {
+    PaintWatch watch(view->viewport());
+    app.Show();
+    watch.Wait();
+}
+
+// The window's action of that object name.
+QAction* ActionOf(MainForm& form, const char* name) {
+    auto* found = form.findChild<QAction*>(name);
+    if (!found)
+        throw std::runtime_error(std::string("no action ") + name);
+    return found;
+}
+
 // What plain Qt needs for the same: read the tree file, build a QStandardItemModel of the same
 // shape, show it fully expanded in a QTreeView set up like the program's, first paint.
 double OpenBareView(const std::string& programDir, std::size_t nodes) {
@@ -146,11 +161,7 @@ CaseResult FindCase(const std::string& programDir, int repeats, const QString& w
     test::ScriptedPrompts prompts;
     Application app(programDir, &prompts);
     LinkTreeView* view = app.mainForm().TreeView();
-    {
-        PaintWatch watch(view->viewport());
-        app.Show();
-        watch.Wait();
-    }
+    ShowAndPaint(app, view);
     auto* bar = app.mainForm().findChild<FindBar*>("FindBar");
     bar->Open();
     bar->chkOnlyMatches()->setChecked(true);
@@ -224,17 +235,8 @@ std::map<std::string, double> EditWindow(const std::string& programDir, int repe
     LinkTreeModel* model = view->linkModel();
     Workspace& ws = app.workspace();
     LinkTree& tree = ws.document.Tree();
-    {
-        PaintWatch watch(view->viewport());
-        app.Show();
-        watch.Wait();
-    }
-    const auto action = [&](const char* name) {
-        auto* found = form.findChild<QAction*>(name);
-        if (!found)
-            throw std::runtime_error(std::string("no action ") + name);
-        return found;
-    };
+    ShowAndPaint(app, view);
+    const auto action = [&](const char* name) { return ActionOf(form, name); };
     auto* bar = form.findChild<FindBar*>("FindBar");
     const Targets at = Middle(tree.TopLevelCount());
     LinkNode* category = tree.TopLevel(at.category);
@@ -438,17 +440,8 @@ std::vector<std::pair<std::string, double>> EditWithDuplicates(const std::string
         for (std::size_t k = 0; k < addresses.size(); ++k)
             tree.SetText(addresses[k], addressOf(k % groups));
     }
-    {
-        PaintWatch watch(view->viewport());
-        app.Show();
-        watch.Wait();
-    }
-    const auto action = [&](const char* name) {
-        auto* found = form.findChild<QAction*>(name);
-        if (!found)
-            throw std::runtime_error(std::string("no action ") + name);
-        return found;
-    };
+    ShowAndPaint(app, view);
+    const auto action = [&](const char* name) { return ActionOf(form, name); };
     auto* list = form.findChild<QAbstractItemView*>("lvDuplicates");
     if (!list)
         throw std::runtime_error("duplicates: no list");
