@@ -88,11 +88,12 @@ bool SaveCurrentFile(Workspace& ws, Prompts& prompts) {
     // A tree loaded from or saved as another file (a switch that failed before the tree was
     // replaced, a start-up whose load failed) is taken for another program's: the files of this
     // name are only replaced when the user says so.
-    std::optional<Workspace::PairStamp> expected = Workspace::PairStamp{UpperCase(name), {}, {}};
+    std::optional<LinksDocument::PairStamp> expected =
+        LinksDocument::PairStamp{UpperCase(name), {}, {}};
     if (const auto& onDisk = ws.document.OnDisk(); onDisk && onDisk->name == UpperCase(name))
         expected = onDisk;
     while (!SaveLinksFile(ws, name, expected ? &*expected : nullptr)) {
-        const Workspace::PairStamp now = StampLinksFile(ws.programDir, name);
+        const LinksDocument::PairStamp now = StampLinksFile(ws.programDir, name);
         if (!Confirmed(prompts, ChangedByAnotherProgramQuestion(name)))
             return false;
         expected = now;

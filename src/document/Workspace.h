@@ -21,9 +21,6 @@ struct Workspace {
     std::string reopenName;
     // The installed font faces the settings offer, filled before the first load.
     std::vector<std::string> fontFaces;
-
-    using FileStamp = LinksDocument::FileStamp;
-    using PairStamp = LinksDocument::PairStamp;
 };
 
 } // namespace quillory

@@ -1,5 +1,6 @@
 #include "ChildProcess.h"
 #include "TestSupport.h"
+#include "TreeHelpers.h"
 
 #include "document/LinksFile.h"
 #include "model/Error.h"
@@ -59,15 +60,7 @@ struct LinksFileTest : ::testing::Test {
     }
 
     // Texts, levels and kinds in pre-order, one string per node.
-    static std::vector<std::string> Shape(const LinkTree& t) {
-        std::vector<std::string> rows;
-        for (int i = 0; i < t.NodeCount(); ++i) {
-            const LinkNode* n = t.NodeAt(i);
-            rows.push_back(std::to_string(LinkTree::Level(n)) + "/" +
-                           std::to_string(KindCode(n->Kind())) + "/" + std::string(n->Text()));
-        }
-        return rows;
-    }
+    static std::vector<std::string> Shape(const LinkTree& t) { return test::Shape(t); }
 };
 
 TEST_F(LinksFileTest, SaveThenLoadGivesBackTreeKindsAndSettings) {

@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "TreeHelpers.h"
 
 #include "document/ImportExport.h"
 #include "document/LinksFile.h"
@@ -21,15 +22,9 @@ using test::ScriptedPrompts;
 using test::TempDir;
 using test::WriteBytes;
 
-// Pre-order rows "level/kind/text" of everything but the About node and the address book.
+// Pre-order rows "level/kind/text".
 std::vector<std::string> Rows(const LinkTree& tree) {
-    std::vector<std::string> rows;
-    for (int i = 0; i < tree.NodeCount(); ++i) {
-        const LinkNode* n = tree.NodeAt(i);
-        rows.push_back(std::to_string(LinkTree::Level(n)) + "/" +
-                       std::to_string(KindCode(n->Kind())) + "/" + std::string(n->Text()));
-    }
-    return rows;
+    return test::Shape(tree);
 }
 
 std::vector<std::string> Import(std::string_view file, BookmarksRead* read = nullptr) {

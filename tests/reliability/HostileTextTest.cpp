@@ -6,6 +6,7 @@
 // the Add commands and renamed, the same texts never change the shape of the tree they are stored
 // in: not through a save and a load, nor through an export read back by an import.
 #include "TestSupport.h"
+#include "TreeHelpers.h"
 
 #include "document/FileCommands.h"
 #include "document/ImportExport.h"
@@ -272,16 +273,7 @@ TEST(HostileText, LeavesThePagesWithTheElementsOfAHarmlessTreeOfTheSameShape) {
               << std::endl;
 }
 
-// Texts, levels and kinds in pre-order, one string per node.
-std::vector<std::string> Shape(const LinkTree& tree) {
-    std::vector<std::string> rows;
-    for (int i = 0; i < tree.NodeCount(); ++i) {
-        const LinkNode* n = tree.NodeAt(i);
-        rows.push_back(std::to_string(LinkTree::Level(n)) + "/" +
-                       std::to_string(KindCode(n->Kind())) + "/" + std::string(n->Text()));
-    }
-    return rows;
-}
+using test::Shape;
 
 // Every hostile text entered through the Add commands and a rename, each in a category of its own
 // with a main link, a minor link and a person; then the tree saved and loaded, and exported and

@@ -121,4 +121,14 @@ std::string Dump(const LinkTree& tree, bool markSelected) {
     return out;
 }
 
+std::vector<std::string> Shape(const LinkTree& tree) {
+    std::vector<std::string> rows;
+    for (int i = 0; i < tree.NodeCount(); ++i) {
+        const LinkNode* n = tree.NodeAt(i);
+        rows.push_back(std::to_string(LinkTree::Level(n)) + "/" +
+                       std::to_string(KindCode(n->Kind())) + "/" + std::string(n->Text()));
+    }
+    return rows;
+}
+
 } // namespace quillory::test

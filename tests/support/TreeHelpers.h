@@ -45,4 +45,7 @@ std::string TopLevel(const LinkTree& tree);
 // selected node when `markSelected`: everything an undo must give back.
 std::string Dump(const LinkTree& tree, bool markSelected = false);
 
+// The nodes in pre-order, "level/kind code/text" each: what a file that is read back must give.
+std::vector<std::string> Shape(const LinkTree& tree);
+
 } // namespace quillory::test
