@@ -7,6 +7,9 @@ CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLORY_WERROR=ON
 PACKAGES := cmake ninja-build g++ qt6-base-dev libgl-dev libgtest-dev libgmock-dev \
             fonts-dejavu-core libxml2-dev
 
+# The link check speaks HTTP through libcurl; the results it remembers are kept in SQLite.
+PACKAGES += libcurl4-openssl-dev libsqlite3-dev
+
 # Finding texts with letter case ignored uses ICU's Unicode case folding.
 PACKAGES += libicu-dev
 

@@ -53,7 +53,7 @@ public:
         if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
             switch (index.column()) {
             case ResultColumn:
-                return result ? QString::fromLatin1(OutcomeName(result->outcome)) : QString();
+                return result ? result->Label() : QString();
             case StatusColumn:
                 return result ? QString::number(result->status) : QString();
             case AddressColumn:
@@ -130,7 +130,7 @@ LinkCheckPanel::LinkCheckPanel(const CheckResults& results, QWidget* parent)
     cboFilter_ = new QComboBox(this);
     cboFilter_->setObjectName("cboResultFilter");
     cboFilter_->addItems({"All results", "Needing attention", "ok", "redirected", "broken",
-                          "unreachable", "timeout"});
+                          "unreachable", "timeout", "blocked"});
     show->setBuddy(cboFilter_);
     cmdUseNewAddress_ = new QPushButton("&Use New Address", this);
     cmdUseNewAddress_->setObjectName("cmdUseNewAddress");

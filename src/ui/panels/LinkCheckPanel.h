@@ -37,7 +37,8 @@ public:
         OnlyRedirected,
         OnlyBroken,
         OnlyUnreachable,
-        OnlyTimeout
+        OnlyTimeout,
+        OnlyBlocked
     };
 
     LinkCheckPanel(const CheckResults& results, QWidget* parent = nullptr);

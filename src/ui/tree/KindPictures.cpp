@@ -68,7 +68,8 @@ QIcon KindPicture(int kindCode) {
 namespace {
 
 constexpr std::array<const char*, CheckOutcomeCount> MarkNames = {
-    "check-ok", "check-redirected", "check-broken", "check-unreachable", "check-timeout"};
+    "check-ok",          "check-redirected", "check-broken",
+    "check-unreachable", "check-timeout",    "check-blocked"};
 // The mark's size within a marked picture: the kind stays recognisable beside it.
 constexpr int MarkSize = 10;
 
