@@ -1,15 +1,12 @@
 #include "linkcheck/LinkChecker.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
+#include <QDateTime>
 #include <QTimer>
 
-#include <utility>
+#include <curl/curl.h>
 
-#if QT_CONFIG(ssl)
-#include <QSslError>
-#endif
+#include <algorithm>
+#include <utility>
 
 namespace quillory {
 
@@ -26,24 +23,18 @@ bool IsWebUrl(const QUrl& url) {
 
 // Failures after which a GET may still get an answer where HEAD got none: servers that drop or
 // garble HEAD. Failures to reach the server at all are not among them.
-bool IsOddFailure(QNetworkReply::NetworkError error) {
-    switch (error) {
-    case QNetworkReply::ConnectionRefusedError:
-    case QNetworkReply::HostNotFoundError:
-    case QNetworkReply::TimeoutError:
-    case QNetworkReply::OperationCanceledError:
-    case QNetworkReply::SslHandshakeFailedError:
-    case QNetworkReply::TemporaryNetworkFailureError:
-    case QNetworkReply::NetworkSessionFailedError:
-    case QNetworkReply::BackgroundRequestNotAllowedError:
-    case QNetworkReply::ProxyConnectionRefusedError:
-    case QNetworkReply::ProxyConnectionClosedError:
-    case QNetworkReply::ProxyNotFoundError:
-    case QNetworkReply::ProxyTimeoutError:
-    case QNetworkReply::ProxyAuthenticationRequiredError:
-        return false;
-    default:
+bool IsOddFailure(int curlCode) {
+    switch (curlCode) {
+    case CURLE_GOT_NOTHING:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
         return true;
+    default:
+        return false;
     }
 }
 
@@ -51,13 +42,42 @@ QUrl WithoutFragment(const QUrl& url) {
     return url.adjusted(QUrl::RemoveFragment);
 }
 
+// Host and port: the unit the limits count requests by.
+QString HostKey(const QUrl& url) {
+    return url.host() + ':' + QString::number(url.port(url.scheme() == "https" ? 443 : 80));
+}
+
+// The wait a Retry-After asks for, in seconds or as a date; -1 when there is none or it says
+// nothing readable.
+qint64 RetryAfterMs(const QByteArray& value) {
+    if (value.isEmpty())
+        return -1;
+    bool number = false;
+    const qint64 seconds = value.toLongLong(&number);
+    if (number)
+        return seconds < 0 ? -1 : std::min<qint64>(seconds, 1 << 20) * 1000;
+    const QDateTime when = QDateTime::fromString(QString::fromLatin1(value), Qt::RFC2822Date);
+    if (!when.isValid())
+        return -1;
+    return std::max<qint64>(0, QDateTime::currentDateTimeUtc().msecsTo(when));
+}
+
+// An answer from a wall that turns robots away before the page: Cloudflare's challenge, or an
+// error of a server that calls itself cloudflare.
+bool IsBotWall(const HttpResponse& response) {
+    return response.cfMitigated.toLower().contains("challenge") ||
+           response.server.toLower() == "cloudflare";
+}
+
+QString Reason(const HttpResponse& response) {
+    return response.reason.isEmpty() ? QStringLiteral("HTTP status %1").arg(response.status)
+                                     : QString::fromUtf8(response.reason);
+}
+
 } // namespace
 
-LinkChecker::LinkChecker(QObject* parent)
-    : QObject(parent), manager_(new QNetworkAccessManager(this)) {
+LinkChecker::LinkChecker(QObject* parent) : QObject(parent), transfers_(new HttpTransfers(this)) {
     qRegisterMetaType<CheckResult>();
-    // Redirects are followed here, one by one, to see loops and count them.
-    manager_->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
 }
 
 LinkChecker::~LinkChecker() {
@@ -67,6 +87,7 @@ LinkChecker::~LinkChecker() {
 void LinkChecker::Start(const QStringList& addresses) {
     Cancel();
     const unsigned generation = generation_;
+    clock_.start();
     jobs_.resize(static_cast<std::size_t>(addresses.size()));
     running_ = true;
     for (int i = 0; i < static_cast<int>(addresses.size()); ++i) {
@@ -74,12 +95,15 @@ void LinkChecker::Start(const QStringList& addresses) {
         job.start = QUrl(addresses[i].trimmed(), QUrl::TolerantMode);
         job.url = job.start;
         if (!IsWebUrl(job.url)) {
-            if (!Finish(i, CheckOutcome::Broken, QStringLiteral("Not a valid web address")))
+            CheckResult result;
+            result.outcome = CheckOutcome::Broken;
+            result.error = QStringLiteral("Not a valid web address");
+            if (!Finish(i, std::move(result)))
                 return;
             continue;
         }
         job.seen.insert(WithoutFragment(job.url));
-        Enqueue(i);
+        Enqueue(i, false);
     }
     if (generation != generation_)
         return;
@@ -93,13 +117,7 @@ void LinkChecker::Start(const QStringList& addresses) {
 
 void LinkChecker::Cancel() {
     ++generation_;
-    for (Job& job : jobs_) {
-        DropReply(job);
-        if (job.timer) {
-            job.timer->stop();
-            job.timer->deleteLater();
-        }
-    }
+    transfers_->CloseAll();
     jobs_.clear();
     hosts_.clear();
     ready_.clear();
@@ -108,15 +126,20 @@ void LinkChecker::Cancel() {
     running_ = false;
 }
 
-void LinkChecker::Enqueue(int index) {
-    const QString host = jobs_[static_cast<std::size_t>(index)].url.host();
-    hosts_[host].waiting.push_back(index);
+void LinkChecker::Enqueue(int index, bool next) {
+    const QString host = HostKey(jobs_[static_cast<std::size_t>(index)].url);
+    Host& h = hosts_[host];
+    if (next)
+        h.waiting.push_front(index);
+    else
+        h.waiting.push_back(index);
     MarkReady(host);
 }
 
 void LinkChecker::MarkReady(const QString& host) {
     Host& h = hosts_[host];
-    if (!h.queued && !h.waiting.empty() && h.inFlight < options_.maxPerHost) {
+    if (!h.queued && !h.waiting.empty() && h.open < options_.maxPerHost &&
+        h.pausedUntil <= clock_.elapsed()) {
         ready_.push_back(host);
         h.queued = true;
     }
@@ -129,13 +152,11 @@ void LinkChecker::Pump() {
         Host& h = hosts_[host];
         h.queued = false;
         // Hosts take turns: one request each round, up to their limit.
-        while (!h.waiting.empty() && h.inFlight < options_.maxPerHost) {
+        if (!h.waiting.empty() && h.open < options_.maxPerHost &&
+            h.pausedUntil <= clock_.elapsed()) {
             const int index = h.waiting.front();
             h.waiting.pop_front();
-            if (jobs_[static_cast<std::size_t>(index)].done)
-                continue; // timed out while it waited
             Send(index);
-            break;
         }
         MarkReady(host);
     }
@@ -144,197 +165,189 @@ void LinkChecker::Pump() {
 void LinkChecker::Send(int index) {
     Job& job = jobs_[static_cast<std::size_t>(index)];
     const unsigned generation = generation_;
-    job.host = job.url.host();
-    ++hosts_[job.host].inFlight;
+    job.host = HostKey(job.url);
+    ++hosts_[job.host].open;
     ++inFlight_;
     job.holding = true;
-    if (!job.timer) {
-        job.timer = new QTimer(this);
-        job.timer->setSingleShot(true);
-        connect(job.timer, &QTimer::timeout, this, [this, index, generation] {
-            if (generation == generation_)
-                TimedOut(index);
-        });
-        job.timer->start(options_.timeoutMs);
-    }
-
-    QNetworkRequest request(job.url);
-    request.setHeader(QNetworkRequest::UserAgentHeader,
-                      QStringLiteral("Quillory/" QUILLORY_VERSION));
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::ManualRedirectPolicy);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
-                         QNetworkRequest::AlwaysNetwork);
-    job.reply = job.useGet ? manager_->get(request) : manager_->head(request);
-    job.sslErrors.clear();
-    QNetworkReply* reply = job.reply;
-    // The head of the answer says all: a GET stops there rather than fetch the page.
-    if (job.useGet)
-        connect(reply, &QNetworkReply::metaDataChanged, this, [this, index, generation, reply] {
-            if (generation == generation_ &&
-                reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
-                Answered(index);
-        });
-    connect(reply, &QNetworkReply::finished, this, [this, index, generation] {
+    HttpRequest request;
+    request.url = job.url.adjusted(QUrl::RemoveFragment).toEncoded();
+    request.get = job.useGet;
+    request.userAgent = "Mozilla/5.0 (compatible; Quillory/" QUILLORY_VERSION ")";
+    request.timeoutMs = static_cast<int>(std::max<qint64>(1, options_.timeoutMs - job.spentMs));
+    request.maxHeadBytes = options_.maxHeadBytes;
+    job.sent.start();
+    transfers_->Start(request, [this, index, generation](const HttpResponse& response) {
         if (generation == generation_)
-            Answered(index);
+            Answered(index, response);
     });
-#if QT_CONFIG(ssl)
-    connect(reply, &QNetworkReply::sslErrors, this,
-            [this, index, generation](const QList<QSslError>& errors) {
-                if (generation != generation_)
-                    return;
-                for (const QSslError& error : errors)
-                    jobs_[static_cast<std::size_t>(index)].sslErrors << error.errorString();
-            });
-#endif
-}
-
-void LinkChecker::DropReply(Job& job, bool now) {
-    if (!job.reply)
-        return;
-    QNetworkReply* reply = std::exchange(job.reply, nullptr);
-    reply->disconnect(this);
-    // A reply may not be aborted from within its own signals: from there, the abort waits for
-    // the event loop.
-    if (now && reply->isRunning())
-        reply->abort();
-    else if (reply->isRunning())
-        QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
-    reply->deleteLater();
 }
 
 void LinkChecker::Release(Job& job) {
     if (!std::exchange(job.holding, false))
         return;
-    --hosts_[job.host].inFlight;
+    --hosts_[job.host].open;
     --inFlight_;
     MarkReady(job.host);
 }
 
-void LinkChecker::Answered(int index) {
+void LinkChecker::Answered(int index, const HttpResponse& response) {
     Job& job = jobs_[static_cast<std::size_t>(index)];
-    QNetworkReply* reply = job.reply;
-    if (!reply || job.done)
-        return;
     const unsigned generation = generation_;
-    const QVariant statusCode = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const int status = statusCode.isValid() ? statusCode.toInt() : 0;
-    const QNetworkReply::NetworkError error = reply->error();
-    const QByteArray location = reply->rawHeader("Location");
-    const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-    QString errorText = reply->errorString();
-    if (!job.sslErrors.isEmpty())
-        errorText = job.sslErrors.join(QStringLiteral("; "));
-    const QUrl from = job.url;
-    DropReply(job, false);
+    job.spentMs += job.sent.elapsed();
     Release(job);
-
-    if (status > 0) {
-        Conclude(index, from, status, location, reason);
-    } else if (!job.useGet && IsOddFailure(error)) {
-        job.useGet = true;
-        Enqueue(index);
-    } else if (error == QNetworkReply::TimeoutError) {
-        if (!Finish(index, CheckOutcome::Timeout, errorText))
+    switch (response.failure) {
+    case HttpResponse::Failure::None:
+        Conclude(index, response);
+        break;
+    case HttpResponse::Failure::Timeout:
+        if (!TimedOut(index))
             return;
-    } else {
-        if (error == QNetworkReply::NoError)
-            errorText = QStringLiteral("The server gave no answer");
-        if (!Finish(index, CheckOutcome::Unreachable, errorText))
+        break;
+    case HttpResponse::Failure::HeadTooLarge: {
+        CheckResult result;
+        result.outcome = CheckOutcome::Broken;
+        result.error = QStringLiteral("The server's answer did not end (its head went past %1 KiB)")
+                           .arg(options_.maxHeadBytes >> 10);
+        if (!Finish(index, std::move(result)))
             return;
+        break;
+    }
+    case HttpResponse::Failure::Other:
+        if (!job.useGet && IsOddFailure(response.curlCode)) {
+            job.useGet = true;
+            Again(index);
+        } else {
+            CheckResult result;
+            result.outcome = CheckOutcome::Unreachable;
+            result.error = response.error;
+            if (!Finish(index, std::move(result)))
+                return;
+        }
+        break;
     }
     if (generation == generation_)
         Pump();
 }
 
-void LinkChecker::Conclude(int index, const QUrl& from, int status, const QByteArray& location,
-                           const QString& reason) {
+void LinkChecker::Again(int index) {
+    if (jobs_[static_cast<std::size_t>(index)].spentMs >= options_.timeoutMs)
+        TimedOut(index);
+    else
+        Enqueue(index, true);
+}
+
+void LinkChecker::Pause(const QString& host, int ms) {
+    Host& h = hosts_[host];
+    h.pausedUntil = std::max(h.pausedUntil, clock_.elapsed() + ms);
+    const unsigned generation = generation_;
+    QTimer::singleShot(ms, this, [this, host, generation] {
+        if (generation != generation_)
+            return;
+        MarkReady(host);
+        Pump();
+    });
+}
+
+void LinkChecker::Conclude(int index, const HttpResponse& response) {
     Job& job = jobs_[static_cast<std::size_t>(index)];
+    const int status = response.status;
     job.status = status;
-    if ((status == 405 || status == 501) && !job.useGet) {
-        job.useGet = true; // HEAD refused: ask again with GET
-        Enqueue(index);
-        return;
-    }
+    CheckResult result;
     if (IsRedirect(status)) {
-        if (location.isEmpty()) {
-            Finish(index, CheckOutcome::Broken, QStringLiteral("Redirect without a new address"));
+        result.outcome = CheckOutcome::Broken;
+        if (response.location.isEmpty()) {
+            result.error = QStringLiteral("Redirect without a new address");
+            Finish(index, std::move(result));
             return;
         }
-        QUrl next = from.resolved(QUrl(QString::fromUtf8(location), QUrl::TolerantMode));
+        QUrl next =
+            job.url.resolved(QUrl(QString::fromUtf8(response.location), QUrl::TolerantMode));
         if (!next.hasFragment() && job.start.hasFragment())
             next.setFragment(job.start.fragment());
         if (!IsWebUrl(next)) {
-            Finish(index, CheckOutcome::Broken,
-                   QStringLiteral("Redirected to an address that cannot be checked: %1")
-                       .arg(next.toString()));
+            result.error = QStringLiteral("Redirected to an address that cannot be checked: %1")
+                               .arg(next.toString());
+            Finish(index, std::move(result));
             return;
         }
         if (job.seen.contains(WithoutFragment(next))) {
-            Finish(index, CheckOutcome::Broken, QStringLiteral("Redirect loop"));
+            result.error = QStringLiteral("Redirect loop");
+            Finish(index, std::move(result));
             return;
         }
         if (job.redirects >= options_.maxRedirects) {
-            Finish(index, CheckOutcome::Broken,
-                   QStringLiteral("Too many redirects (more than %1)").arg(options_.maxRedirects));
+            result.error =
+                QStringLiteral("Too many redirects (more than %1)").arg(options_.maxRedirects);
+            Finish(index, std::move(result));
             return;
         }
         ++job.redirects;
         job.seen.insert(WithoutFragment(next));
         job.url = next;
-        Enqueue(index);
+        Again(index);
         return;
     }
     if (status >= 200 && status < 300) {
-        if (job.redirects == 0)
-            Finish(index, CheckOutcome::Ok, {});
-        else
-            Finish(index, CheckOutcome::Redirected, job.url.toString(QUrl::FullyEncoded));
+        if (job.redirects == 0) {
+            result.outcome = CheckOutcome::Ok;
+        } else {
+            result.outcome = CheckOutcome::Redirected;
+            result.finalAddress = job.url.toString(QUrl::FullyEncoded);
+            result.trivial =
+                IsTrivialMove(job.start.toString(QUrl::FullyEncoded), result.finalAddress);
+        }
+        Finish(index, std::move(result));
         return;
     }
-    Finish(index, CheckOutcome::Broken,
-           reason.isEmpty() ? QStringLiteral("HTTP status %1").arg(status) : reason);
-}
-
-void LinkChecker::TimedOut(int index) {
-    Job& job = jobs_[static_cast<std::size_t>(index)];
-    if (job.done)
+    // A host that asks for a pause gets it, and the address is asked once more after it.
+    const qint64 wait = RetryAfterMs(response.retryAfter);
+    if ((status == 429 || status == 503) && wait >= 0 && !job.waited) {
+        job.waited = true;
+        job.useGet = true;
+        Pause(HostKey(job.url), static_cast<int>(std::min<qint64>(wait, options_.maxRetryWaitMs)));
+        Enqueue(index, true);
         return;
-    const unsigned generation = generation_;
-    DropReply(job);
-    Release(job);
-    const double seconds = options_.timeoutMs / 1000.0;
-    if (Finish(index, CheckOutcome::Timeout,
-               QStringLiteral("No answer within %1 second%2")
-                   .arg(seconds)
-                   .arg(seconds == 1 ? "" : "s")) &&
-        generation == generation_)
-        Pump();
+    }
+    // Many servers answer HEAD with an error where GET gives the page: only GET's answer counts.
+    if (status >= 400 && !job.useGet) {
+        job.useGet = true;
+        Again(index);
+        return;
+    }
+    if (job.redirects > 0)
+        result.finalAddress = job.url.toString(QUrl::FullyEncoded);
+    result.error = Reason(response);
+    result.outcome = status == 429 || ((status == 403 || status == 503) && IsBotWall(response))
+                         ? CheckOutcome::Blocked
+                         : CheckOutcome::Broken;
+    Finish(index, std::move(result));
 }
 
-bool LinkChecker::Finish(int index, CheckOutcome outcome, QString detail) {
+bool LinkChecker::TimedOut(int index) {
+    const double seconds = options_.timeoutMs / 1000.0;
+    CheckResult result;
+    result.outcome = CheckOutcome::Timeout;
+    result.error =
+        QStringLiteral("No answer within %1 second%2").arg(seconds).arg(seconds == 1 ? "" : "s");
+    return Finish(index, std::move(result));
+}
+
+bool LinkChecker::Finish(int index, CheckResult result) {
     Job& job = jobs_[static_cast<std::size_t>(index)];
     job.done = true;
-    if (job.timer) {
-        job.timer->stop();
-        job.timer->deleteLater();
-        job.timer = nullptr;
-    }
     ++done_;
-    CheckResult result;
-    result.outcome = outcome;
     result.status = job.status;
-    if (outcome == CheckOutcome::Redirected)
-        result.finalAddress = std::move(detail);
-    else
-        result.error = std::move(detail);
     const unsigned generation = generation_;
     emit checked(index, result);
     if (generation != generation_)
         return false;
     if (done_ == Total() && running_) {
         running_ = false;
+        // The connections kept for reuse are not needed any more.
+        QTimer::singleShot(0, this, [this, generation] {
+            if (generation == generation_ && !running_)
+                transfers_->CloseAll();
+        });
         emit finished();
     }
     return generation == generation_;

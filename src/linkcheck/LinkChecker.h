@@ -1,7 +1,9 @@
 #pragma once
 
 #include "linkcheck/CheckResult.h"
+#include "linkcheck/HttpTransfers.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
 #include <QSet>
@@ -11,23 +13,26 @@
 #include <deque>
 #include <vector>
 
-class QNetworkAccessManager;
-class QNetworkReply;
-class QTimer;
-
 namespace quillory {
 
 struct CheckOptions {
-    int timeoutMs = 10000; // for each address, from its first request to its answer
-    int maxInFlight = 8;   // requests open at once, in all
-    int maxPerHost = 2;    // requests open at once to one host
+    // For each address: the time its own requests may take, each counted from the moment it is
+    // sent. A wait in the queue for a free slot, or for a host's Retry-After, does not count.
+    int timeoutMs = 10000;
+    int maxInFlight = 8; // requests open at once, in all
+    int maxPerHost = 2;  // requests open at once to one host (host and port)
     int maxRedirects = 10;
+    int maxRetryWaitMs = 60000;        // the longest Retry-After waited for
+    qsizetype maxHeadBytes = 64 << 10; // an answer's head, interim answers included
 };
 
-// Checks web addresses in the background of the event loop: a HEAD request for each, GET where
-// HEAD is refused or fails oddly, redirects followed by hand so that loops and long chains are
-// seen. Politeness: at most maxPerHost requests to one host and maxInFlight in all. Certificate
-// errors end a check as unreachable; they are never ignored.
+// Checks web addresses in the background of the event loop: a HEAD request for each, a GET
+// where HEAD fails or is answered with an error, redirects followed by hand so that loops and
+// long chains are seen. Politeness: at most maxPerHost requests to one host and maxInFlight in
+// all, a slot given back only once its connection is closed or idle again; an address's next
+// request (the next hop, the GET after HEAD) goes ahead of addresses not yet started on its
+// host. A host that asks for a pause (429 or 503 with Retry-After) gets it, and is asked again
+// once. Certificate errors end a check as unreachable; they are never ignored.
 class LinkChecker : public QObject {
     Q_OBJECT
 public:
@@ -41,8 +46,8 @@ public:
     // exactly one `checked` with its position in the list, in whatever order the answers come,
     // then `finished` follows the last; an empty list finishes at once.
     void Start(const QStringList& addresses);
-    // Stops at once: every open request is aborted and nothing more is reported. Addresses not
-    // yet answered get no result.
+    // Stops at once: every open request is aborted, its connection closed, and nothing more is
+    // reported. Addresses not yet answered get no result.
     void Cancel();
 
     bool IsRunning() const { return running_; }
@@ -50,7 +55,6 @@ public:
     int Done() const { return done_; }
     // Requests open now (for tests of the limits).
     int InFlight() const { return inFlight_; }
-    QNetworkAccessManager* manager() const { return manager_; }
 
 signals:
     void checked(int index, const quillory::CheckResult& result);
@@ -63,42 +67,44 @@ private:
         QSet<QUrl> seen;
         int redirects = 0;
         bool useGet = false;
+        bool waited = false; // asked again after a Retry-After
         int status = 0;
-        QString host; // whose slot the open request holds
-        QNetworkReply* reply = nullptr;
-        QTimer* timer = nullptr; // the address's time limit, from its first request
-        bool holding = false;    // the open request counts against its host's slots
-        QStringList sslErrors;
+        qint64 spentMs = 0; // in requests so far
+        QElapsedTimer sent; // the open request's
+        QString host;       // whose slot the open request holds
+        bool holding = false;
         bool done = false;
     };
     struct Host {
-        int inFlight = 0;
+        int open = 0;
         std::deque<int> waiting;
-        bool queued = false; // in ready_
+        qint64 pausedUntil = 0; // on clock_
+        bool queued = false;    // in ready_
     };
 
-    void Enqueue(int index);
+    // Puts the job in its host's queue: at the back for a first request, at the front for a
+    // next one.
+    void Enqueue(int index, bool next);
     void MarkReady(const QString& host);
     void Pump();
     void Send(int index);
     void Release(Job& job);
-    // The open request of job has its answer's head (or failed).
-    void Answered(int index);
-    void Conclude(int index, const QUrl& from, int status, const QByteArray& location,
-                  const QString& reason);
-    void TimedOut(int index);
+    void Answered(int index, const HttpResponse& response);
+    void Conclude(int index, const HttpResponse& response);
+    // Asks again for the job's address, or reports the timeout when its time is spent.
+    void Again(int index);
+    void Pause(const QString& host, int ms);
     // Reports the address's result. False when a handler of the report cancelled or restarted
     // the run: the caller then touches nothing more.
-    bool Finish(int index, CheckOutcome outcome, QString detail);
-    // Lets go of the job's open request: aborted at once, or (from within one of the reply's
-    // own signals) as soon as the event loop turns.
-    void DropReply(Job& job, bool now = true);
+    bool Finish(int index, CheckResult result);
+    bool TimedOut(int index);
 
     CheckOptions options_;
-    QNetworkAccessManager* manager_;
+    HttpTransfers* transfers_;
     std::vector<Job> jobs_;
     QHash<QString, Host> hosts_;
     std::deque<QString> ready_; // hosts with a waiting job and a free slot
+    QElapsedTimer clock_;
     int inFlight_ = 0;
     int done_ = 0;
     bool running_ = false;

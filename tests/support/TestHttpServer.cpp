@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <limits>
 
 namespace quillory::test {
 
@@ -21,8 +22,14 @@ QByteArray Reason(int status) {
         return "Found";
     case 404:
         return "Not Found";
+    case 403:
+        return "Forbidden";
     case 405:
         return "Method Not Allowed";
+    case 429:
+        return "Too Many Requests";
+    case 503:
+        return "Service Unavailable";
     case 500:
         return "Internal Server Error";
     default:
@@ -35,6 +42,7 @@ QByteArray Reason(int status) {
 TestHttpServer::TestHttpServer(QObject* parent) : QObject(parent), server_(new QTcpServer(this)) {
     connect(server_, &QTcpServer::newConnection, this, [this] {
         while (QTcpSocket* socket = server_->nextPendingConnection()) {
+            ++connectionsMade_;
             sockets_.insert(socket, {});
             connect(socket, &QTcpSocket::readyRead, this, [this, socket] { Read(socket); });
             connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
@@ -97,47 +105,109 @@ void TestHttpServer::Read(QTcpSocket* socket) {
     if (end < 0 || waiting_.value(socket))
         return;
     const QList<QByteArray> lines = buffer.left(end).split('\n');
-    buffer.clear();
+    buffer.remove(0, end + 4);
     const QList<QByteArray> words = lines.value(0).trimmed().split(' ');
     const QByteArray method = words.value(0);
     QString path = QString::fromUtf8(words.value(1));
     if (path.startsWith('/'))
         path.remove(0, 1);
     path = path.section('?', 0, 0);
+    QByteArray userAgent;
     for (const QByteArray& line : lines)
         if (line.toLower().startsWith("user-agent:"))
-            userAgent_ = line.mid(11).trimmed();
+            userAgent = line.mid(11).trimmed();
+    userAgent_ = userAgent;
     requests_ << QString::fromUtf8(method) + ' ' + path;
 
     const Route route = routes_.value(path, Status(404));
     waiting_[socket] = true;
     maxOpen_ = std::max(maxOpen_, ++open_);
     QPointer<QTcpSocket> alive(socket);
-    QTimer::singleShot(route.delayMs, this, [this, alive, method, route] {
+    QTimer::singleShot(route.delayMs, this, [this, alive, method, path, userAgent, route] {
         if (alive && waiting_.value(alive.data()))
-            Answer(alive.data(), method, route);
+            Answer(alive.data(), method, path, userAgent, route);
     });
 }
 
-void TestHttpServer::Answer(QTcpSocket* socket, const QByteArray& method, const Route& route) {
+void TestHttpServer::Answered(QTcpSocket* socket) {
+    if (!waiting_.value(socket))
+        return;
     waiting_[socket] = false;
     --open_;
+    if (!sockets_.value(socket).isEmpty())
+        QMetaObject::invokeMethod(this, [this, alive = QPointer<QTcpSocket>(socket)] {
+            if (alive)
+                Read(alive.data());
+        });
+}
+
+void TestHttpServer::Stream(QTcpSocket* socket, int ms, int pieces,
+                            std::function<QByteArray()> make) {
+    QPointer<QTcpSocket> alive(socket);
+    QTimer::singleShot(ms, this, [this, alive, ms, pieces, make] {
+        if (!alive || !waiting_.value(alive.data()))
+            return; // the client closed the connection
+        alive->write(make());
+        if (pieces > 1)
+            Stream(alive.data(), ms, pieces - 1, make);
+        else
+            Answered(alive.data());
+    });
+}
+
+void TestHttpServer::Answer(QTcpSocket* socket, const QByteArray& method, const QString& path,
+                            const QByteArray& userAgent, const Route& route) {
     const bool head = method == "HEAD";
     if (head && route.dropHead) {
+        Answered(socket);
         socket->disconnectFromHost();
         return;
     }
-    const int status = head && route.headStatus ? route.headStatus : route.status;
+    if (route.endless != Route::Endless::No) {
+        const bool lines = route.endless == Route::Endless::HeaderLines;
+        socket->write(lines ? "HTTP/1.1 200 OK\r\n" : "");
+        int n = 0;
+        // Never answered: the request stays open until the client lets go.
+        Stream(socket, route.fast ? 0 : 5, std::numeric_limits<int>::max(),
+               [lines, fast = route.fast, n]() mutable {
+                   QByteArray piece;
+                   for (int i = 0; i < (fast ? 64 : 1); ++i, ++n)
+                       piece += lines ? "X-Filler-" + QByteArray::number(n) + ": more\r\n"
+                                      : QByteArray("HTTP/1.1 100 Continue\r\n\r\n");
+                   return piece;
+               });
+        return;
+    }
+    int status = head && route.headStatus ? route.headStatus : route.status;
+    QList<QPair<QByteArray, QByteArray>> headers = route.headers;
+    if (route.robotStatus && !userAgent.contains("Mozilla"))
+        status = route.robotStatus;
+    if (served_[path]++ < route.busyTimes) {
+        status = route.busyStatus;
+        if (!route.retryAfter.isEmpty())
+            headers.append({"Retry-After", route.retryAfter});
+    }
+    const bool slowBody = !head && route.slowBodyBytes > 0 && status == route.status;
     const QByteArray body = "<html><body>" + QByteArray::number(status) + "</body></html>\n";
+    const qsizetype length = slowBody ? route.slowBodyBytes : body.size();
     QByteArray answer = "HTTP/1.1 " + QByteArray::number(status) + ' ' + Reason(status) + "\r\n";
     if (!route.location.isEmpty())
         answer += "Location: " + route.location + "\r\n";
-    answer += "Content-Type: text/html\r\nContent-Length: " + QByteArray::number(body.size()) +
-              "\r\nConnection: close\r\n\r\n";
+    for (const auto& [name, value] : headers)
+        answer += name + ": " + value + "\r\n";
+    answer +=
+        "Content-Type: text/html\r\nContent-Length: " + QByteArray::number(length) + "\r\n\r\n";
+    if (slowBody) {
+        socket->write(answer);
+        constexpr int Piece = 1024;
+        Stream(socket, 20, static_cast<int>((length + Piece - 1) / Piece),
+               [] { return QByteArray(Piece, 'x'); });
+        return;
+    }
     if (!head)
         answer += body;
     socket->write(answer);
-    socket->disconnectFromHost();
+    Answered(socket);
 }
 
 } // namespace quillory::test

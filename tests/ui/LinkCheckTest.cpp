@@ -18,8 +18,6 @@
 #include <QComboBox>
 #include <QDockWidget>
 #include <QLabel>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
@@ -178,8 +176,6 @@ private slots:
         QVERIFY(p.panel().cmdCancelCheck()->isHidden());
         QCOMPARE(p.panel().lblCheckSummary()->text(), "Cancelled after 1 of 4 addresses: 1 ok");
         QTRY_COMPARE(server.connections(), 0);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QVERIFY(p.main().Checker().manager()->findChildren<QNetworkReply*>().isEmpty());
         QTest::qWait(200);
         QCOMPARE(p.main().LinkCheckResults().Answered(), 1);
         QCOMPARE(p.rowsShown(), 1);
