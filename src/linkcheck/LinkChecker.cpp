@@ -56,10 +56,11 @@ qint64 RetryAfterMs(const QByteArray& value) {
     const qint64 seconds = value.toLongLong(&number);
     if (number)
         return seconds < 0 ? -1 : std::min<qint64>(seconds, 1 << 20) * 1000;
-    const QDateTime when = QDateTime::fromString(QString::fromLatin1(value), Qt::RFC2822Date);
-    if (!when.isValid())
+    const time_t when = curl_getdate(value.constData(), nullptr); // an HTTP date
+    if (when == -1)
         return -1;
-    return std::max<qint64>(0, QDateTime::currentDateTimeUtc().msecsTo(when));
+    return std::max<qint64>(0,
+                            static_cast<qint64>(when) * 1000 - QDateTime::currentMSecsSinceEpoch());
 }
 
 // An answer from a wall that turns robots away before the page: Cloudflare's challenge, or an

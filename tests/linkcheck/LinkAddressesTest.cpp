@@ -1,4 +1,5 @@
 #include "linkcheck/LinkAddresses.h"
+#include "linkcheck/CheckResult.h"
 
 #include <gtest/gtest.h>
 
@@ -97,6 +98,34 @@ TEST_F(LinkAddresses, NewAddressesAreBlankedThenTrimmed) {
     EXPECT_EQ(AddressOf(a), "https://a.example/");
     EXPECT_EQ(AddressOf(b), "HTTPS://b.example/x");
     EXPECT_FALSE(UseNewAddresses(tree, {{"HTTPS://b.example/x", "\x7f\x7f"}}));
+}
+
+// Moves that change only the form of an address, and ones that go elsewhere.
+TEST(TrivialMove, OnlyTheFormChanges) {
+    const struct {
+        const char* from;
+        const char* to;
+        bool trivial;
+    } cases[] = {
+        {"http://example.org/a", "https://example.org/a", true},
+        {"http://example.org/a", "http://www.example.org/a", true},
+        {"https://www.example.org/a", "https://example.org/a", true},
+        {"http://example.org/a", "http://example.org/a/", true},
+        {"http://example.org/a/", "http://example.org/a", true},
+        {"http://example.org", "https://www.example.org/", true},
+        {"http://example.org:80/a?q=1#f", "https://www.example.org/a/?q=1#f", true},
+        {"https://example.org/a", "http://example.org/a", false}, // to less safe
+        {"http://example.org/a", "http://example.org/b", false},
+        {"http://example.org/a", "http://example.org/a?lang=en", false},
+        {"http://example.org/a", "http://example.net/a", false},
+        {"http://example.org/a", "http://www2.example.org/a", false},
+        {"http://example.org/a", "http://example.org:8080/a", false},
+        {"http://example.org/a", "http://example.org/a//", false},
+        {"http://example.org/a", "http://example.org/a", false}, // no move at all
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsTrivialMove(QString::fromLatin1(c.from), QString::fromLatin1(c.to)), c.trivial)
+            << c.from << " -> " << c.to;
 }
 
 } // namespace
