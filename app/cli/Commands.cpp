@@ -87,8 +87,9 @@ const std::vector<Command>& Commands() {
                                         "N", "8")},
          .help = "check the web addresses of links file NAME: one line per address,\n"
                  "RESULT STATUS ADDRESS DETAIL (TAB-separated), RESULT one of ok,\n"
-                 "redirected, broken, unreachable, timeout; exit status 2 when any is\n"
-                 "broken, unreachable or timed out",
+                 "redirected, broken, unreachable, timeout, blocked (the server turns\n"
+                 "robots away); exit status 2 when any is broken, unreachable or timed\n"
+                 "out",
          .doing = "Check the Links",
          .run = Check},
         {.name = "where",
