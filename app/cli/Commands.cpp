@@ -84,11 +84,20 @@ const std::vector<Command>& Commands() {
                      QCommandLineOption("jobs",
                                         "at most N requests at once (default 8; at most 2 to "
                                         "one host).",
-                                        "N", "8")},
+                                        "N", "8"),
+                     QCommandLineOption("use-new-addresses",
+                                        "then give the moved links their new address and save "
+                                        "the links file: the trivial moves (trivial) or every "
+                                        "redirect (all).",
+                                        "trivial|all")},
          .help = "check the web addresses of links file NAME: one line per address,\n"
                  "RESULT STATUS ADDRESS DETAIL (TAB-separated), RESULT one of ok,\n"
-                 "redirected, broken, unreachable, timeout; exit status 2 when any is\n"
-                 "broken, unreachable or timed out",
+                 "redirected, broken, unreachable, timeout, blocked, and a fifth field\n"
+                 "trivial for a move only from http to https, of www. or of a slash at\n"
+                 "the end; exit status 2 when any is broken, unreachable or timed out;\n"
+                 "--use-new-addresses trivial or all then gives the links the new\n"
+                 "addresses of the trivial moves or of every redirect and saves the\n"
+                 "links file (refused when another program changed it meanwhile)",
          .doing = "Check the Links",
          .run = Check},
         {.name = "where",

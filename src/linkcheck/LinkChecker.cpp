@@ -329,6 +329,8 @@ bool LinkChecker::Finish(int index, CheckOutcome outcome, QString detail) {
         result.finalAddress = std::move(detail);
     else
         result.error = std::move(detail);
+    result.trivial = outcome == CheckOutcome::Redirected &&
+                     IsTrivialMove(job.start.toString(), result.finalAddress);
     const unsigned generation = generation_;
     emit checked(index, result);
     if (generation != generation_)
