@@ -92,12 +92,12 @@ const std::vector<Command>& Commands() {
                                         "trivial|all")},
          .help = "check the web addresses of links file NAME: one line per address,\n"
                  "RESULT STATUS ADDRESS DETAIL (TAB-separated), RESULT one of ok,\n"
-                 "redirected, broken, unreachable, timeout, blocked, and a fifth field\n"
-                 "trivial for a move only from http to https, of www. or of a slash at\n"
-                 "the end; exit status 2 when any is broken, unreachable or timed out;\n"
-                 "--use-new-addresses trivial or all then gives the links the new\n"
-                 "addresses of the trivial moves or of every redirect and saves the\n"
-                 "links file (refused when another program changed it meanwhile)",
+                 "redirected, broken, unreachable, timeout, blocked; a fifth field\n"
+                 "trivial marks a move only in form (https, www., a slash at the end);\n"
+                 "exit status 2 when any is broken, unreachable or timed out; with\n"
+                 "--use-new-addresses the links then take the new addresses of the\n"
+                 "trivial moves (trivial) or of every redirect (all) and the links file\n"
+                 "is saved, unless another program changed it meanwhile",
          .doing = "Check the Links",
          .run = Check},
         {.name = "where",

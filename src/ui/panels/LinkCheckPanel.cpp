@@ -129,7 +129,8 @@ protected:
         case LinkCheckPanel::Problems:
             return IsProblem(result->outcome);
         default:
-            return Groups[mode_ - LinkCheckPanel::OnlyOk].holds(*result);
+            const auto group = static_cast<std::size_t>(mode_ - LinkCheckPanel::OnlyOk);
+            return group < std::size(Groups) && Groups[group].holds(*result);
         }
     }
 
@@ -199,7 +200,11 @@ LinkCheckPanel::LinkCheckPanel(const CheckResults& results, QWidget* parent)
     lvResults_->verticalHeader()->hide();
     lvResults_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     lvResults_->horizontalHeader()->setStretchLastSection(true);
-    lvResults_->setColumnWidth(CheckResultsModel::ResultColumn, 110);
+    // Room for the longest label beside its mark.
+    lvResults_->setColumnWidth(
+        CheckResultsModel::ResultColumn,
+        std::max(110, fontMetrics().horizontalAdvance("redirected (trivial)") +
+                          fontMetrics().height() + 16));
     lvResults_->setColumnWidth(CheckResultsModel::StatusColumn, 50);
     lvResults_->setColumnWidth(CheckResultsModel::AddressColumn, 260);
     layout->addWidget(lvResults_, 1);
@@ -246,8 +251,8 @@ void LinkCheckPanel::Clear(const std::function<void()>& clear) {
 void LinkCheckPanel::Answered(int index) {
     model_->RowChanged(index);
     prgCheck_->setValue(results_.Answered());
-    // Without a selection every trivial move counts, and one more may have come: looked at alone,
-    // so that a check stays linear however many rows it has.
+    // Without a selection every trivial move counts, and this may be one more. Only the new result
+    // is looked at, so that a check stays linear in its rows; Ended looks at them all again.
     const std::optional<CheckResult>& result = results_.Result(index);
     if (result && IsTrivialRedirect(*result) && !lvResults_->selectionModel()->hasSelection())
         cmdUseNewAddressesTrivial_->setEnabled(true);
