@@ -1,7 +1,8 @@
 // quillory-cli: the companion command for scripting. It reads links files exactly as the
 // program does; list, show, check and where write nothing (beyond filling the folder of the
 // user's files on the first run from a read-only install, as the program does), generate writes
-// only the web pages, import a new links file and export only the bookmarks file it names.
+// only the web pages, import a new links file and export only the bookmarks file it names;
+// check --use-new-addresses saves the links file it checked, as the program's Save does.
 //
 // The commands are listed in the table of cli/Commands.cpp, each in a file of its own under cli/.
 

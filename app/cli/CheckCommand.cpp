@@ -1,12 +1,15 @@
 // check: the web addresses of a links file checked as Check Links does, one line per distinct
 // address, in the order they first appear, each as soon as it and those before it are known:
-// RESULT, STATUS, ADDRESS, DETAIL, TAB-separated. 0 when every address is ok or redirected, 2
-// when any is not.
+// RESULT, STATUS, ADDRESS, DETAIL and, where the result has one, a NOTE, TAB-separated. 0 when
+// no address needs attention, 2 when any does. With --use-new-addresses, the moved links then
+// take their new addresses and the links file is saved as the program saves it.
 
 #include "Commands.h"
 
+#include "document/LinksFile.h"
 #include "linkcheck/LinkAddresses.h"
 #include "linkcheck/LinkChecker.h"
+#include "model/TextRules.h"
 #include "qt/Charset.h"
 
 #include <QEventLoop>
@@ -37,6 +40,63 @@ std::optional<CheckOptions> OptionsGiven(const QCommandLineParser& parser) {
     return options;
 }
 
+// Which moved links --use-new-addresses gives their new address.
+enum class Mending { Trivial, All };
+
+// The value of --use-new-addresses: nothing when the option is not given; false when its value
+// is not one of the choices (the message is printed).
+bool MendingGiven(const QCommandLineParser& parser, std::optional<Mending>& mending) {
+    if (!parser.isSet("use-new-addresses"))
+        return true;
+    const QString value = parser.value("use-new-addresses");
+    if (value == "trivial")
+        mending = Mending::Trivial;
+    else if (value == "all")
+        mending = Mending::All;
+    else
+        PrintError("Unknown choice " + ToProgramText(value) +
+                   " - use --use-new-addresses trivial or --use-new-addresses all");
+    return mending.has_value();
+}
+
+// The last field of a result's line, when the result has more to say than its outcome: "trivial"
+// for a move that is only a matter of form. Empty for the rest, whose lines have four fields.
+std::string_view Note(const CheckResult& result) {
+    if (result.outcome == CheckOutcome::Redirected && result.trivial)
+        return "trivial";
+    return {};
+}
+
+// Gives the links of the moves that `mending` takes their new addresses as one change and saves
+// links file `name`, unless another program changed its files since they were loaded. Nothing is
+// written when no link changes. False when the save was refused (the message is printed).
+bool UseNewAddresses(Workspace& ws, const std::string& name, Mending mending,
+                     const std::vector<std::string>& addresses,
+                     const std::vector<std::optional<CheckResult>>& results) {
+    std::vector<std::pair<std::string, std::string>> moves;
+    for (std::size_t i = 0; i < addresses.size(); ++i) {
+        const std::optional<CheckResult>& result = results[i];
+        if (result && result->outcome == CheckOutcome::Redirected &&
+            (mending == Mending::All || result->trivial))
+            moves.emplace_back(addresses[i], ToProgramText(result->finalAddress));
+    }
+    std::size_t changed = 0;
+    CommandPtr command = quillory::UseNewAddresses(ws.document.Tree(), moves, &changed);
+    if (!command) {
+        PrintError("No Link Needed a New Address - Links File Unchanged");
+        return true;
+    }
+    ws.document.Apply(std::move(command));
+    if (!SaveLinksFile(ws, name, &*ws.document.OnDisk())) {
+        PrintError("Links File " + QuoteInMessage(name) +
+                   " was Changed by Another Program During the Check - Nothing Saved");
+        return false;
+    }
+    PrintError(changed == 1 ? std::string("Gave 1 link its new address")
+                            : "Gave " + std::to_string(changed) + " links their new address");
+    return true;
+}
+
 } // namespace
 
 int Check(Invocation& call) {
@@ -45,7 +105,11 @@ int Check(Invocation& call) {
     const std::optional<CheckOptions> options = OptionsGiven(call.parser);
     if (!options)
         return 1;
-    if (!Load(ws, requested))
+    std::optional<Mending> mending;
+    if (!MendingGiven(call.parser, mending))
+        return 1;
+    const std::optional<std::string> name = Load(ws, requested);
+    if (!name)
         return 1;
     const std::vector<std::string> addresses = CheckableAddresses(ws.document.Tree());
     QStringList texts;
@@ -70,6 +134,8 @@ int Check(Invocation& call) {
             out.PutText(addresses[printed]);
             out.Put("\t");
             out.PutText(ToProgramText(r.Detail()));
+            if (const std::string_view note = Note(r); !note.empty())
+                out.Put("\t" + std::string(note));
             out.Put("\n");
         }
         out.Flush();
@@ -78,6 +144,9 @@ int Check(Invocation& call) {
     checker.Start(texts);
     if (checker.IsRunning())
         loop.exec();
+    out.Flush();
+    if (mending && !UseNewAddresses(ws, *name, *mending, addresses, results))
+        return 1;
     return problems ? 2 : 0;
 }
 

@@ -84,12 +84,21 @@ const std::vector<Command>& Commands() {
                      QCommandLineOption("jobs",
                                         "at most N requests at once (default 8; at most 2 to "
                                         "one host).",
-                                        "N", "8")},
+                                        "N", "8"),
+                     QCommandLineOption("use-new-addresses",
+                                        "then give the moved links their new address and save "
+                                        "the links file: the trivial moves (trivial) or every "
+                                        "redirect (all).",
+                                        "trivial|all")},
          .help = "check the web addresses of links file NAME: one line per address,\n"
                  "RESULT STATUS ADDRESS DETAIL (TAB-separated), RESULT one of ok,\n"
                  "redirected, broken, unreachable, timeout, blocked (the server turns\n"
-                 "robots away); exit status 2 when any is broken, unreachable or timed\n"
-                 "out",
+                 "robots away); a fifth field\n"
+                 "trivial marks a move only in form (https, www., a slash at the end);\n"
+                 "exit status 2 when any is broken, unreachable or timed out; with\n"
+                 "--use-new-addresses the links then take the new addresses of the\n"
+                 "trivial moves (trivial) or of every redirect (all) and the links file\n"
+                 "is saved, unless another program changed it meanwhile",
          .doing = "Check the Links",
          .run = Check},
         {.name = "where",

@@ -54,7 +54,8 @@ LinkNode* FirstLinkWithAddress(const LinkTree& tree, std::string_view address) {
 }
 
 CommandPtr UseNewAddresses(LinkTree& tree,
-                           const std::vector<std::pair<std::string, std::string>>& moves) {
+                           const std::vector<std::pair<std::string, std::string>>& moves,
+                           std::size_t* changed) {
     std::unordered_map<std::string_view, std::string> newText;
     for (const auto& [from, to] : moves)
         if (std::string text = TreeText(to); !text.empty())
@@ -68,6 +69,8 @@ CommandPtr UseNewAddresses(LinkTree& tree,
                 nodes.push_back(const_cast<LinkNode*>(node));
         }
     });
+    if (changed)
+        *changed = nodes.size();
     if (nodes.empty())
         return nullptr;
     std::vector<CommandPtr> parts;

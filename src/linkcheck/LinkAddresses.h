@@ -3,6 +3,7 @@
 #include "model/History.h"
 #include "model/LinkTree.h"
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,9 +28,11 @@ LinkNode* FirstLinkWithAddress(const LinkTree& tree, std::string_view address);
 // The command that gives every link whose address is one of the old texts the matching new text,
 // labelled "Use New Address" (undone as one); applied, it leaves the selection where it is.
 // Nothing when no link has any of the old addresses. New texts pass TreeText, as every text that
-// comes into the tree; one that leaves nothing changes no link.
+// comes into the tree; one that leaves nothing changes no link. `changed`, when given, is set to
+// how many links the command gives a new address.
 CommandPtr UseNewAddresses(LinkTree& tree,
-                           const std::vector<std::pair<std::string, std::string>>& moves);
+                           const std::vector<std::pair<std::string, std::string>>& moves,
+                           std::size_t* changed = nullptr);
 // The same for one link's address node only.
 CommandPtr UseNewAddress(LinkTree& tree, const LinkNode* link, const std::string& address);
 

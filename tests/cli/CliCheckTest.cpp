@@ -6,6 +6,9 @@
 #include <QProcess>
 #include <QtTest>
 
+#include <chrono>
+#include <filesystem>
+
 using namespace quillory;
 using test::TempDir;
 using test::TestHttpServer;
@@ -29,6 +32,46 @@ Outcome RunCli(const QString& programDir, const QStringList& args) {
     return {cli.exitStatus() == QProcess::NormalExit ? cli.exitCode() : -1,
             QString::fromUtf8(cli.readAllStandardOutput()),
             QString::fromUtf8(cli.readAllStandardError())};
+}
+
+// Links file "Web" with a trivial move (FOLDER, in a main link twice and in a minor link), a
+// real move (MOVED) and a text in Windows-1252, as the program writes its files; the same tree
+// with each address given the text that replaces it.
+std::string MovesTree(const std::string& ok, const std::string& folder, const std::string& moved) {
+    return "About\r\nLinks\r\n"
+           "\tFine\r\n\t\t" +
+           ok +
+           "\r\n\t\tCaf\xe9 au lait\r\n"
+           "\tFolder\r\n\t\t" +
+           folder +
+           "\r\n\t\tThe folder\r\n"
+           "\t\tInside\r\n\t\t\t" +
+           folder +
+           "\r\n\t\t\tThe same folder\r\n"
+           "\tMoved\r\n\t\t" +
+           moved +
+           "\r\n\t\tGone elsewhere\r\n"
+           "\tFolder again\r\n\t\t" +
+           folder +
+           "\r\n\t\tNo Desc\r\n"
+           "Address Book\r\n\tAda\r\n\t\thttp://ada.example/\r\n\t\tNo Desc\r\n";
+}
+const std::string MovesKinds = "[Images]\r\n"
+                               "Im0=0\r\nIm1=0\r\nIm2=1\r\nIm3=2\r\nIm4=3\r\nIm5=1\r\nIm6=2\r\n"
+                               "Im7=3\r\nIm8=1\r\nIm9=2\r\nIm10=3\r\nIm11=1\r\nIm12=2\r\n"
+                               "Im13=3\r\nIm14=1\r\nIm15=2\r\nIm16=3\r\nIm17=6\r\nIm18=9\r\n"
+                               "Im19=10\r\nIm20=11\r\n";
+
+void WriteMovesFile(const std::string& programDir, const std::string& tree) {
+    std::filesystem::create_directories(programDir + "Data Files");
+    test::WriteBytes(programDir + "Quillory.Cfg", "[LnkFiles]\r\nn1=Web\r\n");
+    test::WriteBytes(programDir + "Data Files/Web.Dat", tree);
+    test::WriteBytes(programDir + "Data Files/Web.Ini", MovesKinds);
+}
+
+// What show prints after the nodes: the page settings.
+QString PageSettingsShown(const QString& shown) {
+    return shown.mid(shown.indexOf("\n\n"));
 }
 
 } // namespace
@@ -121,6 +164,101 @@ private slots:
         QCOMPARE(columns[2], server.Url("ok") + "?a b c");
     }
 
+    // The links take the new addresses the option names, and the file is saved: only the
+    // address lines of the tree file change, and the page settings stay what they were.
+    void useNewAddresses_data() {
+        QTest::addColumn<QString>("which");
+        QTest::addColumn<bool>("realMoveToo");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("trivial") << "trivial" << false << "Gave 3 links their new address\n";
+        QTest::newRow("all") << "all" << true << "Gave 4 links their new address\n";
+    }
+    void useNewAddresses() {
+        QFETCH(QString, which);
+        QFETCH(bool, realMoveToo);
+        QFETCH(QString, told);
+        server.SetRoute("folder", TestHttpServer::Status(301, server.Url("folder/").toUtf8()));
+        server.SetRoute("folder/", {});
+        const std::string ok = server.Url("ok").toStdString(),
+                          folder = server.Url("folder").toStdString(),
+                          moved = server.Url("moved-301").toStdString();
+        TempDir dir;
+        const QString programDir = QString::fromStdString(dir.path());
+        WriteMovesFile(dir.path(), MovesTree(ok, folder, moved));
+        const QString settingsBefore = PageSettingsShown(RunCli(programDir, {"show", "Web"}).out);
+
+        const Outcome run = RunCli(programDir, {"check", "Web", "--use-new-addresses", which});
+        QCOMPARE(run.err, told);
+        QCOMPARE(
+            run.out,
+            Line("ok", 200, server.Url("ok"), "") +
+                Line("redirected", 200, server.Url("folder"), server.Url("folder/")).chopped(1) +
+                "\ttrivial\n" + Line("redirected", 200, server.Url("moved-301"), server.Url("ok")));
+        QCOMPARE(run.status, 0);
+        QCOMPARE(test::ReadBytes(dir.path() + "Data Files/Web.Dat"),
+                 MovesTree(ok, folder + "/", realMoveToo ? ok : moved));
+        QCOMPARE(PageSettingsShown(RunCli(programDir, {"show", "Web"}).out), settingsBefore);
+    }
+
+    // Nothing to change: the files are not written, their bytes and times stay, and nothing
+    // is left beside them.
+    void nothingToChangeWritesNothing() {
+        TempDir dir;
+        const std::string data = dir.path() + "Data Files/";
+        WriteMovesFile(dir.path(),
+                       MovesTree(server.Url("ok").toStdString(), server.Url("ok").toStdString(),
+                                 server.Url("moved-301").toStdString()));
+        const auto past = std::filesystem::file_time_type::clock::now() - std::chrono::hours(48);
+        for (const char* file : {"Web.Dat", "Web.Ini"})
+            std::filesystem::last_write_time(data + file, past);
+        const auto listing = [&] {
+            QStringList entries;
+            for (const auto& entry : std::filesystem::directory_iterator(data))
+                entries << QString::fromStdString(entry.path().filename().string());
+            entries.sort();
+            return entries;
+        };
+        const QStringList before = listing();
+        const std::string tree = test::ReadBytes(data + "Web.Dat");
+
+        const Outcome run = RunCli(QString::fromStdString(dir.path()),
+                                   {"check", "Web", "--use-new-addresses", "trivial"});
+        QCOMPARE(run.err, "No Link Needed a New Address - Links File Unchanged\n");
+        QCOMPARE(run.status, 0);
+        QCOMPARE(test::ReadBytes(data + "Web.Dat"), tree);
+        QCOMPARE(test::ReadBytes(data + "Web.Ini"), MovesKinds);
+        for (const char* file : {"Web.Dat", "Web.Ini"})
+            QVERIFY(std::filesystem::last_write_time(data + file) == past);
+        QCOMPARE(listing(), before);
+    }
+
+    // Another program saves the links file while the check runs: nothing is overwritten, and
+    // the refusal is told with exit status 1.
+    void changedMeanwhileIsNotOverwritten() {
+        server.SetRoute("folder", TestHttpServer::Status(301, server.Url("folder/").toUtf8()));
+        server.SetRoute("folder/", {});
+        TempDir dir;
+        const std::string data = dir.path() + "Data Files/";
+        WriteMovesFile(dir.path(),
+                       MovesTree(server.Url("ok").toStdString(), server.Url("folder").toStdString(),
+                                 server.Url("slow").toStdString()));
+        const qsizetype asked = server.requests().size();
+        QProcess cli;
+        cli.start(QUILLORY_CLI, {"--program-dir", QString::fromStdString(dir.path()), "check",
+                                 "Web", "--use-new-addresses", "all"});
+        QVERIFY(QTest::qWaitFor([&] { return server.requests().mid(asked).contains("HEAD slow"); },
+                                5000));
+        const std::string theirs = "About\r\nLinks\r\nAddress Book\r\n";
+        test::WriteBytes(data + "Web.Dat", theirs);
+        QVERIFY(QTest::qWaitFor([&] { return cli.state() == QProcess::NotRunning; }, 10000));
+        QCOMPARE(QString::fromUtf8(cli.readAllStandardError()),
+                 "Links File Web was Changed by Another Program During the Check - Nothing "
+                 "Saved\n");
+        QCOMPARE(cli.exitCode(), 1);
+        QCOMPARE(test::ReadBytes(data + "Web.Dat"), theirs);
+        QCOMPARE(test::ReadBytes(data + "Web.Ini"), MovesKinds);
+    }
+
     void exitStatus_data() {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<int>("status");
@@ -134,6 +272,10 @@ private slots:
             << "The timeout must be a number of seconds above 0\n";
         QTest::newRow("no jobs") << QStringList{"check", "Web", "--jobs", "0"} << 1
                                  << "The number of jobs must be a whole number from 1 to 64\n";
+        QTest::newRow("unknown new addresses")
+            << QStringList{"check", "Web", "--use-new-addresses", "some"} << 1
+            << "Unknown choice some - use --use-new-addresses trivial or --use-new-addresses "
+               "all\n";
     }
 
     void exitStatus() {
@@ -144,9 +286,12 @@ private slots:
         test::WriteWebLinksFile(dir.path(), "Web",
                                 {{"Fine", server.Url("ok").toStdString()},
                                  {"Moved", server.Url("moved-301").toStdString()}});
+        const qsizetype asked = server.requests().size();
         const Outcome run = RunCli(QString::fromStdString(dir.path()), args);
         QCOMPARE(run.err, err);
         QCOMPARE(run.status, status);
+        if (run.status == 1) // refused before any address was asked
+            QCOMPARE(server.requests().size(), asked);
         if (run.status == 0)
             QCOMPARE(run.out,
                      Line("ok", 200, server.Url("ok"), "") +

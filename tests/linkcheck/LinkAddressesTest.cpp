@@ -49,9 +49,13 @@ TEST_F(LinkAddresses, CheckableAddressesAreTheDistinctWebAddressesOfLinksInTreeO
 }
 
 TEST_F(LinkAddresses, UseNewAddressesChangesEveryLinkOfAnAddressAsOneCommand) {
-    auto command = UseNewAddresses(tree, {{"http://a.example/", "https://a.example/\tnew"},
-                                          {"HTTPS://b.example/x", "https://b.example/y"}});
+    std::size_t changed = 0;
+    auto command = UseNewAddresses(tree,
+                                   {{"http://a.example/", "https://a.example/\tnew"},
+                                    {"HTTPS://b.example/x", "https://b.example/y"}},
+                                   &changed);
     ASSERT_TRUE(command);
+    EXPECT_EQ(changed, 3u); // a, d and b
     command->Redo();
     EXPECT_EQ(command->Label(), "Use New Address");
     EXPECT_EQ(AddressOf(a), "https://a.example/ new"); // one line, as every text
@@ -66,8 +70,9 @@ TEST_F(LinkAddresses, UseNewAddressesChangesEveryLinkOfAnAddressAsOneCommand) {
     EXPECT_EQ(AddressOf(d), "https://a.example/ new");
     EXPECT_EQ(AddressOf(b), "https://b.example/y");
 
-    // Nothing to change: no command.
-    EXPECT_FALSE(UseNewAddresses(tree, {{"http://gone.example/", "https://x/"}}));
+    // Nothing to change: no command, and no link counted.
+    EXPECT_FALSE(UseNewAddresses(tree, {{"http://gone.example/", "https://x/"}}, &changed));
+    EXPECT_EQ(changed, 0u);
 }
 
 TEST_F(LinkAddresses, UseNewAddressChangesOneLinkOnly) {

@@ -1,10 +1,12 @@
 // Check Links in the window, against a server of the test's own on 127.0.0.1: marks in the
-// tree, the results list with its filter, Use New Address with its undo, Cancel part-way.
+// tree, the results list with its filter, Use New Address with its undo, the trivial moves as a
+// group of their own and mended at once, Cancel part-way.
 #include "TestHttpServer.h"
 #include "TestSupport.h"
 #include "WebLinksFile.h"
 #include "ui/Program.h"
 
+#include "linkcheck/CheckResults.h"
 #include "linkcheck/LinkAddresses.h"
 #include "ui/main/Application.h"
 #include "ui/main/MainForm.h"
@@ -25,15 +27,26 @@
 #include <QtTest>
 
 using namespace quillory;
+using test::Row;
 using test::ScriptedPrompts;
 using test::TempDir;
 using test::TestHttpServer;
 
 namespace {
 
+using Moves = std::vector<std::pair<std::string, std::string>>;
+
 struct Program : test::Program {
     explicit Program(const std::vector<std::pair<std::string, std::string>>& links) {
         test::WriteWebLinksFile(dir.path(), "Web", links);
+        StartChecking();
+    }
+    explicit Program(const std::vector<Row>& rows) {
+        AddLinksFile("Web", rows);
+        ListFiles({"Web"});
+        StartChecking();
+    }
+    void StartChecking() {
         Start();
         CheckOptions options;
         options.timeoutMs = 5000;
@@ -65,6 +78,52 @@ struct Program : test::Program {
 QImage Plain(NodeKind kind) {
     return KindPicture(KindCode(kind)).pixmap(16, 16).toImage();
 }
+
+CheckResult Answer(CheckOutcome outcome, int status, const char* finalAddress = "",
+                   bool trivial = false) {
+    CheckResult result;
+    result.outcome = outcome;
+    result.status = status;
+    result.finalAddress = finalAddress;
+    result.trivial = trivial;
+    return result;
+}
+
+// The panel alone, over results given by hand as the checker gives them (the trivial flag too),
+// with the moves it asks for kept.
+struct Panel {
+    CheckResults results;
+    LinkCheckPanel panel{results};
+    std::vector<Moves> requested;
+
+    Panel() {
+        QObject::connect(&panel, &LinkCheckPanel::newAddressesRequested,
+                         [this](const Moves& moves) { requested.push_back(moves); });
+    }
+    void Begin(const std::vector<std::string>& addresses) {
+        panel.Begin([&] { results.Begin(addresses); });
+    }
+    void Set(int index, const CheckResult& result) {
+        results.Set(index, result);
+        panel.Answered(index);
+    }
+    QStringList Shown() {
+        QStringList addresses;
+        const QAbstractItemModel* model = panel.lvResults()->model();
+        for (int row = 0; row < model->rowCount(); ++row)
+            addresses << model->index(row, 2).data().toString();
+        return addresses;
+    }
+    void Select(const QStringList& addresses) {
+        QTableView* list = panel.lvResults();
+        list->clearSelection();
+        const QAbstractItemModel* model = list->model();
+        for (int row = 0; row < model->rowCount(); ++row)
+            if (addresses.contains(model->index(row, 2).data().toString()))
+                list->selectionModel()->select(model->index(row, 0), QItemSelectionModel::Select |
+                                                                         QItemSelectionModel::Rows);
+    }
+};
 
 } // namespace
 
@@ -158,6 +217,148 @@ private slots:
         p.trigger("New1");
         QCOMPARE(p.main().LinkCheckResults().Count(), 0);
         QCOMPARE(p.rowsShown(), 0);
+    }
+
+    // Each group of results apart in the filter; a blocked address is not one needing attention.
+    void trivialMovesAreAGroupOfTheirOwn_data() {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QStringList>("shown");
+        const QString a = "http://a.example/", b = "http://b.example/old", c = "http://c.example/x",
+                      d = "http://d.example/y", e = "http://e.example/", f = "http://f.example/";
+        QTest::newRow("all") << "All results" << QStringList{a, b, c, d, e, f};
+        QTest::newRow("attention") << "Needing attention" << QStringList{e};
+        QTest::newRow("ok") << "ok" << QStringList{a};
+        QTest::newRow("real moves") << "redirected" << QStringList{b};
+        QTest::newRow("trivial moves") << "trivial moves" << QStringList{c, d};
+        QTest::newRow("broken") << "broken" << QStringList{e};
+        QTest::newRow("blocked") << "blocked" << QStringList{f};
+    }
+    void trivialMovesAreAGroupOfTheirOwn() {
+        QFETCH(QString, filter);
+        QFETCH(QStringList, shown);
+        Panel p;
+        p.Begin({"http://a.example/", "http://b.example/old", "http://c.example/x",
+                 "http://d.example/y", "http://e.example/", "http://f.example/"});
+        p.Set(0, Answer(CheckOutcome::Ok, 200));
+        p.Set(1, Answer(CheckOutcome::Redirected, 200, "https://b.example/new"));
+        p.Set(2, Answer(CheckOutcome::Redirected, 200, "https://c.example/x", true));
+        p.Set(3, Answer(CheckOutcome::Redirected, 200, "http://www.d.example/y/", true));
+        p.Set(4, Answer(CheckOutcome::Broken, 404));
+        p.Set(5, Answer(CheckOutcome::Blocked, 429));
+        p.panel.Ended(false);
+        QCOMPARE(p.panel.lblCheckSummary()->text(),
+                 "6 addresses checked: 1 ok, 1 redirected, 2 trivial moves, 1 broken, 1 blocked");
+        QVERIFY(p.panel.cboResultFilter()->findText(filter) >= 0);
+        p.panel.cboResultFilter()->setCurrentText(filter);
+        QCOMPARE(p.Shown(), shown);
+    }
+
+    // The trivial moves of the selected rows, or of every row when none is selected, asked for
+    // at once; a real move never goes with them.
+    void trivialMovesOfTheSelectionOrOfAll() {
+        Panel p;
+        const std::string ok = "http://a.example/", real = "http://b.example/old",
+                          trivial = "http://c.example/x";
+        QPushButton* mend = p.panel.cmdUseNewAddressesTrivial();
+        p.Begin({ok, real, trivial});
+        QVERIFY(!mend->isEnabled());
+        p.Set(1, Answer(CheckOutcome::Redirected, 200, "https://b.example/new"));
+        QVERIFY(!mend->isEnabled());
+        p.Set(2, Answer(CheckOutcome::Redirected, 200, "https://c.example/x", true));
+        QVERIFY(mend->isEnabled()); // while the check runs, as the moves come in
+        p.Set(0, Answer(CheckOutcome::Ok, 200));
+        p.panel.Ended(false);
+        QCOMPARE(p.panel.lblCheckSummary()->text(),
+                 "3 addresses checked: 1 ok, 1 redirected, 1 trivial move");
+
+        mend->click();
+        QCOMPARE(p.requested, (std::vector<Moves>{{{trivial, "https://c.example/x"}}}));
+
+        p.Select({"http://b.example/old"});
+        QVERIFY(!mend->isEnabled());
+        QVERIFY(p.panel.cmdUseNewAddress()->isEnabled());
+        p.Select({"http://a.example/"});
+        QVERIFY(!mend->isEnabled());
+        QVERIFY(!p.panel.cmdUseNewAddress()->isEnabled());
+        p.Select({"http://b.example/old", "http://c.example/x"});
+        QVERIFY(mend->isEnabled());
+        p.requested.clear();
+        mend->click();
+        QCOMPARE(p.requested, (std::vector<Moves>{{{trivial, "https://c.example/x"}}}));
+        p.requested.clear();
+        p.panel.cmdUseNewAddress()->click();
+        QCOMPARE(p.requested, (std::vector<Moves>{{{real, "https://b.example/new"},
+                                                   {trivial, "https://c.example/x"}}}));
+
+        // A new check starts with nothing to mend.
+        p.Begin({ok});
+        QVERIFY(!mend->isEnabled());
+    }
+
+    // In the window, against the server: every link of each trivial move, minor links too,
+    // takes its new address in one change that one Undo takes back; titles, descriptions, the
+    // real move and the rest of the tree stay.
+    void trivialMovesMendedAsOneChange() {
+        server.SetRoute("folder", TestHttpServer::Status(301, server.Url("folder/").toUtf8()));
+        server.SetRoute("folder/", {});
+        server.SetRoute("other", TestHttpServer::Status(302, server.Url("other/").toUtf8()));
+        server.SetRoute("other/", {});
+        const std::string ok = server.Url("ok").toStdString(),
+                          moved = server.Url("moved-301").toStdString(),
+                          folder = server.Url("folder").toStdString(),
+                          other = server.Url("other").toStdString();
+        const auto rows = [&](const std::string& folderNow, const std::string& otherNow) {
+            return std::vector<Row>{{0, "About", NodeKind::Category},
+                                    {0, "Links", NodeKind::Category},
+                                    {1, "Fine", NodeKind::LinkTitle},
+                                    {2, ok, NodeKind::LinkAddress},
+                                    {2, "Fine, as ever", NodeKind::LinkDescription},
+                                    {1, "Folder", NodeKind::LinkTitle},
+                                    {2, folderNow, NodeKind::LinkAddress},
+                                    {2, "The folder", NodeKind::LinkDescription},
+                                    {2, "Inside", NodeKind::LinkTitle},
+                                    {3, folderNow, NodeKind::LinkAddress},
+                                    {3, "The same folder", NodeKind::LinkDescription},
+                                    {1, "Moved", NodeKind::LinkTitle},
+                                    {2, moved, NodeKind::LinkAddress},
+                                    {2, "Gone elsewhere", NodeKind::LinkDescription},
+                                    {1, "Other", NodeKind::LinkTitle},
+                                    {2, otherNow, NodeKind::LinkAddress},
+                                    {2, "No Desc", NodeKind::LinkDescription},
+                                    {1, "Folder again", NodeKind::LinkTitle},
+                                    {2, folderNow, NodeKind::LinkAddress},
+                                    {2, "No Desc", NodeKind::LinkDescription},
+                                    {0, "Address Book", NodeKind::AddressBook}};
+        };
+        const auto shape = [](const std::vector<Row>& rows) {
+            LinkTree tree;
+            test::Build(tree, rows);
+            return test::Shape(tree);
+        };
+        Program p(rows(folder, other));
+        const std::vector<std::string> before = test::Shape(p.ws().document.Tree());
+        QCOMPARE(before, shape(rows(folder, other)));
+        p.trigger("CheckLinks1");
+        QTRY_VERIFY(!p.main().Checker().IsRunning());
+        QCOMPARE(p.panel().lblCheckSummary()->text(),
+                 "4 addresses checked: 1 ok, 1 redirected, 2 trivial moves");
+        p.panel().cboResultFilter()->setCurrentText("trivial moves");
+        QCOMPARE(p.rowsShown(), 2);
+        QCOMPARE(p.panel().lvResults()->model()->index(0, 0).data().toString(),
+                 "redirected (trivial)");
+        p.panel().cboResultFilter()->setCurrentText("All results");
+
+        QPushButton* mend = p.panel().cmdUseNewAddressesTrivial();
+        QVERIFY(mend->isEnabled());
+        mend->click();
+        QCOMPARE(test::Shape(p.ws().document.Tree()), shape(rows(folder + "/", other + "/")));
+        QVERIFY(p.ws().document.IsModified());
+        QCOMPARE(p.main().findChild<QAction*>("Undo1")->text(), "&Undo Use New Address");
+        p.trigger("Undo1");
+        QCOMPARE(test::Shape(p.ws().document.Tree()), before);
+        QVERIFY(!p.ws().document.IsModified());
+        p.trigger("Redo1");
+        QCOMPARE(test::Shape(p.ws().document.Tree()), shape(rows(folder + "/", other + "/")));
     }
 
     // Cancel with one address answered and the rest open: nothing runs on, the answered result

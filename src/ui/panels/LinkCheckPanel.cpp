@@ -15,6 +15,9 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <iterator>
+#include <numeric>
 #include <set>
 
 namespace quillory {
@@ -73,6 +76,38 @@ private:
 
 namespace {
 
+bool IsRedirect(const CheckResult& result) {
+    return result.outcome == CheckOutcome::Redirected;
+}
+bool IsTrivialRedirect(const CheckResult& result) {
+    return IsRedirect(result) && result.trivial;
+}
+
+// The groups the panel sorts the results into, in the order the filter and the summary give
+// them: one per outcome, with the moves that are only a matter of form (http to https, a "www."
+// or a trailing slash) apart from the real ones.
+struct Group {
+    const char* name; // in the filter, and in the summary after a count other than 1
+    const char* one;  // in the summary after a count of 1
+    bool (*holds)(const CheckResult&);
+};
+
+template <CheckOutcome outcome> bool HasOutcome(const CheckResult& result) {
+    return result.outcome == outcome;
+}
+
+constexpr Group Groups[] = {
+    {"ok", "ok", HasOutcome<CheckOutcome::Ok>},
+    {"redirected", "redirected", [](const CheckResult& r) { return IsRedirect(r) && !r.trivial; }},
+    {"trivial moves", "trivial move", IsTrivialRedirect},
+    {"broken", "broken", HasOutcome<CheckOutcome::Broken>},
+    {"unreachable", "unreachable", HasOutcome<CheckOutcome::Unreachable>},
+    {"timeout", "timeout", HasOutcome<CheckOutcome::Timeout>},
+    {"blocked", "blocked", HasOutcome<CheckOutcome::Blocked>},
+};
+static_assert(std::size(Groups) == LinkCheckPanel::OnlyBlocked - LinkCheckPanel::OnlyOk + 1,
+              "one filter entry per group, in the same order");
+
 class ResultFilter : public QSortFilterProxyModel {
 public:
     using QSortFilterProxyModel::QSortFilterProxyModel;
@@ -94,7 +129,8 @@ protected:
         case LinkCheckPanel::Problems:
             return IsProblem(result->outcome);
         default:
-            return static_cast<int>(result->outcome) == mode_ - LinkCheckPanel::OnlyOk;
+            const auto group = static_cast<std::size_t>(mode_ - LinkCheckPanel::OnlyOk);
+            return group < std::size(Groups) && Groups[group].holds(*result);
         }
     }
 
@@ -129,16 +165,24 @@ LinkCheckPanel::LinkCheckPanel(const CheckResults& results, QWidget* parent)
     auto* show = new QLabel("&Show:", this);
     cboFilter_ = new QComboBox(this);
     cboFilter_->setObjectName("cboResultFilter");
-    cboFilter_->addItems({"All results", "Needing attention", "ok", "redirected", "broken",
-                          "unreachable", "timeout", "blocked"});
+    cboFilter_->addItems({"All results", "Needing attention"});
+    for (const Group& group : Groups)
+        cboFilter_->addItem(group.name);
     show->setBuddy(cboFilter_);
     cmdUseNewAddress_ = new QPushButton("&Use New Address", this);
     cmdUseNewAddress_->setObjectName("cmdUseNewAddress");
     cmdUseNewAddress_->setToolTip("Give the selected moved links the address they now answer at");
+    cmdUseNewAddressesTrivial_ = new QPushButton("Use New Addresses for &Trivial Moves", this);
+    cmdUseNewAddressesTrivial_->setObjectName("cmdUseNewAddressesTrivial");
+    cmdUseNewAddressesTrivial_->setToolTip(
+        "Give the links of the trivial moves among the selected rows (of all rows when none is "
+        "selected) their new address: the same address with https, with or without www., with "
+        "or without a slash at its end");
     filterRow->addWidget(show);
     filterRow->addWidget(cboFilter_);
     filterRow->addStretch(1);
     filterRow->addWidget(cmdUseNewAddress_);
+    filterRow->addWidget(cmdUseNewAddressesTrivial_);
     layout->addLayout(filterRow);
 
     model_ = new CheckResultsModel(results_, this);
@@ -156,7 +200,11 @@ LinkCheckPanel::LinkCheckPanel(const CheckResults& results, QWidget* parent)
     lvResults_->verticalHeader()->hide();
     lvResults_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     lvResults_->horizontalHeader()->setStretchLastSection(true);
-    lvResults_->setColumnWidth(CheckResultsModel::ResultColumn, 110);
+    // Room for the longest label beside its mark.
+    lvResults_->setColumnWidth(
+        CheckResultsModel::ResultColumn,
+        std::max(110, fontMetrics().horizontalAdvance("redirected (trivial)") +
+                          fontMetrics().height() + 16));
     lvResults_->setColumnWidth(CheckResultsModel::StatusColumn, 50);
     lvResults_->setColumnWidth(CheckResultsModel::AddressColumn, 260);
     layout->addWidget(lvResults_, 1);
@@ -174,16 +222,10 @@ LinkCheckPanel::LinkCheckPanel(const CheckResults& results, QWidget* parent)
     });
     connect(lvResults_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &LinkCheckPanel::UpdateUseNewAddress);
-    connect(cmdUseNewAddress_, &QPushButton::clicked, this, [this] {
-        std::vector<std::pair<std::string, std::string>> moves;
-        for (const int index : SelectedIndexes()) {
-            const std::optional<CheckResult>& result = results_.Result(index);
-            if (result && result->outcome == CheckOutcome::Redirected)
-                moves.emplace_back(results_.Address(index), ToProgramText(result->finalAddress));
-        }
-        if (!moves.empty())
-            emit newAddressesRequested(moves);
-    });
+    connect(cmdUseNewAddress_, &QPushButton::clicked, this,
+            [this] { RequestNewAddresses(SelectedIndexes(), IsRedirect); });
+    connect(cmdUseNewAddressesTrivial_, &QPushButton::clicked, this,
+            [this] { RequestNewAddresses(TrivialMoveCandidates(), IsTrivialRedirect); });
     Clear([] {});
 }
 
@@ -209,6 +251,11 @@ void LinkCheckPanel::Clear(const std::function<void()>& clear) {
 void LinkCheckPanel::Answered(int index) {
     model_->RowChanged(index);
     prgCheck_->setValue(results_.Answered());
+    // Without a selection every trivial move counts, and this may be one more. Only the new result
+    // is looked at, so that a check stays linear in its rows; Ended looks at them all again.
+    const std::optional<CheckResult>& result = results_.Result(index);
+    if (result && IsTrivialRedirect(*result) && !lvResults_->selectionModel()->hasSelection())
+        cmdUseNewAddressesTrivial_->setEnabled(true);
 }
 
 void LinkCheckPanel::Ended(bool cancelled) {
@@ -216,15 +263,20 @@ void LinkCheckPanel::Ended(bool cancelled) {
     cmdCancel_->hide();
     ShowSummary(cancelled);
     lblSummary_->show();
+    UpdateUseNewAddress();
 }
 
 void LinkCheckPanel::ShowSummary(bool cancelled) {
+    int count[std::size(Groups)] = {};
+    for (int index = 0; index < results_.Count(); ++index)
+        if (const std::optional<CheckResult>& result = results_.Result(index))
+            for (std::size_t group = 0; group < std::size(Groups); ++group)
+                count[group] += Groups[group].holds(*result);
     QStringList counts;
-    for (int i = 0; i < CheckOutcomeCount; ++i) {
-        const auto outcome = static_cast<CheckOutcome>(i);
-        if (const int n = results_.CountOf(outcome))
-            counts << QStringLiteral("%1 %2").arg(n).arg(QString::fromLatin1(OutcomeName(outcome)));
-    }
+    for (std::size_t group = 0; group < std::size(Groups); ++group)
+        if (const int n = count[group])
+            counts << QStringLiteral("%1 %2").arg(n).arg(
+                QString::fromLatin1(n == 1 ? Groups[group].one : Groups[group].name));
     const QString checked = cancelled
                                 ? QStringLiteral("Cancelled after %1 of %2 addresses")
                                       .arg(results_.Answered())
@@ -240,13 +292,36 @@ std::vector<int> LinkCheckPanel::SelectedIndexes() const {
     return {rows.begin(), rows.end()};
 }
 
-void LinkCheckPanel::UpdateUseNewAddress() {
-    bool any = false;
-    for (const int index : SelectedIndexes()) {
-        const std::optional<CheckResult>& result = results_.Result(index);
-        any = any || (result && result->outcome == CheckOutcome::Redirected);
+std::vector<int> LinkCheckPanel::TrivialMoveCandidates() const {
+    std::vector<int> indexes = SelectedIndexes();
+    if (indexes.empty()) {
+        indexes.resize(static_cast<std::size_t>(results_.Count()));
+        std::iota(indexes.begin(), indexes.end(), 0);
     }
-    cmdUseNewAddress_->setEnabled(any);
+    return indexes;
+}
+
+void LinkCheckPanel::RequestNewAddresses(const std::vector<int>& indexes,
+                                         bool (*takes)(const CheckResult&)) {
+    std::vector<std::pair<std::string, std::string>> moves;
+    for (const int index : indexes) {
+        const std::optional<CheckResult>& result = results_.Result(index);
+        if (result && takes(*result))
+            moves.emplace_back(results_.Address(index), ToProgramText(result->finalAddress));
+    }
+    if (!moves.empty())
+        emit newAddressesRequested(moves);
+}
+
+void LinkCheckPanel::UpdateUseNewAddress() {
+    const auto any = [this](const std::vector<int>& indexes, bool (*takes)(const CheckResult&)) {
+        return std::ranges::any_of(indexes, [&](int index) {
+            const std::optional<CheckResult>& result = results_.Result(index);
+            return result && takes(*result);
+        });
+    };
+    cmdUseNewAddress_->setEnabled(any(SelectedIndexes(), IsRedirect));
+    cmdUseNewAddressesTrivial_->setEnabled(any(TrivialMoveCandidates(), IsTrivialRedirect));
 }
 
 } // namespace quillory

@@ -25,16 +25,19 @@ class CheckResultsModel;
 // The progress and the results of a link check: "Checked N of M" with Cancel while it runs, then
 // one row per address (result, status, address, detail) in the order the addresses first appear
 // in the tree, filtered by result. Choosing a row asks for its link; "Use New Address" asks to
-// give the selected redirected addresses their final ones.
+// give the selected redirected addresses their final ones, "Use New Addresses for Trivial Moves"
+// the trivial moves among the selected rows, or every trivial move when no row is selected.
 class LinkCheckPanel : public QWidget {
     Q_OBJECT
 public:
-    // What the filter offers: every result, the ones that need attention, or one outcome.
+    // What the filter offers: every result, the ones that need attention, or one group: an
+    // outcome, with the redirects split into real moves (OnlyRedirected) and trivial ones.
     enum Filter {
         AllResults,
         Problems,
         OnlyOk,
         OnlyRedirected,
+        OnlyTrivialMoves,
         OnlyBroken,
         OnlyUnreachable,
         OnlyTimeout,
@@ -57,6 +60,7 @@ public:
     QComboBox* cboResultFilter() const { return cboFilter_; }
     QTableView* lvResults() const { return lvResults_; }
     QPushButton* cmdUseNewAddress() const { return cmdUseNewAddress_; }
+    QPushButton* cmdUseNewAddressesTrivial() const { return cmdUseNewAddressesTrivial_; }
     QLabel* lblCheckSummary() const { return lblSummary_; }
 
 signals:
@@ -66,13 +70,18 @@ signals:
     // A row was activated (double click, Enter): its link is to be selected and shown, with the
     // focus in the tree.
     void addressActivated(const std::string& address);
-    // Old address, new address: one pair per selected redirected row.
+    // Old address, new address: one pair per selected redirected row, or per trivial move.
     void newAddressesRequested(const std::vector<std::pair<std::string, std::string>>& moves);
 
 private:
     void ShowSummary(bool cancelled);
     void UpdateUseNewAddress();
     std::vector<int> SelectedIndexes() const;
+    // The rows whose trivial moves "Use New Addresses for Trivial Moves" takes: the selected
+    // ones, or every row when none is selected.
+    std::vector<int> TrivialMoveCandidates() const;
+    // Asks for the new address of each of those rows whose result `takes`.
+    void RequestNewAddresses(const std::vector<int>& indexes, bool (*takes)(const CheckResult&));
 
     const CheckResults& results_;
     CheckResultsModel* model_;
@@ -83,6 +92,7 @@ private:
     QComboBox* cboFilter_;
     QTableView* lvResults_;
     QPushButton* cmdUseNewAddress_;
+    QPushButton* cmdUseNewAddressesTrivial_;
 };
 
 } // namespace quillory
