@@ -1,7 +1,7 @@
 #pragma once
 
 #include "document/Workspace.h"
-#include "format/Bookmarks.h"
+#include "bookmarks/Bookmarks.h"
 
 #include <functional>
 #include <optional>

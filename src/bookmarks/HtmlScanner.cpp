@@ -1,4 +1,4 @@
-#include "format/HtmlScanner.h"
+#include "bookmarks/HtmlScanner.h"
 
 #include "format/Windows1252.h"
 #include "model/TextRules.h"

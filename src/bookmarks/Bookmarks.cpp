@@ -1,6 +1,6 @@
-#include "format/Bookmarks.h"
+#include "bookmarks/Bookmarks.h"
 
-#include "format/HtmlScanner.h"
+#include "bookmarks/HtmlScanner.h"
 #include "format/Windows1252.h"
 #include "model/Entry.h"
 #include "model/Error.h"

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace quillory {
+
+// One folder, bookmark or separator of a collection of bookmarks as another program keeps it.
+struct ImportedItem {
+    enum class Kind : std::uint8_t { Folder, Bookmark, Separator };
+    Kind kind = Kind::Bookmark;
+    // 0 at the top of the collection; an item's children follow it at depth + 1.
+    int depth = 0;
+    // Texts in UTF-8 as the other program meant them: character references decoded, bytes that
+    // are not valid in the file's character set never among them.
+    std::string title;
+    std::string address; // bookmarks only
+    std::string description;
+    // A folder the browser shows as its bookmarks toolbar.
+    bool toolbar = false;
+    // What a links file cannot hold, counted for the import's report.
+    int tags = 0;
+    bool icon = false;
+    bool dated = false;
+};
+
+// What a reader found in a file of any format: its items in file order (each folder before what
+// it holds, that is in pre-order), ready to be placed into a links file.
+struct ImportedBookmarks {
+    std::vector<ImportedItem> items;
+    // The file ended early or was not well formed throughout: what came before is kept.
+    bool incomplete = false;
+    // Why, in the user's words, when incomplete.
+    std::string problem;
+};
+
+} // namespace quillory
