@@ -301,8 +301,14 @@ void LinkChecker::Conclude(int index, const HttpResponse& response) {
         return;
     }
     // A host that asks for a pause gets it, and the address is asked once more after it.
+    // A host that is still busy after a wait it asked for gets no more waits this run: its
+    // addresses would otherwise wait one after the other.
+    const bool busy = status == 429 || status == 503;
+    Host& host = hosts_[HostKey(job.url)];
+    if (busy && job.waited)
+        host.stillBusy = true;
     const qint64 wait = RetryAfterMs(response.retryAfter);
-    if ((status == 429 || status == 503) && wait >= 0 && !job.waited) {
+    if (busy && wait >= 0 && !job.waited && !host.stillBusy) {
         job.waited = true;
         job.useGet = true;
         Pause(HostKey(job.url), static_cast<int>(std::min<qint64>(wait, options_.maxRetryWaitMs)));

@@ -79,6 +79,7 @@ private:
         int open = 0;
         std::deque<int> waiting;
         qint64 pausedUntil = 0; // on clock_
+        bool stillBusy = false; // answered 429 or 503 again after a wait it asked for
         bool queued = false;    // in ready_
     };
 

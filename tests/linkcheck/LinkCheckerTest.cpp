@@ -372,6 +372,34 @@ private slots:
                      qPrintable(QString::number(clock.elapsed())));
     }
 
+    // A host still rate-limiting after the wait it asked for gets no second wait: its other
+    // addresses are asked once each and reported blocked, not kept waiting one after another.
+    void aHostStillBusyAfterItsWaitWaitsNoMore() {
+        TestHttpServer host;
+        QVERIFY(host.Listen());
+        TestHttpServer::Route busy;
+        busy.busyTimes = 99;
+        busy.retryAfter = "1";
+        QStringList addresses;
+        for (int i = 0; i < 3; ++i) {
+            host.SetRoute(QStringLiteral("busy-%1").arg(i), busy);
+            addresses << host.Url(QStringLiteral("busy-%1").arg(i));
+        }
+        LinkChecker checker;
+        CheckOptions options;
+        options.maxPerHost = 1;
+        checker.setOptions(options);
+        QElapsedTimer clock;
+        clock.start();
+        const Run run = CheckAll(checker, addresses);
+        QVERIFY(run.finished);
+        for (const auto& result : run.results)
+            QCOMPARE(result->outcome, CheckOutcome::Blocked);
+        QVERIFY2(clock.elapsed() >= 950 && clock.elapsed() < 1900,
+                 qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(host.requests().size(), 6);
+    }
+
     // A server whose certificate nobody vouches for: the check reports it, and never goes on
     // to ask the server anything.
     void untrustedCertificateIsUnreachable() {
