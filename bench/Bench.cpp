@@ -189,7 +189,7 @@ bool PrintCheckCase(const Options& options) {
     const auto row = [&](const std::string& label, const std::string& quillory,
                          const std::string& linkchecker) {
         std::cout << "| " << label << " | " << quillory << " | "
-                  << (check.linkchecker ? linkchecker : "not installed") << " |\n";
+                  << (check.linkchecker ? linkchecker : check.linkcheckerError) << " |\n";
     };
     const CheckRun none;
     const CheckRun& theirs = check.linkchecker ? *check.linkchecker : none;

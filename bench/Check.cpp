@@ -288,8 +288,14 @@ CheckRun RunLinkchecker(const std::string& folder, const std::string& program) {
     });
     AddCounts(run, server.Stop());
     // 1: some addresses are invalid, as the gone ones should be.
-    if (result.status != 0 && result.status != 1)
-        throw std::runtime_error("linkchecker failed: " + result.err);
+    if (result.status != 0 && result.status != 1) {
+        // Its last line says why, one line for the table.
+        std::string why = result.err;
+        while (!why.empty() && why.back() == '\n')
+            why.pop_back();
+        throw std::runtime_error("failed, exit code " + std::to_string(result.status) + ": " +
+                                 why.substr(why.rfind('\n') + 1));
+    }
 
     // CSV, ';' between fields: urlname;parentname;base;result;warningstring;infostring;valid;url;
     // ... Addresses and the results here hold no ';' or quote.
@@ -362,8 +368,16 @@ CheckCase RunCheckCase(const std::string& folder, const std::string& cli, int re
     }
     result.quillory.maxOpenPerHost = maxOpen;
 
-    if (const std::optional<std::string> linkchecker = FindOnPath("linkchecker"))
-        result.linkchecker = RunLinkchecker(folder, *linkchecker);
+    if (const std::optional<std::string> linkchecker = FindOnPath("linkchecker")) {
+        try {
+            result.linkchecker = RunLinkchecker(folder, *linkchecker);
+        } catch (const std::exception& e) {
+            // The peer failing is told beside Quillory's figures; it does not end the bench.
+            result.linkcheckerError = e.what();
+        }
+    } else {
+        result.linkcheckerError = "not installed";
+    }
     return result;
 }
 

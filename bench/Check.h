@@ -43,7 +43,8 @@ struct CheckCase {
     // The fastest of the repeats; the verdicts of one that went wrong, should one have, and the
     // most open to a host over all.
     CheckRun quillory;
-    std::optional<CheckRun> linkchecker; // once; nothing when linkchecker is not installed
+    std::optional<CheckRun> linkchecker; // once; nothing when it is not installed or failed
+    std::string linkcheckerError;        // why there is nothing
 };
 
 // Runs the case in folder (a program directory, made when missing): quillory-cli check, its
