@@ -184,8 +184,8 @@ bool PrintCheckCase(const Options& options) {
     const bool met = ours.expected && ratio <= MaxCheckRatio && ours.maxOpenPerHost <= CheckPerHost;
 
     std::cout << "\n| Link check, " << Thousands(CheckAddresses) << " addresses on " << CheckHosts
-              << " hosts of 127.0.0.1, " << Milliseconds(CheckLatencySeconds)
-              << " an answer | quillory-cli check | linkchecker |\n|---|---:|---:|\n";
+              << " hosts of 127.0.0.1, " << Fixed(CheckLatencySeconds * 1000, 0)
+              << " ms an answer | quillory-cli check | linkchecker |\n|---|---:|---:|\n";
     const auto row = [&](const std::string& label, const std::string& quillory,
                          const std::string& linkchecker) {
         std::cout << "| " << label << " | " << quillory << " | "
@@ -201,7 +201,7 @@ bool PrintCheckCase(const Options& options) {
     for (std::size_t kind = 0; kind < AddressKindCount; ++kind)
         row(Thousands(check.addresses[kind]) + " " + kinds[kind], VerdictsText(ours.verdicts[kind]),
             VerdictsText(theirs.verdicts[kind]));
-    row("requests the hosts answered (" + Thousands(check.requestsNeeded) + " needed)",
+    row("requests the hosts received (" + Thousands(check.requestsNeeded) + " needed)",
         Thousands(ours.requests), Thousands(theirs.requests));
     row("connections", Thousands(ours.connections), Thousands(theirs.connections));
     row("most requests open at once to one host", std::to_string(ours.maxOpenPerHost),
@@ -211,7 +211,7 @@ bool PrintCheckCase(const Options& options) {
               << CheckPerHost << " at a time to a host and " << CheckJobs << " in all ("
               << "quillory-cli check --jobs " << CheckJobs << ", linkchecker threads=" << CheckJobs
               << ", maxrequestspersecond=" << Fixed(CheckPerHost / CheckLatencySeconds, 0) << "), "
-              << Milliseconds(CheckLatencySeconds) << " each. quillory-cli: best of "
+              << Fixed(CheckLatencySeconds * 1000, 0) << " ms each. quillory-cli: best of "
               << std::max(1, std::min(options.repeats, 3)) << " runs; linkchecker: one run."
               << std::endl;
     return met;
