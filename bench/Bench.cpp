@@ -176,9 +176,9 @@ std::string VerdictsText(const std::map<std::string, std::size_t>& verdicts) {
 // Whether Quillory met its target: every verdict as expected, within MaxCheckRatio times the
 // polite minimum, never more than its limit open at once to a host.
 bool PrintCheckCase(const Options& options) {
-    const CheckCase check =
-        RunCheckCase(std::filesystem::absolute(options.data).string() + "/check/", QUILLORY_CLI,
-                     std::max(1, std::min(options.repeats, 3)));
+    const int repeats = std::max(1, std::min(options.repeats, 3));
+    const CheckCase check = RunCheckCase(
+        std::filesystem::absolute(options.data).string() + "/check/", QUILLORY_CLI, repeats);
     const CheckRun& ours = check.quillory;
     const double ratio = ours.seconds / check.politeSeconds;
     const bool met = ours.expected && ratio <= MaxCheckRatio && ours.maxOpenPerHost <= CheckPerHost;
@@ -211,9 +211,9 @@ bool PrintCheckCase(const Options& options) {
               << CheckPerHost << " at a time to a host and " << CheckJobs << " in all ("
               << "quillory-cli check --jobs " << CheckJobs << ", linkchecker threads=" << CheckJobs
               << ", maxrequestspersecond=" << Fixed(CheckPerHost / CheckLatencySeconds, 0) << "), "
-              << Fixed(CheckLatencySeconds * 1000, 0) << " ms each. quillory-cli: best of "
-              << std::max(1, std::min(options.repeats, 3)) << " runs; linkchecker: one run."
-              << std::endl;
+              << Fixed(CheckLatencySeconds * 1000, 0) << " ms each. quillory-cli: "
+              << (repeats == 1 ? "one run" : "best of " + std::to_string(repeats) + " runs")
+              << "; linkchecker: one run." << std::endl;
     return met;
 }
 
