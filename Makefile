@@ -39,13 +39,18 @@ ifeq ($(shell command -v npm),)
 PACKAGES += nodejs npm
 endif
 
+# Debian packages only the benchmark needs, installed by `make bench` and not by `make test`: its
+# link-check case runs Debian's linkchecker over the same addresses as quillory-cli check, to set
+# the two side by side. Their hosts, bench/check_server.py, run on the python3 listed above.
+BENCH_PACKAGES := linkchecker
+
 SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
 
-.PHONY: deps build run test test-asan test-fuzz bench package clean
+.PHONY: deps deps-bench build run test test-asan test-fuzz bench package clean
 
-deps:
-	@missing=""; \
-	for p in $(PACKAGES); do \
+# Installs whichever of the packages named are missing.
+install-missing = missing=""; \
+	for p in $(1); do \
 	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'install ok installed' || missing="$$missing $$p"; \
 	done; \
 	if [ -n "$$missing" ]; then \
@@ -53,6 +58,12 @@ deps:
 	  $(SUDO) apt-get update -qq && \
 	  DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq $$missing; \
 	fi
+
+deps:
+	@$(call install-missing,$(PACKAGES))
+
+deps-bench: deps
+	@$(call install-missing,$(BENCH_PACKAGES))
 
 build: deps
 	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
@@ -103,10 +114,11 @@ test-fuzz: deps
 	@$(call figures,$(FUZZ_BUILD))
 
 # The benchmark, in a Release build of its own; its links files stay in BENCH_BUILD/bench-data.
+# Its link-check case runs quillory-cli and linkchecker against local hosts, a few minutes more.
 # GCC 12 gives false -Wrestrict warnings at -O3, so warnings do not stop this build.
 BENCH_BUILD ?= build-bench
 
-bench: deps
+bench: deps-bench
 	cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLORY_WERROR=OFF \
 	      -DQUILLORY_TESTS=OFF -DQUILLORY_BENCH=ON
 	cmake --build $(BENCH_BUILD) --target quillory_bench

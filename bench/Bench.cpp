@@ -1,11 +1,14 @@
 // Measures load, save, generation and the window on synthetic links files of growing size,
-// each against the cost of just moving the same bytes, and prints the figures as tables.
+// each against the cost of just moving the same bytes, and the link check against local hosts
+// beside linkchecker, and prints the figures as tables.
 //
 //   quillory_bench [--data DIR] [--sizes N,N,...] [--repeats N] [--window-size N]
+//                  [--link-check yes|no|only]
 //
 // Every case runs in a fresh process of its own, so that its peak memory is its own.
 
 #include "Cases.h"
+#include "Check.h"
 #include "Corpus.h"
 
 #include <algorithm>
@@ -33,6 +36,7 @@ struct Options {
     std::vector<std::size_t> sizes = {10'000, 100'000, 1'000'000};
     int repeats = 5;
     std::size_t windowSize = 1'000'000;
+    std::string linkCheck = "yes"; // "no" leaves the link check out, "only" runs it alone
 };
 
 // Targets at the largest size.
@@ -44,6 +48,8 @@ constexpr double MaxKeystrokeSeconds = 0.1; // the find bar, at the window's siz
 constexpr double MaxEditSeconds = 0.016;    // an edit of the tree in the window: one frame
 // An edit with Find Duplicate Addresses open, its list following the edit.
 constexpr double MaxDuplicatesEditSeconds = 0.1;
+// The link check against the time its requests take at the limits per host.
+constexpr double MaxCheckRatio = 1.2;
 
 std::vector<std::size_t> ParseSizes(const std::string& text) {
     std::vector<std::size_t> sizes;
@@ -151,7 +157,81 @@ std::string Today() {
     return text;
 }
 
+std::string SecondsText(double seconds) {
+    return Fixed(seconds, seconds < 10 ? 2 : 1) + " s";
+}
+
+// "1,400 ok, 2 timeout": what a tool called the addresses of one kind, most first.
+std::string VerdictsText(const std::map<std::string, std::size_t>& verdicts) {
+    std::vector<std::pair<std::string, std::size_t>> sorted(verdicts.begin(), verdicts.end());
+    std::ranges::stable_sort(sorted,
+                             [](const auto& a, const auto& b) { return a.second > b.second; });
+    std::string text;
+    for (const auto& [verdict, count] : sorted)
+        text += (text.empty() ? "" : ", ") + Thousands(count) + " " + verdict;
+    return text;
+}
+
+// The link check of quillory-cli and of linkchecker over the same addresses on local hosts.
+// Whether Quillory met its target: every verdict as expected, within MaxCheckRatio times the
+// polite minimum, never more than its limit open at once to a host.
+bool PrintCheckCase(const Options& options) {
+    const int repeats = std::max(1, std::min(options.repeats, 3));
+    const CheckCase check = RunCheckCase(
+        std::filesystem::absolute(options.data).string() + "/check/", QUILLORY_CLI, repeats);
+    const CheckRun& ours = check.quillory;
+    const double ratio = ours.seconds / check.politeSeconds;
+    const bool met = ours.expected && ratio <= MaxCheckRatio && ours.maxOpenPerHost <= CheckPerHost;
+
+    std::cout << "\n| Link check, " << Thousands(CheckAddresses) << " addresses on " << CheckHosts
+              << " hosts of 127.0.0.1, " << Fixed(CheckLatencySeconds * 1000, 0)
+              << " ms an answer | quillory-cli check | linkchecker |\n|---|---:|---:|\n";
+    const auto row = [&](const std::string& label, const std::string& quillory,
+                         const std::string& linkchecker) {
+        std::cout << "| " << label << " | " << quillory << " | "
+                  << (check.linkchecker ? linkchecker : check.linkcheckerError) << " |\n";
+    };
+    const CheckRun none;
+    const CheckRun& theirs = check.linkchecker ? *check.linkchecker : none;
+    row("wall time", SecondsText(ours.seconds), SecondsText(theirs.seconds));
+    row("against the polite minimum, " + SecondsText(check.politeSeconds), Fixed(ratio, 2),
+        Fixed(theirs.seconds / check.politeSeconds, 2));
+    const char* kinds[] = {"answering 200", "moved by 301 to an address answering 200",
+                           "gone, answering 404"};
+    for (std::size_t kind = 0; kind < AddressKindCount; ++kind)
+        row(Thousands(check.addresses[kind]) + " " + kinds[kind], VerdictsText(ours.verdicts[kind]),
+            VerdictsText(theirs.verdicts[kind]));
+    row("requests the hosts received (" + Thousands(check.requestsNeeded) + " needed)",
+        Thousands(ours.requests), Thousands(theirs.requests));
+    row("connections", Thousands(ours.connections), Thousands(theirs.connections));
+    row("most requests open at once to one host", std::to_string(ours.maxOpenPerHost),
+        std::to_string(theirs.maxOpenPerHost));
+    std::cout << "\nThe polite minimum: the requests Quillory needs (a HEAD an address, one more "
+                 "for where a move leads), "
+              << CheckPerHost << " at a time to a host and " << CheckJobs << " in all ("
+              << "quillory-cli check --jobs " << CheckJobs << ", linkchecker threads=" << CheckJobs
+              << ", maxrequestspersecond=" << Fixed(CheckPerHost / CheckLatencySeconds, 0) << "), "
+              << Fixed(CheckLatencySeconds * 1000, 0) << " ms each. quillory-cli: "
+              << (repeats == 1 ? "one run" : "best of " + std::to_string(repeats) + " runs")
+              << "; linkchecker: one run." << std::endl;
+    return met;
+}
+
+std::string CheckTargetText() {
+    return "the link check every verdict as expected, within " + Fixed(MaxCheckRatio, 1) +
+           " x the polite minimum, at most " + std::to_string(CheckPerHost) +
+           " requests open at once to a host";
+}
+
 int Parent(const Options& options, const std::string& self) {
+    if (options.linkCheck == "only") {
+        std::cout << "Machine: " << Machine() << "; " << Today() << ".\n";
+        const bool met = PrintCheckCase(options);
+        std::cout << "\nTarget: " << CheckTargetText() << ": " << (met ? "met" : "NOT met")
+                  << ".\n";
+        return 0;
+    }
+
     std::map<std::size_t, CorpusInfo> corpora;
     for (std::size_t size : options.sizes) {
         const std::string dir = ProgramDirFor(options, size);
@@ -321,6 +401,9 @@ int Parent(const Options& options, const std::string& self) {
         std::cout << std::flush;
     }
 
+    if (options.linkCheck == "yes" && !PrintCheckCase(options))
+        met = false;
+
     std::cout << "\nTargets at " << Thousands(options.sizes.back())
               << " nodes: ratio to floor <= " << Fixed(MaxFloorRatio, 1)
               << ", per node <= " << Fixed(MaxGrowth, 1)
@@ -329,8 +412,9 @@ int Parent(const Options& options, const std::string& self) {
               << " x the bare view, a find keystroke <= " << Milliseconds(MaxKeystrokeSeconds)
               << ", an edit to its paint <= " << Milliseconds(MaxEditSeconds)
               << ", with Find Duplicate Addresses open to the list's paint <= "
-              << Milliseconds(MaxDuplicatesEditSeconds) << ": " << (met ? "met" : "NOT met")
-              << ".\n";
+              << Milliseconds(MaxDuplicatesEditSeconds)
+              << (options.linkCheck == "yes" ? ", " + CheckTargetText() : std::string()) << ": "
+              << (met ? "met" : "NOT met") << ".\n";
     return 0;
 }
 
@@ -362,12 +446,18 @@ int main(int argc, char** argv) {
                 options.repeats = std::stoi(value);
             else if (option == "--window-size")
                 options.windowSize = std::stoull(value);
+            else if (option == "--link-check" &&
+                     (value == "yes" || value == "no" || value == "only"))
+                options.linkCheck = value;
+            else if (option == "--link-check")
+                throw std::runtime_error("--link-check takes yes, no or only");
             else
                 throw std::runtime_error("unknown option " + option);
         }
         if (argc % 2 == 0)
             throw std::runtime_error("usage: quillory_bench [--data DIR] [--sizes N,N,...] "
-                                     "[--repeats N] [--window-size N]");
+                                     "[--repeats N] [--window-size N] "
+                                     "[--link-check yes|no|only]");
         if (options.sizes.empty() || options.repeats < 1)
             throw std::runtime_error("no sizes or repeats");
         return Parent(options, std::filesystem::read_symlink("/proc/self/exe").string());
