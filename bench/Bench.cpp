@@ -207,7 +207,7 @@ bool PrintCheckCase(const Options& options) {
     row("most requests open at once to one host", std::to_string(ours.maxOpenPerHost),
         std::to_string(theirs.maxOpenPerHost));
     std::cout << "\nThe polite minimum: the requests Quillory needs (a HEAD an address, one more "
-                 "for where a move leads), "
+                 "for where a move leads, a GET after a HEAD answered 404), "
               << CheckPerHost << " at a time to a host and " << CheckJobs << " in all ("
               << "quillory-cli check --jobs " << CheckJobs << ", linkchecker threads=" << CheckJobs
               << ", maxrequestspersecond=" << Fixed(CheckPerHost / CheckLatencySeconds, 0) << "), "

@@ -331,7 +331,9 @@ CheckCase RunCheckCase(const std::string& folder, const std::string& cli, int re
         std::filesystem::perm_options::add);
     CheckCase result;
     {
-        // The requests Quillory needs: a HEAD an address and one more for where a move leads.
+        // The requests Quillory needs: a HEAD an address, one more for where a move leads, and a
+        // GET after a HEAD answered with an error (servers answer HEAD with errors that GET
+        // does not give).
         std::vector<std::size_t> perHost(CheckHosts, 0);
         std::vector<int> ports(CheckHosts);
         for (int h = 0; h < CheckHosts; ++h)
@@ -339,7 +341,7 @@ CheckCase RunCheckCase(const std::string& folder, const std::string& cli, int re
         int i = 0;
         for (const Address& address : Addresses(ports)) {
             ++result.addresses[static_cast<std::size_t>(address.kind)];
-            perHost[i++ % CheckHosts] += address.kind == AddressKind::Moved ? 2 : 1;
+            perHost[i++ % CheckHosts] += address.kind == AddressKind::Ok ? 1 : 2;
         }
         for (std::size_t n : perHost)
             result.requestsNeeded += n;

@@ -139,8 +139,12 @@ void HttpTransfers::OpenMulti() {
     curl_multi_setopt(multi_, CURLMOPT_SOCKETDATA, this);
     curl_multi_setopt(multi_, CURLMOPT_TIMERFUNCTION, &CurlCallbacks::Timer);
     curl_multi_setopt(multi_, CURLMOPT_TIMERDATA, this);
-    // Idle connections kept for reuse, over all hosts.
-    curl_multi_setopt(multi_, CURLMOPT_MAXCONNECTS, 16L);
+    curl_multi_setopt(multi_, CURLMOPT_MAXCONNECTS, static_cast<long>(maxConnections_));
+}
+
+void HttpTransfers::SetMaxConnections(int connections) {
+    maxConnections_ = connections;
+    curl_multi_setopt(multi_, CURLMOPT_MAXCONNECTS, static_cast<long>(connections));
 }
 
 void HttpTransfers::Close() {

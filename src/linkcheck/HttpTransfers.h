@@ -60,6 +60,9 @@ public:
     void AbortAll();
     // Aborts every request and closes every connection, idle ones too.
     void CloseAll();
+    // Connections kept, open and idle, over all hosts: beyond it the oldest idle one is closed.
+    // It should exceed the requests made at once, or connections cannot be reused.
+    void SetMaxConnections(int connections);
     // Requests made and not yet done.
     int Open() const { return static_cast<int>(transfers_.size()); }
 
@@ -81,6 +84,7 @@ private:
     std::unordered_map<Id, std::unique_ptr<Transfer>> transfers_;
     std::unordered_map<int, std::unique_ptr<Watch>> watches_; // curl's sockets
     Id next_ = 1;
+    int maxConnections_ = 24;
 };
 
 } // namespace quillory

@@ -89,6 +89,8 @@ void LinkChecker::Start(const QStringList& addresses) {
     Cancel();
     const unsigned generation = generation_;
     clock_.start();
+    // Room for a connection per request at once and as many idle ones for the next requests.
+    transfers_->SetMaxConnections(2 * options_.maxInFlight + 8);
     jobs_.resize(static_cast<std::size_t>(addresses.size()));
     running_ = true;
     for (int i = 0; i < static_cast<int>(addresses.size()); ++i) {
