@@ -1,14 +1,18 @@
 // check: the web addresses of a links file checked as Check Links does, one line per distinct
 // address, in the order they first appear, each as soon as it and those before it are known:
-// RESULT, STATUS, ADDRESS, DETAIL, TAB-separated. 0 when every address is ok or redirected, 2
-// when any is not.
+// RESULT, STATUS, ADDRESS, DETAIL and perhaps a NOTE, TAB-separated. 0 when every address is ok
+// or redirected, 2 when any is not. Every result is remembered as it comes (CheckMemory), and
+// --problems asks again only the addresses whose remembered result is a problem or blocked.
 
 #include "Commands.h"
 
+#include "linkcheck/CheckMemory.h"
 #include "linkcheck/LinkAddresses.h"
 #include "linkcheck/LinkChecker.h"
+#include "platform/UserData.h"
 #include "qt/Charset.h"
 
+#include <QDateTime>
 #include <QEventLoop>
 
 #include <algorithm>
@@ -37,6 +41,24 @@ std::optional<CheckOptions> OptionsGiven(const QCommandLineParser& parser) {
     return options;
 }
 
+// The fifth field of a result's line, or nothing: "once" for an address found broken by this
+// check but not by the one before it (perhaps a passing failure).
+std::string_view NoteOf(const CheckResult& result) {
+    if (result.outcome == CheckOutcome::Broken && result.brokenInARow == 1)
+        return "once";
+    return {};
+}
+
+// The addresses whose remembered result is a problem or blocked, in their order.
+std::vector<std::string> Unsettled(std::vector<std::string> addresses, CheckMemory& memory) {
+    const std::vector<std::optional<CheckResult>> remembered = memory.Recall(addresses);
+    std::vector<std::string> unsettled;
+    for (std::size_t i = 0; i < addresses.size(); ++i)
+        if (remembered[i] && IsUnsettled(remembered[i]->outcome))
+            unsettled.push_back(std::move(addresses[i]));
+    return unsettled;
+}
+
 } // namespace
 
 int Check(Invocation& call) {
@@ -45,9 +67,24 @@ int Check(Invocation& call) {
     const std::optional<CheckOptions> options = OptionsGiven(call.parser);
     if (!options)
         return 1;
-    if (!Load(ws, requested))
+    const std::optional<std::string> loaded = Load(ws, requested);
+    if (!loaded)
         return 1;
-    const std::vector<std::string> addresses = CheckableAddresses(ws.document.Tree());
+    std::vector<std::string> addresses = CheckableAddresses(ws.document.Tree());
+    // What goes wrong with the memory is told once, and never fails the check.
+    CheckMemory memory(Environment::OfProcess());
+    const auto tellTrouble = [&memory] {
+        if (const std::string trouble = memory.TakeTrouble(); !trouble.empty())
+            PrintError(trouble);
+    };
+    if (call.parser.isSet("problems")) {
+        addresses = Unsettled(std::move(addresses), memory);
+        tellTrouble();
+        if (addresses.empty()) {
+            PrintError("No problems remembered for links file " + *loaded);
+            return 0;
+        }
+    }
     QStringList texts;
     texts.reserve(static_cast<qsizetype>(addresses.size()));
     for (const std::string& address : addresses)
@@ -61,7 +98,9 @@ int Check(Invocation& call) {
     checker.setOptions(*options);
     QEventLoop loop;
     QObject::connect(&checker, &LinkChecker::checked, [&](int index, const CheckResult& result) {
-        results[static_cast<std::size_t>(index)] = result;
+        const auto at = static_cast<std::size_t>(index);
+        results[at] = memory.Record(addresses[at], result, QDateTime::currentSecsSinceEpoch());
+        tellTrouble();
         for (; printed < results.size() && results[printed]; ++printed) {
             const CheckResult& r = *results[printed];
             problems = problems || IsProblem(r.outcome);
@@ -70,6 +109,10 @@ int Check(Invocation& call) {
             out.PutText(addresses[printed]);
             out.Put("\t");
             out.PutText(ToProgramText(r.Detail()));
+            if (const std::string_view note = NoteOf(r); !note.empty()) {
+                out.Put("\t");
+                out.Put(note);
+            }
             out.Put("\n");
         }
         out.Flush();

@@ -84,11 +84,17 @@ const std::vector<Command>& Commands() {
                      QCommandLineOption("jobs",
                                         "at most N requests at once (default 8; at most 2 to "
                                         "one host).",
-                                        "N", "8")},
+                                        "N", "8"),
+                     QCommandLineOption("problems",
+                                        "check again only the addresses whose remembered "
+                                        "result is broken, unreachable, timeout or blocked.")},
          .help = "check the web addresses of links file NAME: one line per address,\n"
-                 "RESULT STATUS ADDRESS DETAIL (TAB-separated), RESULT one of ok,\n"
-                 "redirected, broken, unreachable, timeout; exit status 2 when any is\n"
-                 "broken, unreachable or timed out",
+                 "RESULT STATUS ADDRESS DETAIL [NOTE] (TAB-separated), RESULT one of\n"
+                 "ok, redirected, broken, unreachable, timeout, blocked; NOTE \"once\"\n"
+                 "for broken now but not at the check before; exit status 2 when any\n"
+                 "is broken, unreachable or timed out. The results are remembered in\n"
+                 "the cache folder; with --problems only the addresses whose last\n"
+                 "result was a problem or blocked are checked again",
          .doing = "Check the Links",
          .run = Check},
         {.name = "where",
