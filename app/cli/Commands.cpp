@@ -93,8 +93,9 @@ const std::vector<Command>& Commands() {
                  "ok, redirected, broken, unreachable, timeout, blocked; NOTE \"once\"\n"
                  "for broken now but not at the check before; exit status 2 when any\n"
                  "is broken, unreachable or timed out. The results are remembered in\n"
-                 "the cache folder; with --problems only the addresses whose last\n"
-                 "result was a problem or blocked are checked again",
+                 "~/.cache/quillory ($XDG_CACHE_HOME/quillory); with --problems only\n"
+                 "the addresses whose last result was a problem or blocked are checked\n"
+                 "again",
          .doing = "Check the Links",
          .run = Check},
         {.name = "where",

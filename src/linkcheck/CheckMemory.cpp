@@ -188,8 +188,15 @@ bool CheckMemory::Open(bool make) {
 bool CheckMemory::OpenOnce(bool make) {
     if (state_ == State::Off)
         return false;
-    if (!make && !IsRegularFile(path_))
+    struct stat st {};
+    const bool there = ::stat(path_.c_str(), &st) == 0;
+    if (!make && !there)
         return false; // nothing remembered yet, and nothing made for it
+    // Only a regular file is opened, never a pipe or a device in its place.
+    if (there && !S_ISREG(st.st_mode)) {
+        TurnOff("Link check results are not remembered: " + path_ + " is not a file");
+        return false;
+    }
     if (make && !MakeFolders(FolderOf(path_))) {
         TurnOff("Link check results are not remembered: unable to make the folder " +
                 FolderOf(path_));

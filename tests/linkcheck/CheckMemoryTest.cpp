@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <sys/stat.h>
 #include <thread>
 
 using namespace quillory;
@@ -271,6 +272,18 @@ TEST(CheckMemory, WorksWithoutAFolderItCannotMake) {
     memory.Record("https://a.example/", Result(CheckOutcome::Ok), 6);
     EXPECT_EQ(memory.TakeTrouble(), "");
     EXPECT_EQ(ReadBytes(dir.File("cache")), "a file, not a folder");
+
+    // A folder where the file would be, or a pipe: never opened, and left as they are.
+    std::filesystem::create_directory(dir.File("folder"));
+    ASSERT_EQ(::mkfifo(dir.File("pipe").c_str(), 0600), 0);
+    for (const char* name : {"folder", "pipe"}) {
+        CheckMemory other(dir.File(name));
+        EXPECT_FALSE(other.Recall({"https://a.example/"})[0]);
+        other.Record("https://a.example/", Result(CheckOutcome::Ok), 7);
+        EXPECT_EQ(other.TakeTrouble(),
+                  "Link check results are not remembered: " + dir.File(name) + " is not a file");
+    }
+    EXPECT_TRUE(ListFolder(dir.File("folder")).empty());
 }
 
 TEST(CheckedAgo, SaysTheAgeInTheLargestUnitPassed) {

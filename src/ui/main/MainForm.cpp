@@ -629,6 +629,8 @@ void MainForm::StartCheck(std::vector<int> asking, const std::function<void()>& 
 
 void MainForm::LinkChecked(int index, const CheckResult& result) {
     Run([&] {
+        if (index < 0 || static_cast<std::size_t>(index) >= asking_.size())
+            return;
         const int slot = asking_[static_cast<std::size_t>(index)];
         checkResults_.Set(slot, memory_.Record(checkResults_.Address(slot), result,
                                                QDateTime::currentSecsSinceEpoch()));
