@@ -176,7 +176,11 @@ LinkCheckPanel::LinkCheckPanel(const CheckResults& results, QWidget* parent)
     lvResults_->setColumnWidth(CheckResultsModel::ResultColumn, 110);
     lvResults_->setColumnWidth(CheckResultsModel::StatusColumn, 50);
     lvResults_->setColumnWidth(CheckResultsModel::AddressColumn, 260);
-    lvResults_->setColumnWidth(CheckResultsModel::DetailColumn, 260);
+    // The age stands beside the status, in sight in a narrow window; the detail, shown last,
+    // takes the room that is left.
+    lvResults_->horizontalHeader()->moveSection(CheckResultsModel::CheckedColumn,
+                                                CheckResultsModel::StatusColumn + 1);
+    lvResults_->setColumnWidth(CheckResultsModel::CheckedColumn, 90);
     layout->addWidget(lvResults_, 1);
 
     connect(cmdCancel_, &QPushButton::clicked, this, &LinkCheckPanel::cancelRequested);
