@@ -85,6 +85,10 @@ int Check(Invocation& call) {
             return 0;
         }
     }
+    // The file is made now rather than when the first answer comes.
+    if (!addresses.empty())
+        memory.Prepare();
+    tellTrouble();
     QStringList texts;
     texts.reserve(static_cast<qsizetype>(addresses.size()));
     for (const std::string& address : addresses)

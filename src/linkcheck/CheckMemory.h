@@ -52,6 +52,9 @@ public:
     // (the previous count plus one when both are broken, 1 when only this one is, 0 when this
     // one is not), checkedAt set. Without memory, the result with checkedAt set only.
     CheckResult Record(const std::string& address, const CheckResult& result, qint64 checkedAt);
+    // Opens the file, making it and its folder where missing, so that the first Record of a
+    // check costs no more than the others. False when the memory does not work.
+    bool Prepare() { return Open(true); }
 
     const std::string& Path() const { return path_; }
     // Whether Recall may find anything: the file is there and the memory works.

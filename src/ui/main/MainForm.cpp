@@ -624,6 +624,9 @@ void MainForm::StartCheck(std::vector<int> asking, const std::function<void()>& 
     checkProblems_->setEnabled(false);
     checkDock_->show();
     tvLinks_->viewport()->update();
+    // The file is made now rather than when the first answer comes.
+    memory_.Prepare();
+    ShowMemoryTrouble();
     checker_.Start(texts);
 }
 
