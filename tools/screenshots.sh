@@ -22,7 +22,7 @@ trap cleanup EXIT
 cp -r "$build/stage" "$work/program"
 mkdir -p "$work/home" "$docs"
 export HOME=$work/home
-unset XDG_DATA_HOME XDG_CONFIG_HOME
+unset XDG_DATA_HOME XDG_CONFIG_HOME XDG_CACHE_HOME
 
 # XWD (what xwd writes) to PNG, in plain Python.
 xwd_to_png() {

@@ -1,17 +1,22 @@
 // check: the web addresses of a links file checked as Check Links does, one line per distinct
 // address, in the order they first appear, each as soon as it and those before it are known:
 // RESULT, STATUS, ADDRESS, DETAIL and, where the result has one, a NOTE, TAB-separated. 0 when
-// no address needs attention, 2 when any does. With --use-new-addresses, the moved links then
-// take their new addresses and the links file is saved as the program saves it.
+// no address needs attention, 2 when any does. Every result is remembered as it comes
+// (CheckMemory), and --problems asks again only the addresses whose remembered result is a
+// problem or blocked. With --use-new-addresses, the moved links then take their new addresses
+// and the links file is saved as the program saves it.
 
 #include "Commands.h"
 
 #include "document/LinksFile.h"
+#include "linkcheck/CheckMemory.h"
 #include "linkcheck/LinkAddresses.h"
 #include "linkcheck/LinkChecker.h"
 #include "model/TextRules.h"
+#include "platform/UserData.h"
 #include "qt/Charset.h"
 
+#include <QDateTime>
 #include <QEventLoop>
 
 #include <algorithm>
@@ -60,10 +65,14 @@ bool MendingGiven(const QCommandLineParser& parser, std::optional<Mending>& mend
 }
 
 // The last field of a result's line, when the result has more to say than its outcome: "trivial"
-// for a move that is only a matter of form. Empty for the rest, whose lines have four fields.
+// for a move that is only a matter of form, "once" for an address found broken by this check but
+// not by the one before it (perhaps a passing failure). Empty for the rest, whose lines have four
+// fields.
 std::string_view Note(const CheckResult& result) {
     if (result.outcome == CheckOutcome::Redirected && result.trivial)
         return "trivial";
+    if (result.outcome == CheckOutcome::Broken && result.brokenInARow == 1)
+        return "once";
     return {};
 }
 
@@ -97,6 +106,16 @@ bool UseNewAddresses(Workspace& ws, const std::string& name, Mending mending,
     return true;
 }
 
+// The addresses whose remembered result is a problem or blocked, in their order.
+std::vector<std::string> Unsettled(std::vector<std::string> addresses, CheckMemory& memory) {
+    const std::vector<std::optional<CheckResult>> remembered = memory.Recall(addresses);
+    std::vector<std::string> unsettled;
+    for (std::size_t i = 0; i < addresses.size(); ++i)
+        if (remembered[i] && IsUnsettled(remembered[i]->outcome))
+            unsettled.push_back(std::move(addresses[i]));
+    return unsettled;
+}
+
 } // namespace
 
 int Check(Invocation& call) {
@@ -111,7 +130,25 @@ int Check(Invocation& call) {
     const std::optional<std::string> name = Load(ws, requested);
     if (!name)
         return 1;
-    const std::vector<std::string> addresses = CheckableAddresses(ws.document.Tree());
+    std::vector<std::string> addresses = CheckableAddresses(ws.document.Tree());
+    // What goes wrong with the memory is told once, and never fails the check.
+    CheckMemory memory(Environment::OfProcess());
+    const auto tellTrouble = [&memory] {
+        if (const std::string trouble = memory.TakeTrouble(); !trouble.empty())
+            PrintError(trouble);
+    };
+    if (call.parser.isSet("problems")) {
+        addresses = Unsettled(std::move(addresses), memory);
+        tellTrouble();
+        if (addresses.empty()) {
+            PrintError("No problems remembered for links file " + *name);
+            return 0;
+        }
+    }
+    // The file is made now rather than when the first answer comes.
+    if (!addresses.empty())
+        memory.Prepare();
+    tellTrouble();
     QStringList texts;
     texts.reserve(static_cast<qsizetype>(addresses.size()));
     for (const std::string& address : addresses)
@@ -125,7 +162,9 @@ int Check(Invocation& call) {
     checker.setOptions(*options);
     QEventLoop loop;
     QObject::connect(&checker, &LinkChecker::checked, [&](int index, const CheckResult& result) {
-        results[static_cast<std::size_t>(index)] = result;
+        const auto at = static_cast<std::size_t>(index);
+        results[at] = memory.Record(addresses[at], result, QDateTime::currentSecsSinceEpoch());
+        tellTrouble();
         for (; printed < results.size() && results[printed]; ++printed) {
             const CheckResult& r = *results[printed];
             problems = problems || IsProblem(r.outcome);

@@ -85,17 +85,23 @@ const std::vector<Command>& Commands() {
                                         "at most N requests at once (default 8; at most 2 to "
                                         "one host).",
                                         "N", "8"),
+                     QCommandLineOption("problems",
+                                        "check again only the addresses whose remembered "
+                                        "result is broken, unreachable, timeout or blocked."),
                      QCommandLineOption("use-new-addresses",
                                         "then give the moved links their new address and save "
                                         "the links file: the trivial moves (trivial) or every "
                                         "redirect (all).",
                                         "trivial|all")},
          .help = "check the web addresses of links file NAME: one line per address,\n"
-                 "RESULT STATUS ADDRESS DETAIL (TAB-separated), RESULT one of ok,\n"
-                 "redirected, broken, unreachable, timeout, blocked (the server turns\n"
-                 "robots away); a fifth field\n"
-                 "trivial marks a move only in form (https, www., a slash at the end);\n"
-                 "exit status 2 when any is broken, unreachable or timed out; with\n"
+                 "RESULT STATUS ADDRESS DETAIL [NOTE] (TAB-separated), RESULT one of\n"
+                 "ok, redirected, broken, unreachable, timeout, blocked (the server\n"
+                 "turns robots away); NOTE \"trivial\" for a move only in form (https,\n"
+                 "www., a slash at the end), \"once\" for broken now but not at the\n"
+                 "check before; exit status 2 when any is broken, unreachable or timed\n"
+                 "out. The results are remembered in ~/.cache/quillory\n"
+                 "($XDG_CACHE_HOME/quillory); with --problems only the addresses whose\n"
+                 "last result was a problem or blocked are checked again; with\n"
                  "--use-new-addresses the links then take the new addresses of the\n"
                  "trivial moves (trivial) or of every redirect (all) and the links file\n"
                  "is saved, unless another program changed it meanwhile",

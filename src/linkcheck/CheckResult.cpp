@@ -2,6 +2,7 @@
 
 #include <QUrl>
 
+#include <algorithm>
 #include <array>
 
 namespace quillory {
@@ -49,6 +50,27 @@ bool IsTrivialMove(const QString& from, const QString& to) {
                WithoutTrailingSlash(b.path(QUrl::FullyEncoded)) &&
            a.query(QUrl::FullyEncoded) == b.query(QUrl::FullyEncoded) &&
            a.fragment(QUrl::FullyEncoded) == b.fragment(QUrl::FullyEncoded);
+}
+
+QString CheckedAgo(qint64 checkedAt, qint64 now) {
+    if (checkedAt <= 0)
+        return {};
+    const qint64 seconds = std::max<qint64>(0, now - checkedAt);
+    constexpr qint64 Minute = 60, Hour = 60 * Minute, Day = 24 * Hour;
+    // The largest unit of which at least one has passed; weeks from two on, months (of 30 days)
+    // from two on, years from one.
+    const struct {
+        qint64 from, unit;
+        const char* name;
+    } units[] = {{365 * Day, 365 * Day, "year"}, {60 * Day, 30 * Day, "month"},
+                 {14 * Day, 7 * Day, "week"},    {Day, Day, "day"},
+                 {Hour, Hour, "hour"},           {Minute, Minute, "minute"}};
+    for (const auto& [from, unit, name] : units)
+        if (seconds >= from) {
+            const qint64 n = seconds / unit;
+            return QStringLiteral("%1 %2%3 ago").arg(n).arg(QLatin1String(name), n == 1 ? "" : "s");
+        }
+    return QStringLiteral("just now");
 }
 
 QString CheckResult::Detail() const {

@@ -30,6 +30,17 @@ constexpr bool IsProblem(CheckOutcome outcome) {
     return outcome == CheckOutcome::Broken || outcome == CheckOutcome::Unreachable ||
            outcome == CheckOutcome::Timeout;
 }
+// Whether a link is worth asking again when only the problems are checked again: a problem, or
+// blocked, which is not known to be fine.
+constexpr bool IsUnsettled(CheckOutcome outcome) {
+    return IsProblem(outcome) || outcome == CheckOutcome::Blocked;
+}
+
+// How long ago a check at `checkedAt` was made, at `now` (both in seconds since 1970), as the
+// user reads it: "just now", "1 minute ago", "5 hours ago", "3 days ago", "2 weeks ago",
+// "4 months ago", "2 years ago". Empty when the time is not known (0); a time ahead of now (a
+// clock set back) counts as just now.
+QString CheckedAgo(qint64 checkedAt, qint64 now);
 
 // Whether a move from one address to another is only a matter of form: `http` becoming
 // `https`, a `www.` added to or dropped from the host, a trailing slash added or dropped, or any

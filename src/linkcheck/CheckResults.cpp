@@ -4,19 +4,46 @@
 
 namespace quillory {
 
-void CheckResults::Begin(std::vector<std::string> addresses) {
+void CheckResults::Begin(std::vector<std::string> addresses,
+                         std::vector<std::optional<CheckResult>> remembered) {
     Clear();
     addresses_ = std::move(addresses);
-    results_.resize(addresses_.size());
+    if (remembered.size() == addresses_.size()) {
+        results_ = std::move(remembered);
+        answered_ = static_cast<int>(std::ranges::count_if(
+            results_, [](const std::optional<CheckResult>& r) { return r.has_value(); }));
+    } else {
+        results_.resize(addresses_.size());
+        asked_ = Count();
+    }
+    ofThisRun_.assign(addresses_.size(), false);
     index_.reserve(addresses_.size());
     for (std::size_t i = 0; i < addresses_.size(); ++i)
         index_.emplace(addresses_[i], static_cast<int>(i));
+}
+
+void CheckResults::AskAgain(const std::vector<int>& indexes) {
+    // Every result shown is remembered now, the last check's too.
+    ofThisRun_.assign(addresses_.size(), false);
+    answeredAsked_ = 0;
+    asked_ = static_cast<int>(indexes.size());
+    for (const int index : indexes) {
+        std::optional<CheckResult>& slot = results_[Slot(index)];
+        if (slot) {
+            slot.reset();
+            --answered_;
+        }
+    }
 }
 
 void CheckResults::Set(int index, const CheckResult& result) {
     std::optional<CheckResult>& slot = results_[Slot(index)];
     if (!slot)
         ++answered_;
+    if (!ofThisRun_[Slot(index)]) {
+        ofThisRun_[Slot(index)] = true;
+        ++answeredAsked_;
+    }
     slot = result;
 }
 
@@ -24,7 +51,20 @@ void CheckResults::Clear() {
     index_.clear();
     addresses_.clear();
     results_.clear();
-    answered_ = 0;
+    ofThisRun_.clear();
+    answered_ = asked_ = answeredAsked_ = 0;
+}
+
+std::pair<qint64, qint64> CheckResults::RememberedSpan() const {
+    qint64 oldest = 0, newest = 0;
+    for (std::size_t i = 0; i < results_.size(); ++i) {
+        const std::optional<CheckResult>& result = results_[i];
+        if (!result || ofThisRun_[i] || result->checkedAt <= 0)
+            continue;
+        oldest = oldest ? std::min(oldest, result->checkedAt) : result->checkedAt;
+        newest = std::max(newest, result->checkedAt);
+    }
+    return {oldest, newest};
 }
 
 const CheckResult* CheckResults::Find(std::string_view address) const {
@@ -39,6 +79,14 @@ int CheckResults::CountOf(CheckOutcome outcome) const {
     return static_cast<int>(std::count_if(results_.begin(), results_.end(), [&](const auto& r) {
         return r && r->outcome == outcome;
     }));
+}
+
+std::vector<int> CheckResults::Unsettled() const {
+    std::vector<int> indexes;
+    for (std::size_t i = 0; i < results_.size(); ++i)
+        if (results_[i] && IsUnsettled(results_[i]->outcome))
+            indexes.push_back(static_cast<int>(i));
+    return indexes;
 }
 
 } // namespace quillory

@@ -164,19 +164,34 @@ void FillImages(const std::string& installGfx, const std::string& userGfx) {
 } // namespace
 
 Environment Environment::OfProcess() {
-    return {Variable("XDG_DATA_HOME"), Variable("HOME")};
+    return {Variable("XDG_DATA_HOME"), Variable("HOME"), Variable("XDG_CACHE_HOME")};
 }
 
-std::string UserDataFolder(const Environment& env) {
+namespace {
+
+// The program's folder in the base directory that `variable` names, else in `fallback` under the
+// home folder.
+std::string BaseFolder(const std::optional<std::string>& base, const Environment& env,
+                       std::string_view variable, std::string_view fallback) {
     // Relative values are to be ignored, as the base directory rules say.
-    if (env.xdgDataHome && env.xdgDataHome->starts_with('/'))
-        return WithSlash(*env.xdgDataHome) + "quillory/";
+    if (base && base->starts_with('/'))
+        return WithSlash(*base) + "quillory/";
     std::string home = env.home.value_or(std::string());
     if (home.empty())
         home = HomeOfAccount();
     if (home.empty())
-        throw Error("Cannot find your home folder - Set HOME or XDG_DATA_HOME");
-    return WithSlash(home) + ".local/share/quillory/";
+        throw Error("Cannot find your home folder - Set HOME or " + std::string(variable));
+    return WithSlash(home) + std::string(fallback) + "quillory/";
+}
+
+} // namespace
+
+std::string UserDataFolder(const Environment& env) {
+    return BaseFolder(env.xdgDataHome, env, "XDG_DATA_HOME", ".local/share/");
+}
+
+std::string UserCacheFolder(const Environment& env) {
+    return BaseFolder(env.xdgCacheHome, env, "XDG_CACHE_HOME", ".cache/");
 }
 
 bool CanCreateFilesIn(const std::string& folder) {

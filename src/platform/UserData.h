@@ -7,8 +7,9 @@ namespace quillory {
 
 // The variables that decide where a user's own files go, as the process has them.
 struct Environment {
-    std::optional<std::string> xdgDataHome;
-    std::optional<std::string> home;
+    std::optional<std::string> xdgDataHome = {};
+    std::optional<std::string> home = {};
+    std::optional<std::string> xdgCacheHome = {};
 
     static Environment OfProcess();
 };
@@ -17,6 +18,11 @@ struct Environment {
 // relative (the rule Qt's GenericDataLocation follows). A missing HOME falls back to the home
 // folder of the user's account. Throws Error when no home folder is known.
 std::string UserDataFolder(const Environment& env);
+
+// $XDG_CACHE_HOME/quillory/, or ~/.cache/quillory/, by the same rules: the folder of what the
+// program keeps for itself and can do without (the link check's memory). Throws Error when no
+// home folder is known.
+std::string UserCacheFolder(const Environment& env);
 
 // True when the process can create files in folder. Tried, not reckoned from permission bits:
 // those stop nothing for root, and a read-only mount stops everyone. The try leaves nothing

@@ -1,8 +1,12 @@
-// quillory-cli check as a script runs it, against a server of the test's own on 127.0.0.1.
+// quillory-cli check as a script runs it, against a server of the test's own on 127.0.0.1; the
+// results it remembers, and --problems.
 #include "TestHttpServer.h"
 #include "TestSupport.h"
 #include "WebLinksFile.h"
 
+#include "linkcheck/CheckMemory.h"
+
+#include <QDateTime>
 #include <QProcess>
 #include <QtTest>
 
@@ -20,9 +24,21 @@ struct Outcome {
     QString out, err;
 };
 
+// The cache folder of the runs on a program directory: one of its own, never the user's.
+QString CacheOf(const QString& programDir) {
+    return programDir + ".cache";
+}
+
+void UseCache(QProcess& cli, const QString& cache) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_CACHE_HOME", cache);
+    cli.setProcessEnvironment(env);
+}
+
 // Runs quillory-cli while the server keeps answering: the event loop turns as it waits.
-Outcome RunCli(const QString& programDir, const QStringList& args) {
+Outcome RunCli(const QString& programDir, const QStringList& args, QString cache = {}) {
     QProcess cli;
+    UseCache(cli, cache.isEmpty() ? CacheOf(programDir) : cache);
     cli.start(QUILLORY_CLI, QStringList{"--program-dir", programDir} + args);
     bool done = false;
     QObject::connect(&cli, &QProcess::finished, [&] { done = true; });
@@ -81,8 +97,21 @@ class CliCheckTest : public QObject {
 
     TestHttpServer server;
 
-    QString Line(const char* result, int status, const QString& address, const QString& detail) {
-        return QStringLiteral("%1\t%2\t%3\t%4\n").arg(result).arg(status).arg(address, detail);
+    QString Line(const char* result, int status, const QString& address, const QString& detail,
+                 const QString& note = {}) {
+        return QStringLiteral("%1\t%2\t%3\t%4%5\n")
+            .arg(result)
+            .arg(status)
+            .arg(address, detail, note.isEmpty() ? QString() : "\t" + note);
+    }
+    // The paths the server was asked for since `from` requests, each once, sorted.
+    QStringList PathsAsked(qsizetype from) {
+        QStringList paths;
+        for (const QString& request : server.requests().mid(from))
+            paths << request.section(' ', 1);
+        paths.removeDuplicates();
+        paths.sort();
+        return paths;
     }
 
 private slots:
@@ -110,14 +139,15 @@ private slots:
         const Outcome run = RunCli(QString::fromStdString(dir.path()),
                                    {"check", "Web", "--timeout", "1.5", "--jobs", "3"});
         QCOMPARE(run.err, QString());
-        QCOMPARE(run.out, Line("timeout", 0, server.Url("slow"), "No answer within 1.5 seconds") +
-                              Line("ok", 200, server.Url("ok"), "") +
-                              Line("redirected", 200, server.Url("moved-301"), server.Url("ok")) +
-                              Line("broken", 404, server.Url("missing"), "Not Found") +
-                              Line("broken", 500, server.Url("error"), "Internal Server Error") +
-                              Line("broken", 302, server.Url("loop-a"), "Redirect loop") +
-                              Line("ok", 200, server.Url("head-refused"), "") +
-                              Line("unreachable", 0, refused, "Connection refused"));
+        QCOMPARE(run.out,
+                 Line("timeout", 0, server.Url("slow"), "No answer within 1.5 seconds") +
+                     Line("ok", 200, server.Url("ok"), "") +
+                     Line("redirected", 200, server.Url("moved-301"), server.Url("ok")) +
+                     Line("broken", 404, server.Url("missing"), "Not Found", "once") +
+                     Line("broken", 500, server.Url("error"), "Internal Server Error", "once") +
+                     Line("broken", 302, server.Url("loop-a"), "Redirect loop", "once") +
+                     Line("ok", 200, server.Url("head-refused"), "") +
+                     Line("unreachable", 0, refused, "Connection refused"));
         QCOMPARE(run.status, 2);
     }
 
@@ -133,6 +163,7 @@ private slots:
             dir.path(), "Web",
             {{"Fine", late.Url("ok").toStdString()}, {"Late", late.Url("late").toStdString()}});
         QProcess cli; // its stdout is a pipe
+        UseCache(cli, CacheOf(QString::fromStdString(dir.path())));
         cli.start(QUILLORY_CLI,
                   {"--program-dir", QString::fromStdString(dir.path()), "check", "Web"});
         QByteArray out;
@@ -257,6 +288,83 @@ private slots:
         QCOMPARE(cli.exitCode(), 1);
         QCOMPARE(test::ReadBytes(data + "Web.Dat"), theirs);
         QCOMPARE(test::ReadBytes(data + "Web.Ini"), MovesKinds);
+    }
+
+    // Each run remembers its results: a broken address is "once" the first time only, and
+    // --problems asks again only the addresses whose last result was a problem or blocked,
+    // printing lines for those only.
+    void problemsAgain() {
+        server.SetRoute("busy", {}); // turned robots away before; answers now
+        TempDir dir;
+        const QString programDir = QString::fromStdString(dir.path());
+        test::WriteWebLinksFile(dir.path(), "Web",
+                                {{"Fine", server.Url("ok").toStdString()},
+                                 {"Gone", server.Url("missing").toStdString()},
+                                 {"Busy", server.Url("busy").toStdString()},
+                                 {"Failing", server.Url("error").toStdString()},
+                                 {"Moved", server.Url("moved-301").toStdString()}});
+        const std::string tree = test::ReadBytes(dir.File("Data Files/Web.Dat"));
+
+        // Nothing remembered yet: nothing to ask.
+        qsizetype asked = server.requests().size();
+        Outcome run = RunCli(programDir, {"check", "Web", "--problems"});
+        QCOMPARE(run.err, "No problems remembered for links file Web\n");
+        QCOMPARE(run.out, QString());
+        QCOMPARE(run.status, 0);
+        QCOMPARE(server.requests().size(), asked);
+
+        run = RunCli(programDir, {"check", "Web"});
+        QCOMPARE(run.err, QString());
+        QCOMPARE(run.out,
+                 Line("ok", 200, server.Url("ok"), "") +
+                     Line("broken", 404, server.Url("missing"), "Not Found", "once") +
+                     Line("ok", 200, server.Url("busy"), "") +
+                     Line("broken", 500, server.Url("error"), "Internal Server Error", "once") +
+                     Line("redirected", 200, server.Url("moved-301"), server.Url("ok")));
+        QCOMPARE(run.status, 2);
+        // Another program (the window, say) was turned away by the server.
+        CheckResult blocked;
+        blocked.outcome = CheckOutcome::Blocked;
+        blocked.status = 429;
+        CheckMemory((CacheOf(programDir) + "/quillory/").toStdString() +
+                    std::string(CheckMemory::FileName))
+            .Record(server.Url("busy").toStdString(), blocked, QDateTime::currentSecsSinceEpoch());
+
+        asked = server.requests().size();
+        run = RunCli(programDir, {"check", "--problems", "Web"});
+        QCOMPARE(run.err, QString());
+        QCOMPARE(run.out, Line("broken", 404, server.Url("missing"), "Not Found") +
+                              Line("ok", 200, server.Url("busy"), "") +
+                              Line("broken", 500, server.Url("error"), "Internal Server Error"));
+        QCOMPARE(run.status, 2);
+        QCOMPARE(PathsAsked(asked), (QStringList{"busy", "error", "missing"}));
+
+        // The busy address is fine now; the broken ones are asked again.
+        asked = server.requests().size();
+        run = RunCli(programDir, {"check", "Web", "--problems"});
+        QCOMPARE(PathsAsked(asked), (QStringList{"error", "missing"}));
+        QCOMPARE(run.status, 2);
+        QVERIFY(test::ReadBytes(dir.File("Data Files/Web.Dat")) == tree);
+    }
+
+    // Without a cache folder to remember in, the check runs as ever and says once why nothing
+    // is remembered.
+    void checksWithoutMemory() {
+        TempDir dir;
+        test::WriteWebLinksFile(dir.path(), "Web",
+                                {{"Fine", server.Url("ok").toStdString()},
+                                 {"Gone", server.Url("missing").toStdString()},
+                                 {"Failing", server.Url("error").toStdString()}});
+        test::WriteBytes(dir.File("blocked"), "a file where the cache folder would be");
+        const Outcome run = RunCli(QString::fromStdString(dir.path()), {"check", "Web"},
+                                   QString::fromStdString(dir.File("blocked")));
+        QCOMPARE(run.err, QString::fromStdString(
+                              "Link check results are not remembered: unable to make the folder " +
+                              dir.File("blocked/quillory") + "\n"));
+        QCOMPARE(run.out, Line("ok", 200, server.Url("ok"), "") +
+                              Line("broken", 404, server.Url("missing"), "Not Found") +
+                              Line("broken", 500, server.Url("error"), "Internal Server Error"));
+        QCOMPARE(run.status, 2);
     }
 
     void exitStatus_data() {

@@ -54,6 +54,11 @@ TEST(UserDataFolder, FollowsTheBaseDirectoryRules) {
         EXPECT_EQ(UserDataFolder({c.xdg, c.home}), c.expected) << c.xdg.value_or("(unset)");
     // Without HOME, the account's home folder.
     EXPECT_TRUE(UserDataFolder({std::nullopt, std::nullopt}).ends_with("/.local/share/quillory/"));
+    // The cache folder by the same rules, from its own variable only.
+    EXPECT_EQ(UserCacheFolder({.xdgDataHome = "/x/data", .home = "/h", .xdgCacheHome = "/x/c/"}),
+              "/x/c/quillory/");
+    EXPECT_EQ(UserCacheFolder({.xdgDataHome = "/x/data", .home = "/h"}), "/h/.cache/quillory/");
+    EXPECT_EQ(UserCacheFolder({.home = "/h/", .xdgCacheHome = "c"}), "/h/.cache/quillory/");
 }
 
 TEST(CanCreateFilesIn, TriesAndLeavesNothingBehind) {

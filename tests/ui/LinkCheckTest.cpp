@@ -1,11 +1,13 @@
 // Check Links in the window, against a server of the test's own on 127.0.0.1: marks in the
 // tree, the results list with its filter, Use New Address with its undo, the trivial moves as a
-// group of their own and mended at once, Cancel part-way.
+// group of their own and mended at once, Cancel part-way, the results remembered from one opening
+// of the links file to the next, and Check Again: Problems Only.
 #include "TestHttpServer.h"
 #include "TestSupport.h"
 #include "WebLinksFile.h"
 #include "ui/Program.h"
 
+#include "linkcheck/CheckMemory.h"
 #include "linkcheck/CheckResults.h"
 #include "linkcheck/LinkAddresses.h"
 #include "ui/main/Application.h"
@@ -18,13 +20,17 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDockWidget>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
+#include <QStatusBar>
 #include <QTableView>
 #include <QtTest>
+
+#include <sqlite3.h>
 
 using namespace quillory;
 using test::Row;
@@ -37,8 +43,12 @@ namespace {
 using Moves = std::vector<std::pair<std::string, std::string>>;
 
 struct Program : test::Program {
-    explicit Program(const std::vector<std::pair<std::string, std::string>>& links) {
+    // cache: the cache folder to start with in place of the program's own.
+    explicit Program(const std::vector<std::pair<std::string, std::string>>& links,
+                     const char* cache = nullptr) {
         test::WriteWebLinksFile(dir.path(), "Web", links);
+        if (cache)
+            qputenv("XDG_CACHE_HOME", cache);
         StartChecking();
     }
     explicit Program(const std::vector<Row>& rows) {
@@ -73,7 +83,31 @@ struct Program : test::Program {
         return shown(title, Qt::DecorationRole).value<QIcon>().pixmap(16, 16).toImage();
     }
     int rowsShown() { return panel().lvResults()->model()->rowCount(); }
+    // The text of a row of the results list in the column of that heading.
+    QString cell(int row, const QString& heading) {
+        QAbstractItemModel* list = panel().lvResults()->model();
+        for (int column = 0; column < list->columnCount(); ++column)
+            if (list->headerData(column, Qt::Horizontal).toString() == heading)
+                return list->index(row, column).data().toString();
+        return "(no column " + heading + ")";
+    }
+    QString summary() { return panel().lblCheckSummary()->text(); }
+    std::string memoryFile() {
+        return cacheHome.path() + "quillory/" + std::string(CheckMemory::FileName);
+    }
+    void checkAndWait(const char* action) {
+        trigger(action);
+        QTRY_VERIFY_WITH_TIMEOUT(!main().Checker().IsRunning(), 10000);
+    }
 };
+
+// Runs SQL on the memory's file, as another program would.
+void Execute(const std::string& path, const char* sql) {
+    sqlite3* db = nullptr;
+    QCOMPARE(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+}
 
 QImage Plain(NodeKind kind) {
     return KindPicture(KindCode(kind)).pixmap(16, 16).toImage();
@@ -382,6 +416,120 @@ private slots:
         QCOMPARE(p.rowsShown(), 1);
         QCOMPARE(p.shown("Fine", Qt::ToolTipRole).toString(), "OK (200)");
         QVERIFY(p.shown("Slow 1", Qt::ToolTipRole).isNull());
+    }
+
+    // The results of a check come back when the links file is opened again and when the
+    // program starts on it, with their age, without a request; the links file stays as it was.
+    void rememberedOnReopening() {
+        const std::vector<std::pair<std::string, std::string>> links = {
+            {"Fine", server.Url("ok").toStdString()},
+            {"Moved", server.Url("moved-301").toStdString()},
+            {"Gone", server.Url("missing").toStdString()}};
+        Program p(links);
+        const std::string tree = test::ReadBytes(p.Data("Web.Dat"));
+        const std::string kinds = test::ReadBytes(p.Data("Web.Ini"));
+        QVERIFY(!p.action("CheckProblems1")->isEnabled());
+        p.checkAndWait("CheckLinks1");
+        QCOMPARE(p.cell(2, "Result"), "broken (once)");
+        QCOMPARE(p.cell(0, "Checked"), "just now");
+        QVERIFY(p.action("CheckProblems1")->isEnabled());
+
+        // Three days later, the links file opened again.
+        Execute(p.memoryFile(), "UPDATE results SET checked_at = checked_at - 3 * 86400");
+        const qsizetype asked = server.requests().size();
+        p.trigger("Load1");
+        QCOMPARE(p.rowsShown(), 3);
+        for (int row = 0; row < 3; ++row)
+            QCOMPARE(p.cell(row, "Checked"), "3 days ago");
+        QCOMPARE(p.cell(1, "Result"), "redirected");
+        QCOMPARE(p.cell(2, "Result"), "broken (once)");
+        QCOMPARE(p.summary(), "Remembered from earlier checks: 3 of 3 addresses, checked 3 days "
+                              "ago: 1 ok, 1 redirected, 1 broken");
+        QCOMPARE(p.shown("Gone", Qt::ToolTipRole).toString(), "Broken: 404 Not Found");
+        QCOMPARE(p.shown("Moved", Qt::ToolTipRole).toString(), "Moved to " + server.Url("ok"));
+        QVERIFY(p.action("CheckProblems1")->isEnabled());
+        QCOMPARE(server.requests().size(), asked);
+
+        // The program started again on a links file of those addresses, with the same cache.
+        Program again(links, p.cacheHome.path().c_str());
+        QVERIFY(again.main().findChild<QDockWidget*>("dockLinkCheck")->isVisible());
+        QCOMPARE(again.rowsShown(), 3);
+        QCOMPARE(again.summary(), p.summary());
+        QCOMPARE(again.shown("Fine", Qt::ToolTipRole).toString(), "OK (200)");
+        QCOMPARE(server.requests().size(), asked);
+
+        // Nothing of it in the links file; a new links file has nothing remembered.
+        QVERIFY(test::ReadBytes(p.Data("Web.Dat")) == tree);
+        QVERIFY(test::ReadBytes(p.Data("Web.Ini")) == kinds);
+        p.prompts.texts = {"Other"};
+        p.trigger("New1");
+        QCOMPARE(p.rowsShown(), 0);
+        QCOMPARE(p.summary(), "No links checked yet");
+        QVERIFY(!p.action("CheckProblems1")->isEnabled());
+    }
+
+    // Check Again: Problems Only asks the server only about the addresses whose result was a
+    // problem or blocked; the others keep their results. Broken twice in a row is no longer
+    // "once".
+    void problemsOnlyAsksOnlyTheProblems() {
+        server.SetRoute("busy", {}); // turned robots away before; answers now
+        Program p({{"Fine", server.Url("ok").toStdString()},
+                   {"Gone", server.Url("missing").toStdString()},
+                   {"Busy", server.Url("busy").toStdString()},
+                   {"Failing", server.Url("error").toStdString()},
+                   {"Moved", server.Url("moved-301").toStdString()}});
+        p.checkAndWait("CheckLinks1");
+        // Another program found the server turning it away, and the file is opened again.
+        CheckResult blocked;
+        blocked.outcome = CheckOutcome::Blocked;
+        blocked.status = 429;
+        CheckMemory(p.memoryFile())
+            .Record(server.Url("busy").toStdString(), blocked, QDateTime::currentSecsSinceEpoch());
+        p.trigger("Load1");
+        QCOMPARE(p.cell(2, "Result"), "blocked");
+
+        const qsizetype asked = server.requests().size();
+        p.trigger("CheckProblems1");
+        QVERIFY(p.main().Checker().IsRunning());
+        QVERIFY(!p.action("CheckProblems1")->isEnabled());
+        QCOMPARE(p.panel().prgCheck()->maximum(), 3);
+        QTRY_VERIFY_WITH_TIMEOUT(!p.main().Checker().IsRunning(), 10000);
+        QStringList paths;
+        for (const QString& request : server.requests().mid(asked))
+            paths << request.section(' ', 1);
+        paths.removeDuplicates();
+        paths.sort();
+        QCOMPARE(paths, (QStringList{"busy", "error", "missing"}));
+
+        QCOMPARE(p.rowsShown(), 5);
+        const QStringList results = {p.cell(0, "Result"), p.cell(1, "Result"), p.cell(2, "Result"),
+                                     p.cell(3, "Result"), p.cell(4, "Result")};
+        QCOMPARE(results, (QStringList{"ok", "broken", "ok", "broken", "redirected"}));
+        QCOMPARE(p.summary(), "3 addresses checked again, 2 remembered, checked just now: 2 ok, 1 "
+                              "redirected, 2 broken");
+        QCOMPARE(p.shown("Busy", Qt::ToolTipRole).toString(), "OK (200)");
+        QVERIFY(p.action("CheckProblems1")->isEnabled()); // two are broken still
+    }
+
+    // A cache folder that cannot be made: the check runs as ever, nothing is remembered, and the
+    // status bar says so once.
+    void checksWithoutMemory() {
+        TempDir blocker;
+        test::WriteBytes(blocker.File("cache"), "a file where the folder would be");
+        Program p({{"Fine", server.Url("ok").toStdString()},
+                   {"Gone", server.Url("missing").toStdString()}},
+                  blocker.File("cache").c_str());
+        p.checkAndWait("CheckLinks1");
+        QCOMPARE(p.summary(), "2 addresses checked: 1 ok, 1 broken");
+        QCOMPARE(p.cell(1, "Result"), "broken");
+        QStatusBar* status = p.main().findChild<QStatusBar*>("StatusBar1");
+        QVERIFY(status);
+        QCOMPARE(status->currentMessage(),
+                 QString::fromStdString("Link check results are not remembered: unable to make "
+                                        "the folder " +
+                                        blocker.File("cache/quillory")));
+        p.trigger("Load1");
+        QCOMPARE(p.rowsShown(), 0);
     }
 
     void timeoutFromTheSettings() {

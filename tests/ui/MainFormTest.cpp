@@ -240,6 +240,7 @@ void MainFormTest::menusHoldEveryItemWithItsCaptionAndName() {
           {"PageSetup1", "&Page Setup", ""},
           {"N12", "-", ""},
           {"CheckLinks1", "Check &Links", ""},
+          {"CheckProblems1", "Check &Again: Problems Only", ""},
           {"LinkCheckResults1", "Link Check &Results", ""}}},
         {"&Help",
          {{"HelpTopics1", "&Help Topics", "F1"}, {"N6", "-", ""}, {"About1", "&About", ""}}},

@@ -13,6 +13,7 @@
 #include "model/Sort.h"
 #include "model/TextRules.h"
 #include "model/TreeEdits.h"
+#include "platform/UserData.h"
 #include "qt/Charset.h"
 #include "ui/dialogs/AddCategory.h"
 #include "ui/dialogs/AddEmail.h"
@@ -30,6 +31,7 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDialog>
 #include <QDockWidget>
 #include <QFile>
@@ -41,10 +43,13 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <numeric>
 #include <utility>
 
 namespace quillory {
@@ -96,7 +101,7 @@ QFrame* Panel(QWidget* parent, const char* name, QFrame::Shape shape, QFrame::Sh
 } // namespace
 
 MainForm::MainForm(Workspace& ws, Prompts& prompts, HelpViewer& help)
-    : ws_(ws), prompts_(prompts), help_(help) {
+    : ws_(ws), prompts_(prompts), help_(help), memory_(Environment::OfProcess()) {
     setObjectName("frmMain");
     setWindowTitle(ApplicationTitle);
     // The window's controls share one small sans-serif face; the nearest installed one stands in.
@@ -333,6 +338,9 @@ void MainForm::BuildMenus() {
     options->addSeparator()->setObjectName("N12");
     connect(AddAction(options, "CheckLinks1", "Check &Links"), &QAction::triggered, this,
             &MainForm::CheckLinks1Click);
+    checkProblems_ = AddAction(options, "CheckProblems1", "Check &Again: Problems Only");
+    checkProblems_->setEnabled(false);
+    connect(checkProblems_, &QAction::triggered, this, &MainForm::CheckProblems1Click);
     QAction* results = checkDock_->toggleViewAction();
     results->setObjectName("LinkCheckResults1");
     results->setText("Link Check &Results");
@@ -585,23 +593,52 @@ void MainForm::CheckLinks1Click() {
                 prompts_.Message(NothingToCheck);
                 return;
             }
-            QStringList texts;
-            texts.reserve(static_cast<qsizetype>(addresses.size()));
-            for (const std::string& address : addresses)
-                texts << FromProgramText(address);
-            checker_.Cancel();
-            checkPanel_->Begin([&] { checkResults_.Begin(std::move(addresses)); });
-            checkDock_->show();
-            tvLinks_->viewport()->update();
-            checker_.Start(texts);
+            std::vector<int> asking(addresses.size());
+            std::iota(asking.begin(), asking.end(), 0);
+            StartCheck(std::move(asking), [&] { checkResults_.Begin(std::move(addresses)); });
         },
         "Check the Links");
 }
 
+void MainForm::CheckProblems1Click() {
+    Run(
+        [this] {
+            if (checker_.IsRunning())
+                return;
+            std::vector<int> asking = checkResults_.Unsettled();
+            if (asking.empty())
+                return;
+            StartCheck(asking, [&] { checkResults_.AskAgain(asking); });
+        },
+        "Check the Links");
+}
+
+void MainForm::StartCheck(std::vector<int> asking, const std::function<void()>& begin) {
+    checker_.Cancel();
+    checkPanel_->Begin(begin);
+    asking_ = std::move(asking);
+    QStringList texts;
+    texts.reserve(static_cast<qsizetype>(asking_.size()));
+    for (const int index : asking_)
+        texts << FromProgramText(checkResults_.Address(index));
+    checkProblems_->setEnabled(false);
+    checkDock_->show();
+    tvLinks_->viewport()->update();
+    // The file is made now rather than when the first answer comes.
+    memory_.Prepare();
+    ShowMemoryTrouble();
+    checker_.Start(texts);
+}
+
 void MainForm::LinkChecked(int index, const CheckResult& result) {
     Run([&] {
-        checkResults_.Set(index, result);
-        checkPanel_->Answered(index);
+        if (index < 0 || static_cast<std::size_t>(index) >= asking_.size())
+            return;
+        const int slot = asking_[static_cast<std::size_t>(index)];
+        checkResults_.Set(slot, memory_.Record(checkResults_.Address(slot), result,
+                                               QDateTime::currentSecsSinceEpoch()));
+        ShowMemoryTrouble();
+        checkPanel_->Answered(slot);
         // The marks of the links shown; the tree's rows ask for their results as they paint.
         tvLinks_->viewport()->update();
         if (ws_.document.Tree().Selected())
@@ -610,7 +647,10 @@ void MainForm::LinkChecked(int index, const CheckResult& result) {
 }
 
 void MainForm::LinkCheckEnded(bool cancelled) {
-    Run([&] { checkPanel_->Ended(cancelled); });
+    Run([&] {
+        checkPanel_->Ended(cancelled);
+        UpdateCheckProblems();
+    });
 }
 
 void MainForm::CancelLinkCheck() {
@@ -624,12 +664,39 @@ void MainForm::CancelLinkCheck() {
 
 void MainForm::LinksFileReplaced() {
     Run([this] {
-        if (checkResults_.Count() == 0)
-            return;
         checker_.Cancel();
-        checkPanel_->Clear([this] { checkResults_.Clear(); });
+        asking_.clear();
+        std::vector<std::string> addresses;
+        std::vector<std::optional<CheckResult>> remembered;
+        // Only a memory that holds results is worth the addresses of a large tree.
+        if (memory_.MayHoldResults()) {
+            addresses = CheckableAddresses(ws_.document.Tree());
+            remembered = memory_.Recall(addresses);
+            ShowMemoryTrouble();
+        }
+        if (std::ranges::any_of(remembered, [](const auto& r) { return r.has_value(); })) {
+            checkPanel_->ShowRemembered(
+                [&] { checkResults_.Begin(std::move(addresses), std::move(remembered)); });
+            checkDock_->show();
+        } else if (checkResults_.Count() != 0) {
+            checkPanel_->Clear([this] { checkResults_.Clear(); });
+        }
+        UpdateCheckProblems();
         tvLinks_->viewport()->update();
     });
+}
+
+void MainForm::UpdateCheckProblems() {
+    checkProblems_->setEnabled(!checker_.IsRunning() && !checkResults_.Unsettled().empty());
+}
+
+void MainForm::ShowMemoryTrouble() {
+    const std::string trouble = memory_.TakeTrouble();
+    if (trouble.empty())
+        return;
+    if (!findChild<QStatusBar*>(QString(), Qt::FindDirectChildrenOnly))
+        statusBar()->setObjectName("StatusBar1");
+    statusBar()->showMessage(FromMessageText(trouble));
 }
 
 void MainForm::SelectLinkWithAddress(const std::string& address) {

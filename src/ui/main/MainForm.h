@@ -1,5 +1,6 @@
 #pragma once
 
+#include "linkcheck/CheckMemory.h"
 #include "linkcheck/CheckResults.h"
 #include "linkcheck/LinkChecker.h"
 
@@ -131,11 +132,22 @@ private:
     // Check Links: every web address of the links file, in the background; the results list
     // shows them as they come and the tree marks the links.
     void CheckLinks1Click();
+    // Check Again: Problems Only: only the addresses whose result is a problem or blocked; the
+    // others' results stay.
+    void CheckProblems1Click();
+    // Asks the checker about these addresses of the results, which `begin` has made ready.
+    void StartCheck(std::vector<int> asking, const std::function<void()>& begin);
+    // Each result is remembered as it comes, and shown as remembered.
     void LinkChecked(int index, const CheckResult& result);
     void LinkCheckEnded(bool cancelled);
     void CancelLinkCheck();
-    // A tree read afresh (another links file, New, Load): the results no longer apply.
+    // A tree read afresh (another links file, New, Load): the results no longer apply; the ones
+    // remembered of its addresses are shown.
     void LinksFileReplaced();
+    // Check Again: Problems Only is enabled while no check runs and a result shown is unsettled.
+    void UpdateCheckProblems();
+    // What went wrong with the memory of results, once, in the status bar.
+    void ShowMemoryTrouble();
     // Selects the first link with address and shows it.
     void SelectLinkWithAddress(const std::string& address);
     // Use New Address: one command for every link of the addresses given.
@@ -180,9 +192,13 @@ private:
     };
     CommandItems addCategory_, addLink_, addEmailAddress_, deleteItem_;
     QAction* useNewAddress_ = nullptr;
+    QAction* checkProblems_ = nullptr;
 
     LinkChecker checker_;
     CheckResults checkResults_;
+    CheckMemory memory_;
+    // The index in checkResults_ of each address the running check asks, in the checker's order.
+    std::vector<int> asking_;
     QDockWidget* checkDock_ = nullptr;
     LinkCheckPanel* checkPanel_ = nullptr;
 };

@@ -6,9 +6,11 @@
 
 #include <QAbstractTableModel>
 #include <QComboBox>
+#include <QDateTime>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
@@ -25,7 +27,14 @@ namespace quillory {
 // One row per address of the check, answered or not; the filter shows only answered ones.
 class CheckResultsModel : public QAbstractTableModel {
 public:
-    enum Column { ResultColumn, StatusColumn, AddressColumn, DetailColumn, ColumnCount };
+    enum Column {
+        ResultColumn,
+        StatusColumn,
+        AddressColumn,
+        DetailColumn,
+        CheckedColumn,
+        ColumnCount
+    };
 
     CheckResultsModel(const CheckResults& results, QObject* parent)
         : QAbstractTableModel(parent), results_(results) {}
@@ -46,7 +55,7 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
         if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
             return {};
-        static const char* const names[] = {"Result", "Status", "Address", "Detail"};
+        static const char* const names[] = {"Result", "Status", "Address", "Detail", "Checked"};
         return QString::fromLatin1(names[section]);
     }
     QVariant data(const QModelIndex& index, int role) const override {
@@ -63,6 +72,14 @@ public:
                 return FromProgramText(results_.Address(index.row()));
             case DetailColumn:
                 return result ? result->Detail() : QString();
+            case CheckedColumn:
+                if (!result)
+                    return QString();
+                // The age as of this paint; the tooltip gives the time itself.
+                return role == Qt::DisplayRole || !result->checkedAt
+                           ? CheckedAgo(result->checkedAt, QDateTime::currentSecsSinceEpoch())
+                           : QLocale().toString(QDateTime::fromSecsSinceEpoch(result->checkedAt),
+                                                QLocale::ShortFormat);
             }
         }
         if (role == Qt::DecorationRole && index.column() == ResultColumn && result)
@@ -207,6 +224,11 @@ LinkCheckPanel::LinkCheckPanel(const CheckResults& results, QWidget* parent)
                           fontMetrics().height() + 16));
     lvResults_->setColumnWidth(CheckResultsModel::StatusColumn, 50);
     lvResults_->setColumnWidth(CheckResultsModel::AddressColumn, 260);
+    // The age stands beside the status, in sight in a narrow window; the detail, shown last,
+    // takes the room that is left.
+    lvResults_->horizontalHeader()->moveSection(CheckResultsModel::CheckedColumn,
+                                                CheckResultsModel::StatusColumn + 1);
+    lvResults_->setColumnWidth(CheckResultsModel::CheckedColumn, 90);
     layout->addWidget(lvResults_, 1);
 
     connect(cmdCancel_, &QPushButton::clicked, this, &LinkCheckPanel::cancelRequested);
@@ -231,11 +253,17 @@ LinkCheckPanel::LinkCheckPanel(const CheckResults& results, QWidget* parent)
 
 void LinkCheckPanel::Begin(const std::function<void()>& begin) {
     model_->Reset(begin);
-    prgCheck_->setRange(0, results_.Count());
+    prgCheck_->setRange(0, results_.Asked());
     prgCheck_->setValue(0);
     prgCheck_->show();
     cmdCancel_->show();
     lblSummary_->hide();
+    UpdateUseNewAddress();
+}
+
+void LinkCheckPanel::ShowRemembered(const std::function<void()>& remember) {
+    model_->Reset(remember);
+    Ended(false);
     UpdateUseNewAddress();
 }
 
@@ -250,7 +278,7 @@ void LinkCheckPanel::Clear(const std::function<void()>& clear) {
 
 void LinkCheckPanel::Answered(int index) {
     model_->RowChanged(index);
-    prgCheck_->setValue(results_.Answered());
+    prgCheck_->setValue(results_.AnsweredAsked());
     // Without a selection every trivial move counts, and this may be one more. Only the new result
     // is looked at, so that a check stays linear in its rows; Ended looks at them all again.
     const std::optional<CheckResult>& result = results_.Result(index);
@@ -277,11 +305,36 @@ void LinkCheckPanel::ShowSummary(bool cancelled) {
         if (const int n = count[group])
             counts << QStringLiteral("%1 %2").arg(n).arg(
                 QString::fromLatin1(n == 1 ? Groups[group].one : Groups[group].name));
-    const QString checked = cancelled
-                                ? QStringLiteral("Cancelled after %1 of %2 addresses")
-                                      .arg(results_.Answered())
-                                      .arg(results_.Count())
-                                : QStringLiteral("%1 addresses checked").arg(results_.Count());
+    // When the remembered results shown were checked: "3 days ago", or "from 3 days ago to
+    // 5 minutes ago".
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const auto [oldest, newest] = results_.RememberedSpan();
+    const QString from = CheckedAgo(oldest, now), to = CheckedAgo(newest, now);
+    const QString when = from == to ? from : QStringLiteral("from %1 to %2").arg(from, to);
+    QString checked;
+    if (results_.Asked() == 0) {
+        if (results_.Answered() == 0) {
+            lblSummary_->setText("No links checked yet");
+            return;
+        }
+        checked = QStringLiteral("Remembered from earlier checks: %1 of %2 addresses")
+                      .arg(results_.Answered())
+                      .arg(results_.Count());
+        if (!when.isEmpty())
+            checked += ", checked " + when;
+    } else {
+        checked = cancelled ? QStringLiteral("Cancelled after %1 of %2 addresses")
+                                  .arg(results_.AnsweredAsked())
+                                  .arg(results_.Asked())
+                  : results_.Asked() == results_.Count()
+                      ? QStringLiteral("%1 addresses checked").arg(results_.Count())
+                      : QStringLiteral("%1 addresses checked again").arg(results_.Asked());
+        if (results_.Remembered() > 0) {
+            checked += QStringLiteral(", %1 remembered").arg(results_.Remembered());
+            if (!when.isEmpty())
+                checked += ", checked " + when;
+        }
+    }
     lblSummary_->setText(counts.isEmpty() ? checked : checked + ": " + counts.join(", "));
 }
 

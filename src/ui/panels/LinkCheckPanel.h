@@ -23,10 +23,11 @@ class CheckResults;
 class CheckResultsModel;
 
 // The progress and the results of a link check: "Checked N of M" with Cancel while it runs, then
-// one row per address (result, status, address, detail) in the order the addresses first appear
-// in the tree, filtered by result. Choosing a row asks for its link; "Use New Address" asks to
-// give the selected redirected addresses their final ones, "Use New Addresses for Trivial Moves"
-// the trivial moves among the selected rows, or every trivial move when no row is selected.
+// one row per address (result, status, address, detail, how long ago it was checked) in the order
+// the addresses first appear in the tree, filtered by result; results remembered from earlier
+// checks among them. Choosing a row asks for its link; "Use New Address" asks to give the
+// selected redirected addresses their final ones, "Use New Addresses for Trivial Moves" the
+// trivial moves among the selected rows, or every trivial move when no row is selected.
 class LinkCheckPanel : public QWidget {
     Q_OBJECT
 public:
@@ -46,9 +47,12 @@ public:
 
     LinkCheckPanel(const CheckResults& results, QWidget* parent = nullptr);
 
-    // Begins the results afresh through `begin` (a new check is running), or clears them through
-    // `clear` (nothing is shown): the list lets go of the old rows before they change.
+    // Begins the results afresh through `begin` (a new check is running, of all addresses or of
+    // some again), shows the remembered ones `remember` fills in (no check is running), or
+    // clears them through `clear` (nothing is shown): the list lets go of the old rows before
+    // they change.
     void Begin(const std::function<void()>& begin);
+    void ShowRemembered(const std::function<void()>& remember);
     void Clear(const std::function<void()>& clear);
     // The result at index arrived.
     void Answered(int index);

@@ -22,6 +22,7 @@ void CheckModel(LinkTreeModel* model) {
 
 Program::Program() {
     std::filesystem::create_directory(DataFolder(dir.path()));
+    qputenv("XDG_CACHE_HOME", QByteArray::fromStdString(cacheHome.path()));
 }
 
 void Program::AddLinksFile(const std::string& name, const std::string& tree,

@@ -31,10 +31,12 @@ namespace quillory::test {
 void CheckModel(LinkTreeModel* model);
 
 // A program directory of its own, holding a Data Files folder, with the running program's
-// windows on top of it once Start is called.
+// windows on top of it once Start is called. The program's cache folder (XDG_CACHE_HOME, where
+// the link check remembers its results) is a folder of its own too, never the user's.
 class Program {
 public:
     TempDir dir;
+    TempDir cacheHome;
     ScriptedPrompts prompts;
     std::unique_ptr<Application> app;
 
