@@ -86,11 +86,21 @@ void InitialiseCurl() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+// A header of the final answer; one sent more than once, its values joined by ", " as HTTP
+// reads them.
 QByteArray HeaderValue(CURL* easy, const char* name) {
+    QByteArray value;
     curl_header* header = nullptr;
-    if (curl_easy_header(easy, name, 0, CURLH_HEADER, -1, &header) != CURLHE_OK || !header)
-        return {};
-    return QByteArray(header->value).trimmed();
+    for (std::size_t index = 0;
+         curl_easy_header(easy, name, index, CURLH_HEADER, -1, &header) == CURLHE_OK && header;
+         ++index) {
+        if (!value.isEmpty())
+            value += ", ";
+        value += QByteArray(header->value).trimmed();
+        if (index + 1 >= header->amount)
+            break;
+    }
+    return value;
 }
 
 QString ErrorText(CURL* easy, CURLcode code, const char* buffer) {

@@ -66,8 +66,12 @@ qint64 RetryAfterMs(const QByteArray& value) {
 // An answer from a wall that turns robots away before the page: Cloudflare's challenge, or an
 // error of a server that calls itself cloudflare.
 bool IsBotWall(const HttpResponse& response) {
-    return response.cfMitigated.toLower().contains("challenge") ||
-           response.server.toLower() == "cloudflare";
+    if (response.cfMitigated.toLower().contains("challenge"))
+        return true;
+    for (const QByteArray& server : response.server.split(','))
+        if (server.trimmed().toLower() == "cloudflare")
+            return true;
+    return false;
 }
 
 QString Reason(const HttpResponse& response) {

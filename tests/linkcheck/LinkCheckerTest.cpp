@@ -65,7 +65,7 @@ private slots:
         challenge.headers = {{"cf-mitigated", "challenge"}, {"Server", "nginx"}};
         server.SetRoute("challenge", challenge);
         TestHttpServer::Route wall = TestHttpServer::Status(503);
-        wall.headers = {{"Server", "cloudflare"}};
+        wall.headers = {{"Server", "test"}, {"Server", "cloudflare"}}; // sent twice
         server.SetRoute("wall", wall);
         server.SetRoute("forbidden", TestHttpServer::Status(403));
         server.SetRoute("moved-to-missing", TestHttpServer::Status(301, "/missing"));
