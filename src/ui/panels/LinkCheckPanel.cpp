@@ -14,6 +14,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
+#include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -217,11 +218,11 @@ LinkCheckPanel::LinkCheckPanel(const CheckResults& results, QWidget* parent)
     lvResults_->verticalHeader()->hide();
     lvResults_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     lvResults_->horizontalHeader()->setStretchLastSection(true);
-    // Room for the longest label beside its mark.
-    lvResults_->setColumnWidth(
-        CheckResultsModel::ResultColumn,
-        std::max(110, fontMetrics().horizontalAdvance("redirected (trivial)") +
-                          fontMetrics().height() + 16));
+    // Room for the longest label beside its mark, with the style's margins on either side.
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, lvResults_) + 1;
+    lvResults_->setColumnWidth(CheckResultsModel::ResultColumn,
+                               lvResults_->fontMetrics().horizontalAdvance("redirected (trivial)") +
+                                   lvResults_->iconSize().width() + 16 + 6 * margin);
     lvResults_->setColumnWidth(CheckResultsModel::StatusColumn, 50);
     lvResults_->setColumnWidth(CheckResultsModel::AddressColumn, 260);
     // The age stands beside the status, in sight in a narrow window; the detail, shown last,
