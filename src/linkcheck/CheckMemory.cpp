@@ -10,8 +10,10 @@
 #include <cstdio>
 #include <functional>
 #include <sqlite3.h>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace quillory {
 
@@ -96,46 +98,6 @@ std::string_view ColumnBytes(sqlite3_stmt* statement, int column) {
                       text, static_cast<std::size_t>(sqlite3_column_bytes(statement, column)))
                 : std::string_view();
 }
-
-// The position of each of a list of distinct texts, found by the text: an open-addressing table
-// of positions in one block of memory, for one pass over the whole table of results.
-class Positions {
-public:
-    explicit Positions(const std::vector<std::string>& texts) : texts_(texts) {
-        std::size_t size = 16;
-        while (size < texts.size() * 2)
-            size *= 2;
-        mask_ = size - 1;
-        slots_.assign(size, Slot{});
-        for (std::size_t i = 0; i < texts.size(); ++i) {
-            const std::size_t hash = std::hash<std::string_view>()(texts[i]);
-            std::size_t at = hash & mask_;
-            while (slots_[at].position != Empty)
-                at = (at + 1) & mask_;
-            slots_[at] = {hash, i};
-        }
-    }
-
-    // The position of text, or Empty.
-    std::size_t Find(std::string_view text) const {
-        const std::size_t hash = std::hash<std::string_view>()(text);
-        for (std::size_t at = hash & mask_; slots_[at].position != Empty; at = (at + 1) & mask_)
-            if (slots_[at].hash == hash && texts_[slots_[at].position] == text)
-                return slots_[at].position;
-        return Empty;
-    }
-
-    static constexpr std::size_t Empty = static_cast<std::size_t>(-1);
-
-private:
-    struct Slot {
-        std::size_t hash = 0;
-        std::size_t position = Empty;
-    };
-    const std::vector<std::string>& texts_;
-    std::vector<Slot> slots_;
-    std::size_t mask_ = 0;
-};
 
 } // namespace
 
@@ -352,10 +314,13 @@ CheckMemory::Recall(const std::vector<std::string>& addresses) {
             sqlite3_clear_bindings(lookUp_);
         }
     } else {
-        const Positions wanted(addresses);
+        std::unordered_map<std::string_view, std::size_t> wanted;
+        wanted.reserve(addresses.size());
+        for (std::size_t i = 0; i < addresses.size(); ++i)
+            wanted.emplace(addresses[i], i);
         while ((rc = sqlite3_step(all_)) == SQLITE_ROW)
-            if (const std::size_t at = wanted.Find(ColumnBytes(all_, 0)); at != Positions::Empty)
-                found[at] = RowResult(all_);
+            if (const auto at = wanted.find(ColumnBytes(all_, 0)); at != wanted.end())
+                found[at->second] = RowResult(all_);
         sqlite3_reset(all_);
     }
     if (rc != SQLITE_DONE) {
