@@ -13,12 +13,14 @@ namespace quillory {
 
 namespace {
 
+using namespace Qt::Literals::StringLiterals;
+
 // The roots in the order the browsers show them; the bar is the toolbar.
 constexpr std::array<std::string_view, 3> KnownRoots = {"bookmark_bar", "other", "synced"};
 
 std::string Description(const QJsonObject& node) {
-    const QJsonObject meta = node.value("meta_info").toObject();
-    for (const char* key : {"Description", "description"})
+    const QJsonObject meta = node.value("meta_info"_L1).toObject();
+    for (const QLatin1StringView key : {"Description"_L1, "description"_L1})
         if (const QJsonValue value = meta.value(key); value.isString())
             return JsonText(value);
     return {};
@@ -52,19 +54,19 @@ private:
     };
 
     void Add(const QJsonObject& node, int depth, bool toolbar) {
-        const QString type = node.value("type").toString();
-        const QJsonValue children = node.value("children");
-        const bool folder = type == "folder" || (type.isEmpty() && children.isArray());
-        if (!folder && type != "url" && !(type.isEmpty() && node.contains("url")))
+        const QString type = node.value("type"_L1).toString();
+        const QJsonValue children = node.value("children"_L1);
+        const bool folder = type == "folder"_L1 || (type.isEmpty() && children.isArray());
+        if (!folder && type != "url"_L1 && !(type.isEmpty() && node.contains("url"_L1)))
             return; // a kind of node this reader does not know
         ImportedItem item;
         item.kind = folder ? ImportedItem::Kind::Folder : ImportedItem::Kind::Bookmark;
         item.depth = depth;
-        item.title = JsonText(node.value("name"));
+        item.title = JsonText(node.value("name"_L1));
         item.toolbar = toolbar;
-        item.dated = JsonDateSet(node.value("date_added"));
+        item.dated = JsonDateSet(node.value("date_added"_L1));
         if (!folder) {
-            item.address = JsonText(node.value("url"));
+            item.address = JsonText(node.value("url"_L1));
             item.description = Description(node);
         }
         read_.items.push_back(std::move(item));
@@ -83,7 +85,7 @@ ImportedBookmarks ReadChromiumBookmarks(std::string_view file) {
     JsonFile json = ParseJsonFile(file);
     read.incomplete = json.incomplete;
     read.problem = std::move(json.problem);
-    const QJsonValue roots = json.document.object().value("roots");
+    const QJsonValue roots = json.document.object().value("roots"_L1);
     if (!roots.isObject()) {
         if (!read.incomplete) {
             read.incomplete = true;
@@ -102,7 +104,7 @@ ImportedBookmarks ReadChromiumBookmarks(std::string_view file) {
     for (auto it = rootObject.begin(); it != rootObject.end(); ++it) {
         const std::string key = it.key().toStdString();
         if (std::find(KnownRoots.begin(), KnownRoots.end(), key) == KnownRoots.end() &&
-            it.value().isObject() && it.value().toObject().value("type") == "folder")
+            it.value().isObject() && it.value().toObject().value("type"_L1) == "folder"_L1)
             walker.Root(it.value().toObject(), false);
     }
     return read;

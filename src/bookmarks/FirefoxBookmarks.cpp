@@ -26,6 +26,8 @@ namespace quillory {
 
 namespace {
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace fs = std::filesystem;
 
 // What Firefox's roots are, known by their GUIDs in the database and by their "root" names in
@@ -470,8 +472,8 @@ public:
 
     // The top object is the root folder: its children are the top-level folders.
     void Run(const QJsonObject& top) {
-        if (top.value("children").isArray())
-            stack_.push_back({top.value("children").toArray(), 0, 0});
+        if (top.value("children"_L1).isArray())
+            stack_.push_back({top.value("children"_L1).toArray(), 0, 0});
         while (!stack_.empty()) {
             Level& level = stack_.back();
             if (level.next == level.children.size()) {
@@ -496,33 +498,33 @@ private:
     };
 
     void Add(const QJsonObject& node, int depth) {
-        const QString type = node.value("type").toString();
+        const QString type = node.value("type"_L1).toString();
         ImportedItem item;
         item.depth = depth;
-        item.dated = JsonDateSet(node.value("dateAdded"));
-        if (type == "text/x-moz-place-container") {
-            const RootName* root =
-                depth == 0 ? FindRoot(JsonText(node.value("guid")), JsonText(node.value("root")))
-                           : nullptr;
+        item.dated = JsonDateSet(node.value("dateAdded"_L1));
+        if (type == "text/x-moz-place-container"_L1) {
+            const RootName* root = depth == 0 ? FindRoot(JsonText(node.value("guid"_L1)),
+                                                         JsonText(node.value("root"_L1)))
+                                              : nullptr;
             if (root && root->root == Root::Tags) {
                 CountTags(node);
                 return;
             }
             item.kind = ImportedItem::Kind::Folder;
             item.title = root && !root->title.empty() ? std::string(root->title)
-                                                      : JsonText(node.value("title"));
+                                                      : JsonText(node.value("title"_L1));
             item.toolbar = root && root->root == Root::Toolbar;
             item.description = Description(node);
             read_.items.push_back(std::move(item));
-            if (node.value("children").isArray())
-                stack_.push_back({node.value("children").toArray(), 0, depth + 1});
-        } else if (type == "text/x-moz-place") {
+            if (node.value("children"_L1).isArray())
+                stack_.push_back({node.value("children"_L1).toArray(), 0, depth + 1});
+        } else if (type == "text/x-moz-place"_L1) {
             item.kind = ImportedItem::Kind::Bookmark;
-            item.title = JsonText(node.value("title"));
-            item.address = JsonText(node.value("uri"));
+            item.title = JsonText(node.value("title"_L1));
+            item.address = JsonText(node.value("uri"_L1));
             item.description = Description(node);
-            item.icon = node.contains("iconUri") || node.contains("iconuri");
-            if (const QJsonValue tags = node.value("tags"); tags.isString()) {
+            item.icon = node.contains("iconUri"_L1) || node.contains("iconuri"_L1);
+            if (const QJsonValue tags = node.value("tags"_L1); tags.isString()) {
                 for (const QString& tag : tags.toString().split(','))
                     if (!tag.trimmed().isEmpty())
                         ++item.tags;
@@ -530,26 +532,26 @@ private:
                 untagged_.emplace_back(read_.items.size(), item.address);
             }
             read_.items.push_back(std::move(item));
-        } else if (type == "text/x-moz-place-separator") {
+        } else if (type == "text/x-moz-place-separator"_L1) {
             item.kind = ImportedItem::Kind::Separator;
             read_.items.push_back(std::move(item));
         }
     }
 
     static std::string Description(const QJsonObject& node) {
-        for (const QJsonValue anno : node.value("annos").toArray())
-            if (anno.toObject().value("name").toString() ==
+        for (const QJsonValue anno : node.value("annos"_L1).toArray())
+            if (anno.toObject().value("name"_L1).toString() ==
                 QLatin1StringView(DescriptionAnno.data(), DescriptionAnno.size()))
-                return JsonText(anno.toObject().value("value"));
+                return JsonText(anno.toObject().value("value"_L1));
         return {};
     }
 
     // Each folder in the tags folder is a tag; each bookmark in it, one of that tag's.
     void CountTags(const QJsonObject& tagsFolder) {
-        for (const QJsonValue tag : tagsFolder.value("children").toArray())
-            for (const QJsonValue entry : tag.toObject().value("children").toArray())
-                if (entry.toObject().value("type") == "text/x-moz-place")
-                    ++tagsOfAddress_[JsonText(entry.toObject().value("uri"))];
+        for (const QJsonValue tag : tagsFolder.value("children"_L1).toArray())
+            for (const QJsonValue entry : tag.toObject().value("children"_L1).toArray())
+                if (entry.toObject().value("type"_L1) == "text/x-moz-place"_L1)
+                    ++tagsOfAddress_[JsonText(entry.toObject().value("uri"_L1))];
     }
 
     ImportedBookmarks& read_;
@@ -564,7 +566,8 @@ ImportedBookmarks ReadFirefoxJson(std::string_view file) {
     read.incomplete = json.incomplete;
     read.problem = std::move(json.problem);
     const QJsonObject top = json.document.object();
-    if (top.value("type") != "text/x-moz-place-container" && !top.value("children").isArray()) {
+    if (top.value("type"_L1) != "text/x-moz-place-container"_L1 &&
+        !top.value("children"_L1).isArray()) {
         if (!read.incomplete) {
             read.incomplete = true;
             read.problem = "The file is not a Firefox bookmarks backup";
@@ -581,10 +584,12 @@ ImportedBookmarks ReadFirefoxPlaces(const std::string& path) {
     ImportedBookmarks read;
     // Only a regular file is opened: SQLite would wait forever on a FIFO in its place.
     struct stat info {};
-    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    const bool found = stat(path.c_str(), &info) == 0;
+    if (!found || !S_ISREG(info.st_mode)) {
         read.incomplete = true;
-        read.problem = errno == ENOENT ? "The bookmarks database is not there"
-                                       : "The bookmarks database is not a file that can be read";
+        read.problem = !found && errno == ENOENT
+                           ? "The bookmarks database is not there"
+                           : "The bookmarks database is not a file that can be read";
         return read;
     }
     Database db;

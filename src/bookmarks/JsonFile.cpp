@@ -99,8 +99,7 @@ JsonFile ParseJsonFile(std::string_view file) {
     read.incomplete = true;
     const auto fault = static_cast<std::size_t>(std::max<qsizetype>(error.offset, 0));
     if (error.error == QJsonParseError::DeepNesting)
-        read.problem = "The file's folders are nested too deeply; those deeper than " +
-                       std::to_string(MaxCutDepth) + " levels were left out";
+        read.problem = "The file's folders are nested too deeply: the deepest were left out";
     else if (fault >= file.size())
         read.problem = "The file ends part-way through: it is cut short";
     else
