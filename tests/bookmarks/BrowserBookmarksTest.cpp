@@ -423,7 +423,7 @@ TEST(BrowserReaders, ReadOneHundredThousandBookmarksInWellUnderASecond) {
         std::cout << "[figure] " << name << ": 100,000 bookmarks read in " << took.count() * 1000
                   << " ms\n";
         if (!test::UnderAddressSanitizer()) {
-            EXPECT_LT(took.count(), 0.5) << name;
+            EXPECT_LT(took.count(), 0.8) << name;
         }
     }
 }

@@ -1,0 +1,59 @@
+// browsers: the browsers' profiles in the user's home folder, with how many bookmarks each holds.
+
+#include "Commands.h"
+
+#include "bookmarks/BrowserProfiles.h"
+#include "platform/UserData.h"
+
+#include <algorithm>
+#include <pwd.h>
+#include <unistd.h>
+
+namespace quillory::cli {
+
+namespace {
+
+// $HOME, or the home folder of the user's account when it is unset or empty.
+std::string HomeFolder() {
+    const Environment env = Environment::OfProcess();
+    if (env.home && !env.home->empty())
+        return *env.home;
+    const passwd* account = getpwuid(getuid());
+    return account && account->pw_dir ? account->pw_dir : "";
+}
+
+} // namespace
+
+int Browsers(Invocation&) {
+    const std::string home = HomeFolder();
+    const FoundProfiles found = FindBrowserProfiles(home);
+    for (const std::string& note : found.notes)
+        PrintError(note);
+    if (found.profiles.empty()) {
+        PrintError("No Browser Profiles Found in " + home);
+        return 0;
+    }
+    Output out;
+    for (const BrowserProfile& profile : found.profiles) {
+        const ImportedBookmarks read = ReadBrowserBookmarks(profile);
+        const auto bookmarks = std::ranges::count_if(read.items, [](const ImportedItem& item) {
+            return item.kind == ImportedItem::Kind::Bookmark;
+        });
+        out.PutText(profile.browser);
+        out.Put("\t");
+        out.PutText(profile.name);
+        out.Put("\t");
+        out.Put(std::to_string(bookmarks));
+        out.Put("\t");
+        out.PutText(profile.bookmarks);
+        out.Put("\n");
+        if (read.incomplete) {
+            out.Flush();
+            PrintError(std::string(BrowserName(profile.browser)) + " profile " + profile.name +
+                       ": " + read.problem);
+        }
+    }
+    return 0;
+}
+
+} // namespace quillory::cli
