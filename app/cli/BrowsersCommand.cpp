@@ -6,26 +6,15 @@
 #include "platform/UserData.h"
 
 #include <algorithm>
-#include <pwd.h>
-#include <unistd.h>
 
 namespace quillory::cli {
 
-namespace {
-
-// $HOME, or the home folder of the user's account when it is unset or empty.
-std::string HomeFolder() {
-    const Environment env = Environment::OfProcess();
-    if (env.home && !env.home->empty())
-        return *env.home;
-    const passwd* account = getpwuid(getuid());
-    return account && account->pw_dir ? account->pw_dir : "";
-}
-
-} // namespace
-
 int Browsers(Invocation&) {
-    const std::string home = HomeFolder();
+    const std::string home = HomeFolder(Environment::OfProcess());
+    if (!home.starts_with('/')) {
+        PrintError("Cannot find your home folder - Set HOME");
+        return 1;
+    }
     const FoundProfiles found = FindBrowserProfiles(home);
     for (const std::string& note : found.notes)
         PrintError(note);

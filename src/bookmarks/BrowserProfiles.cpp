@@ -133,7 +133,7 @@ void FindFirefoxProfiles(const HomeFolder& home, const fs::path& folder, FoundPr
     try {
         ini = ReadWholeFile((folder / "profiles.ini").string());
     } catch (const Error& e) {
-        found.notes.push_back(std::string("Skipped Firefox's ") + e.what());
+        found.notes.push_back(std::string("Skipped Firefox's profiles: ") + e.what());
         return;
     }
     if (!ini)
@@ -264,6 +264,9 @@ std::string_view BrowserName(std::string_view id) {
 
 FoundProfiles FindBrowserProfiles(const std::string& home) {
     FoundProfiles found;
+    // A relative path would be looked up from wherever the program runs.
+    if (!home.starts_with('/'))
+        return found;
     const HomeFolder homeFolder(home);
     // A profile reached from two places (one folder a link to the other) is listed once.
     std::set<fs::path> seen;

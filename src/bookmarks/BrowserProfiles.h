@@ -42,7 +42,7 @@ std::string_view BrowserName(std::string_view id);
 // under ~/.config (and the Snap and Flatpak places of those that have them): "Default" and
 // "Profile N", named as their "Local State" names them. Nothing found by way of a symbolic link
 // that leads out of home is taken; a Firefox profile whose profiles.ini gives an absolute path
-// is taken where it says.
+// is taken where it says. A home that is not an absolute path finds nothing.
 FoundProfiles FindBrowserProfiles(const std::string& home);
 
 // What a user names to import from: a browser id, and after a ':' a profile (by its name or

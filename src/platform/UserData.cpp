@@ -167,13 +167,17 @@ Environment Environment::OfProcess() {
     return {Variable("XDG_DATA_HOME"), Variable("HOME")};
 }
 
+std::string HomeFolder(const Environment& env) {
+    if (env.home && !env.home->empty())
+        return *env.home;
+    return HomeOfAccount();
+}
+
 std::string UserDataFolder(const Environment& env) {
     // Relative values are to be ignored, as the base directory rules say.
     if (env.xdgDataHome && env.xdgDataHome->starts_with('/'))
         return WithSlash(*env.xdgDataHome) + "quillory/";
-    std::string home = env.home.value_or(std::string());
-    if (home.empty())
-        home = HomeOfAccount();
+    const std::string home = HomeFolder(env);
     if (home.empty())
         throw Error("Cannot find your home folder - Set HOME or XDG_DATA_HOME");
     return WithSlash(home) + ".local/share/quillory/";

@@ -67,6 +67,13 @@ TEST(CliBrowsers, ListsEachProfileWithItsCountOfBookmarksAndTellsWhatIsAmiss) {
         // Reading the profiles changes nothing in them.
         EXPECT_EQ(test::Snapshot(home), before);
     }
+
+    // A HOME that is no absolute path would be looked up from wherever the command runs.
+    const test::ProgramResult relative =
+        test::RunProgram(QUILLORY_CLI, {"--program-dir", program, "browsers"}, {}, {"HOME=home"});
+    EXPECT_EQ(relative.status, 1);
+    EXPECT_EQ(relative.out, "");
+    EXPECT_EQ(relative.err, "Cannot find your home folder - Set HOME\n");
 }
 
 } // namespace
