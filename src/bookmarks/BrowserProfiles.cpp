@@ -34,8 +34,10 @@ const std::vector<BrowserPlaces>& Browsers() {
         {"firefox",
          "Firefox",
          true,
-         {".mozilla/firefox", "snap/firefox/common/.mozilla/firefox",
-          ".var/app/org.mozilla.firefox/.mozilla/firefox"}},
+         // Newer versions keep it in the XDG config folder (~/.config/mozilla/firefox).
+         {".mozilla/firefox", ".config/mozilla/firefox", "snap/firefox/common/.mozilla/firefox",
+          ".var/app/org.mozilla.firefox/.mozilla/firefox",
+          ".var/app/org.mozilla.firefox/config/mozilla/firefox"}},
         {"chromium",
          "Chromium",
          false,

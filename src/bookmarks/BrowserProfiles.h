@@ -38,7 +38,8 @@ const std::vector<std::string_view>& BrowserIds();
 std::string_view BrowserName(std::string_view id);
 
 // Finds the profiles under home (the user's home folder): Firefox's from its profiles.ini, in
-// ~/.mozilla/firefox and its Snap and Flatpak places; the Chromium family's in their folders
+// ~/.mozilla/firefox, ~/.config/mozilla/firefox (where newer versions keep it) and the Snap and
+// Flatpak places; the Chromium family's in their folders
 // under ~/.config (and the Snap and Flatpak places of those that have them): "Default" and
 // "Profile N", named as their "Local State" names them. Nothing found by way of a symbolic link
 // that leads out of home is taken; a Firefox profile whose profiles.ini gives an absolute path

@@ -1,8 +1,8 @@
 #pragma once
 
 // What every reader of a browser's bookmarks must give, whatever the bytes: items in pre-order
-// (the first at depth 0, none deeper than one below the item before it), only bookmarks with
-// addresses, texts in well-formed UTF-8, and a problem told exactly when the file was not read
+// (the first at depth 0, none deeper than one below the item before it), addresses on bookmarks
+// only, texts in well-formed UTF-8, and a problem told exactly when the file was not read
 // through.
 
 #include "bookmarks/ImportedBookmarks.h"
