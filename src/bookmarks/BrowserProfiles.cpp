@@ -79,15 +79,17 @@ public:
 
     const fs::path& Path() const { return home_; }
 
-    // Whether path, named inside home, is still inside home once its links are followed; a
-    // path that does not exist counts as inside. A note says where one that leaves leads.
-    bool StaysInside(const fs::path& path, std::vector<std::string>& notes) const {
+    // Whether path, named inside home, is still inside home once its links are followed and
+    // its ".." taken; a path that does not exist counts as inside. A note says what was passed
+    // over (`what`) and where it leads.
+    bool StaysInside(const fs::path& path, const std::string& what,
+                     std::vector<std::string>& notes) const {
         std::error_code error;
         const fs::path real = fs::canonical(path, error);
         if (error || Within(real, real_))
             return true;
-        notes.push_back("Skipped " + Shown(path) + ": it leads out of the home folder (by a " +
-                        "symbolic link or \"..\"), to " + Shown(real));
+        notes.push_back("Skipped " + what + ": " + Shown(path) +
+                        " leads out of the home folder, to " + Shown(real));
         return false;
     }
 
@@ -173,8 +175,8 @@ void FindFirefoxProfiles(const HomeFolder& home, const fs::path& folder, FoundPr
         // A relative path stays where it is named; an absolute one is the user's own choice.
         const fs::path places = profileFolder / "places.sqlite";
         if ((isRelative || HomeFolder::Within(profileFolder, home.Path())) &&
-            (!home.StaysInside(profileFolder, found.notes) ||
-             !home.StaysInside(places, found.notes)))
+            (!home.StaysInside(profileFolder, "Firefox profile " + profile.name, found.notes) ||
+             !home.StaysInside(places, "Firefox profile " + profile.name, found.notes)))
             continue;
         profile.folder = profileFolder.string();
         profile.bookmarks = places.string();
@@ -236,8 +238,9 @@ void FindChromiumProfiles(const HomeFolder& home, const BrowserPlaces& browser,
             continue;
         }
         const fs::path bookmarks = profileFolder / "Bookmarks";
-        if (!home.StaysInside(profileFolder, found.notes) ||
-            !home.StaysInside(bookmarks, found.notes))
+        const std::string what = std::string(browser.name) + " profile " + profile.name;
+        if (!home.StaysInside(profileFolder, what, found.notes) ||
+            !home.StaysInside(bookmarks, what, found.notes))
             continue;
         profile.folder = profileFolder.string();
         profile.bookmarks = bookmarks.string();
@@ -275,7 +278,9 @@ FoundProfiles FindBrowserProfiles(const std::string& home) {
     for (const BrowserPlaces& browser : Browsers()) {
         for (const std::string_view place : browser.folders) {
             const fs::path folder = homeFolder.Path() / place;
-            if (!IsFolder(folder) || !homeFolder.StaysInside(folder, found.notes))
+            if (!IsFolder(folder) ||
+                !homeFolder.StaysInside(folder, std::string(browser.name) + "'s profiles",
+                                        found.notes))
                 continue;
             const std::size_t before = found.profiles.size();
             if (browser.firefox)

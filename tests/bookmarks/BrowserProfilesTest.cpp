@@ -26,12 +26,6 @@ std::vector<std::string> Shown(const FoundProfiles& found, const std::string& ho
     return lines;
 }
 
-bool Noted(const FoundProfiles& found, std::string_view words) {
-    return std::ranges::any_of(found.notes, [&](const std::string& note) {
-        return note.find(words) != std::string::npos;
-    });
-}
-
 // The sample home, and around it what a real one may hold besides: the Snap Firefox, a Brave
 // whose Local State is missing, profiles.ini naming a missing folder and one out of home, a
 // Vivaldi folder and an Edge bookmarks file that are links out of home.
@@ -80,21 +74,35 @@ TEST_F(BrowserHome, FindsEachBrowsersProfilesInItsOwnOrderAndNothingOutOfHome) {
                   "brave|Profile 9|.config/BraveSoftware/Brave-Browser/Profile 9|Bookmarks",
                   "brave|Profile 10|.config/BraveSoftware/Brave-Browser/Profile 10|Bookmarks",
               }));
-    EXPECT_TRUE(Noted(found, "Skipped Firefox profile gone: its folder")) << found.notes.size();
-    EXPECT_TRUE(Noted(found, "climbs out")
-                    ? true
-                    : Noted(found, "elsewhere/profile: it leads out of the home folder"));
-    EXPECT_TRUE(Noted(found, ".config/vivaldi: it leads out of the home folder"));
-    EXPECT_TRUE(Noted(found, "Default/Bookmarks: it leads out of the home folder"));
+    EXPECT_EQ(found.notes,
+              (std::vector<std::string>{
+                  "Skipped Firefox profile gone: its folder " + home +
+                      "/snap/firefox/common/.mozilla/firefox/missing.default is missing or "
+                      "cannot be read",
+                  "Skipped Firefox profile climbs out: " + outside +
+                      "/profile leads out of the home folder, to " + outside + "/profile",
+                  "Skipped Vivaldi's profiles: " + home +
+                      "/.config/vivaldi leads out of the home "
+                      "folder, to " +
+                      outside + "/vivaldi",
+                  "Skipped Microsoft Edge profile Default: " + home +
+                      "/.config/microsoft-edge/Default/Bookmarks leads out of the home folder, "
+                      "to " +
+                      outside + "/Bookmarks",
+              }));
 }
 
-TEST_F(BrowserHome, FindsNothingInAnEmptyHomeOrOneThatIsMissing) {
-    for (const std::string& empty : {dir.File("empty"), dir.File("missing")}) {
-        fs::create_directories(dir.File("empty"));
+TEST_F(BrowserHome, FindsNothingInAnEmptyHomeOneThatIsMissingOrARelativePath) {
+    fs::create_directories(dir.File("empty"));
+    // A relative path would be looked up from the working folder, here the sample's parent.
+    const fs::path before = fs::current_path();
+    fs::current_path(dir.path());
+    for (const std::string& empty : {dir.File("empty"), dir.File("missing"), std::string("home")}) {
         const FoundProfiles found = FindBrowserProfiles(empty);
-        EXPECT_TRUE(found.profiles.empty());
-        EXPECT_TRUE(found.notes.empty());
+        EXPECT_TRUE(found.profiles.empty()) << empty;
+        EXPECT_TRUE(found.notes.empty()) << empty;
     }
+    fs::current_path(before);
 }
 
 TEST_F(BrowserHome, PicksTheDefaultOrTheProfileNamed) {
