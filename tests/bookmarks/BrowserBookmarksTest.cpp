@@ -161,6 +161,11 @@ TEST(FirefoxPlaces, TellsWhatIsWrongWithAFileThatIsNoFirefoxDatabase) {
                                   " VALUES (5, 1, 9, 0);");
          },
          "has no root folder"},
+        {"cut short",
+         [&](const std::string& p) {
+             test::WriteBytes(p, test::ReadBytes(PlacesSample(dir)).substr(0, 4096));
+         },
+         "The bookmarks database is damaged"},
         {"fifo", [](const std::string& p) { mkfifo(p.c_str(), 0600); },
          "is not a file that can be read"},
     };
