@@ -335,7 +335,7 @@ TEST(JsonReaders, HostileFilesGiveWhatTheyCanWithTheirProblem) {
     }
 }
 
-TEST(JsonReaders, BytesThatAreNotUtf8BecomeReplacementCharacters) {
+TEST(BrowserReaders, BytesThatAreNotUtf8BecomeReplacementCharacters) {
     const ImportedBookmarks chromium = ReadChromiumBookmarks(
         "{\"roots\":{\"other\":{\"type\":\"folder\",\"name\":\"Caf\xE9\",\"children\":[{\"type\":"
         "\"url\",\"name\":\"\xC3\",\"url\":\"https://a.example/\xFF\"}]}}}");
@@ -347,6 +347,22 @@ TEST(JsonReaders, BytesThatAreNotUtf8BecomeReplacementCharacters) {
         R"({"children":[{"type":"text/x-moz-place","title":"a\ud800b","uri":"x:"}]})");
     ASSERT_EQ(backup.items.size(), 1u);
     EXPECT_EQ(Utf8Text(backup.items[0].title), backup.items[0].title);
+
+    // SQLite hands a text's bytes over as they were stored.
+    const TempDir dir;
+    const std::string path = dir.File("places.sqlite");
+    WriteDatabase(path, std::string(test::FirefoxSchema) +
+                            "INSERT INTO moz_places (id, url) VALUES"
+                            " (1, CAST(X'68747470733A2F2F612E6578616D706C652FFF' AS TEXT));"
+                            "INSERT INTO moz_bookmarks (id, type, fk, parent, position, title,"
+                            " guid) VALUES (1, 2, NULL, 0, 0, '', 'root________'),"
+                            " (2, 2, NULL, 1, 0, 'menu', 'menu________'),"
+                            " (3, 1, 1, 2, 0, CAST(X'436166E9' AS TEXT), 'b3__________');");
+    const ImportedBookmarks places = ReadFirefoxPlaces(path);
+    EXPECT_FALSE(places.incomplete) << places.problem;
+    EXPECT_EQ(Lines(places),
+              (std::vector<std::string>{"0 F Bookmarks Menu",
+                                        "1 B Caf\uFFFD <https://a.example/\uFFFD>"}));
 }
 
 TEST(Utf8Text, ReplacesEachByteOutsideWellFormedUtf8) {
