@@ -10,6 +10,10 @@ PACKAGES := cmake ninja-build g++ qt6-base-dev libgl-dev libgtest-dev libgmock-d
 # The link check speaks HTTP through libcurl; the results it remembers are kept in SQLite.
 PACKAGES += libcurl4-openssl-dev libsqlite3-dev
 
+# Firefox's bookmark backups (.jsonlz4) are compressed with LZ4; its places.sqlite is read with
+# SQLite (above).
+PACKAGES += liblz4-dev
+
 # Finding texts with letter case ignored uses ICU's Unicode case folding.
 PACKAGES += libicu-dev
 

@@ -63,6 +63,14 @@ const std::vector<Command>& Commands() {
          .help = "write links file NAME as a browser bookmarks file FILE",
          .doing = "Export the Bookmarks",
          .run = Export},
+        {.name = "browsers",
+         .help = "print the browsers' profiles found in the home folder, one per line:\n"
+                 "BROWSER PROFILE BOOKMARKS PATH (TAB-separated); BROWSER one of\n"
+                 "firefox, chromium, chrome, brave, vivaldi, edge, BOOKMARKS how many\n"
+                 "bookmarks the profile holds, PATH the file they are read from;\n"
+                 "profiles passed over and damaged files are told on stderr",
+         .doing = "Find the Browsers' Bookmarks",
+         .run = Browsers},
         {.name = "find",
          .arguments = {LinksFile, Text},
          .help = "print the nodes of links file NAME whose text holds TEXT, letter case\n"

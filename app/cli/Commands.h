@@ -84,6 +84,7 @@ int Show(Invocation& call);
 int Generate(Invocation& call);
 int Import(Invocation& call);
 int Export(Invocation& call);
+int Browsers(Invocation& call);
 int Find(Invocation& call);
 int Duplicates(Invocation& call);
 int Check(Invocation& call);

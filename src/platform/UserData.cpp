@@ -167,6 +167,12 @@ Environment Environment::OfProcess() {
     return {Variable("XDG_DATA_HOME"), Variable("HOME"), Variable("XDG_CACHE_HOME")};
 }
 
+std::string HomeFolder(const Environment& env) {
+    if (env.home && !env.home->empty())
+        return *env.home;
+    return HomeOfAccount();
+}
+
 namespace {
 
 // The program's folder in the base directory that `variable` names, else in `fallback` under the
@@ -176,9 +182,7 @@ std::string BaseFolder(const std::optional<std::string>& base, const Environment
     // Relative values are to be ignored, as the base directory rules say.
     if (base && base->starts_with('/'))
         return WithSlash(*base) + "quillory/";
-    std::string home = env.home.value_or(std::string());
-    if (home.empty())
-        home = HomeOfAccount();
+    const std::string home = HomeFolder(env);
     if (home.empty())
         throw Error("Cannot find your home folder - Set HOME or " + std::string(variable));
     return WithSlash(home) + std::string(fallback) + "quillory/";

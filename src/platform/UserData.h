@@ -14,6 +14,10 @@ struct Environment {
     static Environment OfProcess();
 };
 
+// The user's home folder: $HOME, or the home folder of the user's account when HOME is unset or
+// empty; empty when neither is known.
+std::string HomeFolder(const Environment& env);
+
 // $XDG_DATA_HOME/quillory/, or ~/.local/share/quillory/ when XDG_DATA_HOME is unset, empty or
 // relative (the rule Qt's GenericDataLocation follows). A missing HOME falls back to the home
 // folder of the user's account. Throws Error when no home folder is known.
