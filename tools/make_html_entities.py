@@ -5,6 +5,8 @@ tree when that list grows; the file it writes is committed."""
 
 import html.entities
 import pathlib
+import shutil
+import subprocess
 
 OUT = pathlib.Path(__file__).resolve().parent.parent / "src" / "bookmarks" / "HtmlEntities.cpp"
 
@@ -62,6 +64,9 @@ def main():
         "",
     ]
     OUT.write_text("\n".join(lines))
+    # In the project's format, as every C++ file is.
+    if shutil.which("clang-format"):
+        subprocess.run(["clang-format", "-i", str(OUT)], check=True)
 
 
 if __name__ == "__main__":
