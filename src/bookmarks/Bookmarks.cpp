@@ -56,6 +56,9 @@ private:
                 OpenList();
         } else if (tag.name == "HR" && !tag.closing) {
             Add(ImportedItem::Kind::Separator);
+            // A list after it is no folder's: the folder would no longer stand right before
+            // what it holds.
+            pendingFolder_ = false;
             described_.reset();
         }
         return std::nullopt;

@@ -180,7 +180,13 @@ INSTANTIATE_TEST_SUITE_P(
                                        "<DT><A HREF=\"https://b.example/\">Second</A>\n"
                                        "<DT><H3>Folder\n<DL><p>\n</DL><p>\n</DL><p>\n",
                    {"0 B First\n <https://a.example/>", "0 B Second <https://b.example/>",
-                    "0 F Folder\n"}}),
+                    "0 F Folder\n"}},
+        // A list after a separator is no folder's, whatever heading came before the separator:
+        // each item still follows the folder it lies in.
+        ReaderCase{"a separator between a heading and a list",
+                   std::string(Head) + "<DL><p>\n<DT><H3>Heading</H3>\n<HR>\n<DL><p>\n" +
+                       "<DT><A HREF=\"https://a.example/\">A</A>\n</DL><p>\n</DL><p>\n",
+                   {"0 F Heading", "0 S", "0 B A <https://a.example/>"}}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 // Bytes that are not valid in the declared set never reach the items: in a UTF-8 file they become
