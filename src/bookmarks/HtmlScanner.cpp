@@ -53,7 +53,10 @@ std::optional<std::string> DeclaredCharset(std::string_view file) {
 // UTF-8.
 std::string ConverterFor(std::string_view label) {
     const std::string name = UpperCase(Trim(label));
-    for (const char* known : {"UTF-8", "UTF8", "UNICODE-1-1-UTF-8", "X-UNICODE20UTF8"})
+    // A file that can be read for its label is no UTF-16 file, whatever the label says: browsers
+    // read it as UTF-8.
+    for (const char* known : {"UTF-8", "UTF8", "UNICODE-1-1-UTF-8", "X-UNICODE20UTF8", "UTF-16",
+                              "UTF-16LE", "UTF-16BE", "UNICODE", "UCS-2"})
         if (name == known)
             return {};
     for (const char* known : {"WINDOWS-1252", "CP1252", "X-CP1252", "ISO-8859-1", "ISO8859-1",

@@ -174,6 +174,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "<DL><p>\n<DT><A HREF=\"https://ru.example/\">\xCF\xF0\xE8\xE2\xE5\xF2</A>\n"
                    "</DL><p>\n",
                    {"0 B \xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 <https://ru.example/>"}},
+        // A label of UTF-16 on a file read for it is read as UTF-8, as browsers do.
+        ReaderCase{"UTF-16 label on an 8-bit file",
+                   "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<meta charset=\"utf-16\">\n"
+                   "<DL><p>\n<DT><A HREF=\"https://u.example/\">Caf\xC3\xA9</A>\n</DL><p>\n",
+                   {"0 B Caf\xC3\xA9 <https://u.example/>"}},
         // A title left open ends where the next entry starts.
         ReaderCase{"unclosed titles",
                    std::string(Head) + "<DL><p>\n<DT><A HREF=\"https://a.example/\">First\n"
