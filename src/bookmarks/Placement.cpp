@@ -440,7 +440,8 @@ std::string ImportReportText(const ImportReport& report) {
         made.push_back(Counted(report.minorLinks, "minor link", "minor links"));
     if (report.persons > 0)
         made.push_back(Counted(report.persons, "person", "persons"));
-    lines.push_back("Into the links file: " + Listed(made) + ".");
+    lines.push_back(report.Added() == 0 ? std::string("Nothing new for the links file.")
+                                        : "Into the links file: " + Listed(made) + ".");
     if (report.joinedCategories > 0)
         lines.push_back(report.joinedCategories == 1
                             ? std::string("1 category of the links file takes new links at its "

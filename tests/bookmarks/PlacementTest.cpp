@@ -217,6 +217,9 @@ TEST(Placement, AnImportOfLinksTheFileHoldsMakesNoChange) {
         tree);
     EXPECT_EQ(placement.report.present, 1);
     EXPECT_EQ(placement.report.Added(), 0);
+    EXPECT_EQ(ImportReportText(placement.report),
+              "Found 1 bookmark in 1 folder.\nNothing new for the links file.\n1 link is in the "
+              "links file already: left out.");
     EXPECT_EQ(PlacementCommand(tree, placement), nullptr);
 }
 
