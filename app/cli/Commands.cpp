@@ -53,9 +53,21 @@ const std::vector<Command>& Commands() {
         {.name = "import",
          .arguments = {LinksFile, BookmarksFile},
          .options = {QCommandLineOption("overwrite",
-                                        "replace a listed links file of the same name.")},
-         .help = "make links file NAME from the browser bookmarks file FILE; with\n"
-                 "--overwrite a listed links file of that name is replaced",
+                                        "replace a listed links file of the same name."),
+                     QCommandLineOption("into", "add to the existing links file NAME."),
+                     QCommandLineOption("duplicates",
+                                        "links whose address the links file holds already: "
+                                        "left out (skip, the default) or added (add).",
+                                        "skip|add"),
+                     QCommandLineOption("dry-run",
+                                        "print what the import would do and change nothing.")},
+         .help = "make links file NAME from the browser bookmarks file FILE and print\n"
+                 "what it made; with --overwrite a listed links file of that name is\n"
+                 "replaced; with --into the bookmarks are added to links file NAME\n"
+                 "(categories of the same name take the new links; links it holds\n"
+                 "already are left out, or added with --duplicates add) and it is\n"
+                 "saved, unless another program changed it meanwhile; --dry-run\n"
+                 "prints the same report and changes nothing",
          .doing = "Import the Bookmarks",
          .run = Import},
         {.name = "export",

@@ -1,19 +1,88 @@
-// import: a new links file made from a browser bookmarks file.
+// import: a new links file made from a browser bookmarks file, or the bookmarks added to a links
+// file there is (--into); --dry-run tells what the import would do and changes nothing.
 
 #include "Commands.h"
 
 #include "document/ImportExport.h"
+#include "document/LinksFile.h"
 #include "format/FileList.h"
 #include "format/PageSettings.h"
 #include "format/ProfileFile.h"
+#include "model/TextRules.h"
 #include "qt/FontFaces.h"
 
 namespace quillory::cli {
+
+namespace {
+
+// The value of --duplicates: skip unless given; nothing (after a message) for another value.
+std::optional<DuplicateLinks> DuplicatesGiven(const QCommandLineParser& parser) {
+    if (!parser.isSet("duplicates"))
+        return DuplicateLinks::Skip;
+    const QString value = parser.value("duplicates");
+    if (value == "skip")
+        return DuplicateLinks::Skip;
+    if (value == "add")
+        return DuplicateLinks::Add;
+    PrintError("Cannot import with --duplicates " + value.toStdString() +
+               " - use --duplicates skip or --duplicates add");
+    return std::nullopt;
+}
+
+// The preview of a dry run prints the report and stops the import; otherwise the import goes on
+// and its closing message tells the same report.
+ImportPreview Preview(bool dryRun) {
+    if (!dryRun)
+        return {};
+    return [](bool, const ImportReportFor& reportFor, DuplicateLinks& duplicates) {
+        PrintLines({ImportReportText(reportFor(duplicates))});
+        return false;
+    };
+}
+
+int ImportInto(Invocation& call, const std::string& name, const std::string& file,
+               DuplicateLinks duplicates, bool dryRun) {
+    Workspace& ws = call.ws;
+    if (!Load(ws, name))
+        return 1;
+    CliPrompts prompts;
+    prompts.answering = true;
+    const bool changed = ImportBookmarksInto(ws, prompts, file, Preview(dryRun), duplicates);
+    if (dryRun && prompts.notices.empty())
+        return 0;
+    if (!changed && prompts.notices.size() == 1 &&
+        prompts.notices.front() == NoBookmarksToAddMessage(file)) {
+        PrintError(prompts.notices.front());
+        return 1;
+    }
+    // Saved as Save saves, unless another program changed the files since they were loaded.
+    if (changed && !SaveLinksFile(ws, name, &*ws.document.OnDisk())) {
+        PrintError("Links File " + QuoteInMessage(name) +
+                   " was Changed by Another Program During the Import - Nothing Saved");
+        return 1;
+    }
+    PrintLines(prompts.notices);
+    return 0;
+}
+
+} // namespace
 
 int Import(Invocation& call) {
     Workspace& ws = call.ws;
     const std::string name = *call.LinksFileName();
     const std::string file = call.raw.PathBytes(call.arguments[1]);
+    const std::optional<DuplicateLinks> duplicates = DuplicatesGiven(call.parser);
+    if (!duplicates)
+        return 1;
+    const bool dryRun = call.parser.isSet("dry-run");
+    if (call.parser.isSet("into")) {
+        if (call.parser.isSet("overwrite")) {
+            PrintError("Cannot import with both --into and --overwrite - --into adds to the links "
+                       "file, --overwrite replaces it");
+            return 1;
+        }
+        return ImportInto(call, name, file, *duplicates, dryRun);
+    }
 
     ws.files = ReadFileList(ws.programDir);
     // A new links file takes the page settings a settings file without them gives.
@@ -22,7 +91,9 @@ int Import(Invocation& call) {
     CliPrompts prompts;
     prompts.answering = true;
     prompts.overwrite = call.parser.isSet("overwrite") ? Prompts::Answer::Yes : Prompts::Answer::No;
-    if (!ImportBookmarks(ws, prompts, name, file)) {
+    if (!ImportBookmarks(ws, prompts, name, file, Preview(dryRun))) {
+        if (dryRun && prompts.notices.empty())
+            return 0;
         PrintError(prompts.notices.empty()
                        ? std::string("Name Has Already Been Used - give --overwrite to replace it")
                        : prompts.notices.back());

@@ -16,163 +16,208 @@ namespace quillory {
 namespace {
 
 constexpr std::string_view AddressBookFolder = "Address Book";
-constexpr std::string_view LooseCategory = "Other Bookmarks";
-constexpr std::string_view FolderSeparator = " / ";
-// A category named by its folder path keeps the length a typed category name may have: the last
-// folder names that fit. Deeply nested folders then cost the same for each level.
-constexpr std::size_t MaxCategoryName = 240;
-
-std::string CategoryPath(std::string_view parent, std::string_view folder) {
-    std::string path(parent);
-    if (!path.empty())
-        path += FolderSeparator;
-    path += folder;
-    if (path.size() <= MaxCategoryName)
-        return path;
-    for (std::size_t at = path.find(FolderSeparator); at != std::string::npos;
-         at = path.find(FolderSeparator, at + 1)) {
-        const std::size_t rest = at + FolderSeparator.size();
-        if (path.size() - rest <= MaxCategoryName)
-            return Trim(std::string_view(path).substr(rest));
-    }
-    return Trim(CutBeforeCharacter(
-        std::string_view(path).substr(path.size() - std::min(path.size(), folder.size())),
-        MaxCategoryName));
-}
 constexpr std::string_view Mailto = "mailto:";
 
-// Builds the tree from what the scanner finds.
-class Importer {
+// A bookmarks file's markup as its items: folders at their <H3> heading, bookmarks at their
+// <A HREF>, separators at <HR>, each at the depth of the folders open around it.
+class HtmlReader {
 public:
-    Importer(LinkTree& tree, BookmarksRead& read) : tree_(tree), read_(read) {
-        for (int row = 0; row < tree_.TopLevelCount(); ++row)
-            if (tree_.TopLevel(row)->Kind() == NodeKind::AddressBook)
-                addressBook_ = tree_.TopLevel(row);
-    }
+    explicit HtmlReader(std::string_view text) : scanner_(text) {}
 
-    void Run(std::string_view file) {
-        HtmlScanner scanner(file);
-        while (const auto tag = scanner.Next()) {
-            if (tag->name == "H3" && !tag->closing) {
-                pendingFolder_ = Text(scanner.TextUntilClosing("H3"));
-                described_ = true; // a description here is the folder's: categories have none
-            } else if (tag->name == "DL") {
-                if (tag->closing)
-                    CloseFolder();
-                else
-                    OpenFolder();
-            } else if (tag->name == "A" && !tag->closing) {
-                // An attribute's value comes with its references decoded: decoded again, an
-                // address holding "&amp;amp;" would come back as "&".
-                const auto href = HtmlAttribute(tag->attributes, "HREF");
-                const std::string title = Text(scanner.TextUntilClosing("A"));
-                if (href)
-                    AddBookmark(title, TreeText(*href));
-                else
-                    last_ = nullptr; // an anchor that leads nowhere is no bookmark
-                pendingFolder_.reset();
-            } else if (tag->name == "DD" && !tag->closing) {
-                const std::string description = Text(scanner.TextUntilTag());
-                if (last_ && !described_ && !description.empty())
-                    tree_.SetText(lastDescription_, description);
-                described_ = true;
-            }
+    ImportedBookmarks Run() {
+        std::optional<HtmlTag> tag = scanner_.Next();
+        while (tag) {
+            std::optional<HtmlTag> next = Take(*tag);
+            tag = next ? std::move(next) : scanner_.Next();
         }
-        read_.incomplete =
-            read_.incomplete || scanner.incomplete || !scanner.sawHeader || !folders_.empty();
+        if (scanner_.incomplete)
+            Problem("The file ends in the middle of its markup: it may have been cut short.");
+        else if (!lists_.empty())
+            Problem("The file ends before all its folders are closed: it may have been cut short.");
+        if (!scanner_.sawHeader)
+            Problem("The file does not start as a bookmarks file does "
+                    "(<!DOCTYPE NETSCAPE-Bookmark-file-1>).");
+        return std::move(read_);
     }
 
 private:
-    struct Folder {
-        std::string path;             // the category it feeds; empty at the top
-        LinkNode* minorsOf = nullptr; // set for a folder that holds a bookmark's minor links
-        bool addressBook = false;
-    };
-
-    // Texts leave the file in UTF-8 with references; nodes hold them as the one rule of texts
-    // gives them (TreeText), every other character kept.
-    std::string Text(std::string_view raw) { return TreeText(DecodeEntities(raw)); }
-
-    void OpenFolder() {
-        Folder folder;
-        const Folder* parent = folders_.empty() ? nullptr : &folders_.back();
-        if (!parent) {
-            // The outermost list is the file's top level, whatever names it.
-        } else if (!pendingFolder_) {
-            folder = *parent; // a list without a heading continues its parent
-        } else if (last_ && parent->minorsOf == nullptr && !parent->addressBook &&
-                   last_->Text() == *pendingFolder_) {
-            folder.path = parent->path;
-            folder.minorsOf = last_;
-        } else if (parent->path.empty() && folders_.size() == 1 &&
-                   *pendingFolder_ == AddressBookFolder) {
-            folder.path = *pendingFolder_;
-            folder.addressBook = true;
-        } else {
-            folder.path = CategoryPath(parent->path, *pendingFolder_);
+    // Handles one tag; gives the tag that ended the text it read, to be handled next.
+    std::optional<HtmlTag> Take(const HtmlTag& tag) {
+        if (tag.name == "H3" && !tag.closing)
+            return Folder(tag);
+        if (tag.name == "A" && !tag.closing)
+            return Bookmark(tag);
+        if (tag.name == "DD" && !tag.closing)
+            return Description();
+        if (tag.name == "DL") {
+            if (tag.closing)
+                CloseList();
+            else
+                OpenList();
+        } else if (tag.name == "HR" && !tag.closing) {
+            Add(ImportedItem::Kind::Separator);
+            // A list after it is no folder's: the folder would no longer stand right before
+            // what it holds.
+            pendingFolder_ = false;
+            described_.reset();
         }
-        folders_.push_back(folder);
-        pendingFolder_.reset();
-        last_ = nullptr;
+        return std::nullopt;
     }
 
-    void CloseFolder() {
-        if (folders_.empty()) {
-            read_.incomplete = true;
+    std::optional<HtmlTag> Folder(const HtmlTag& tag) {
+        std::string title;
+        std::optional<HtmlTag> next = TextUntil(title, "H3", true);
+        ImportedItem& folder = Add(ImportedItem::Kind::Folder);
+        folder.title = DecodeEntities(title);
+        folder.toolbar =
+            SameName(HtmlAttribute(tag.attributes, "PERSONAL_TOOLBAR_FOLDER").value_or(""), "true");
+        Counted(folder, tag.attributes);
+        // The list that follows holds what the folder holds; a description here is its own.
+        pendingFolder_ = true;
+        described_ = read_.items.size() - 1;
+        return next;
+    }
+
+    std::optional<HtmlTag> Bookmark(const HtmlTag& tag) {
+        // An attribute's value comes with its references decoded: decoded again, an address
+        // holding "&amp;amp;" would come back as "&".
+        std::optional<std::string> href = HtmlAttribute(tag.attributes, "HREF");
+        std::string title;
+        std::optional<HtmlTag> next = TextUntil(title, "A", true);
+        pendingFolder_ = false;
+        if (!href) {
+            described_.reset(); // an anchor that leads nowhere is no bookmark
+            return next;
+        }
+        ImportedItem& bookmark = Add(ImportedItem::Kind::Bookmark);
+        bookmark.title = DecodeEntities(title);
+        bookmark.address = std::move(*href);
+        // Scuttle and its kin write the description as an attribute.
+        bookmark.description =
+            DescriptionText(HtmlAttribute(tag.attributes, "DESCRIPTION").value_or(""));
+        Counted(bookmark, tag.attributes);
+        described_ = read_.items.size() - 1;
+        return next;
+    }
+
+    // A <DD>: its whole text up to the next entry, folder or list, markup left out, a link in
+    // it no bookmark of its own.
+    std::optional<HtmlTag> Description() {
+        std::string text;
+        std::optional<HtmlTag> next = TextUntil(text, "DD", false);
+        std::string description = DescriptionText(DecodeEntities(text));
+        if (described_ && !description.empty())
+            read_.items[*described_].description = std::move(description);
+        described_.reset();
+        return next;
+    }
+
+    void OpenList() {
+        lists_.push_back(pendingFolder_);
+        if (pendingFolder_)
+            ++depth_;
+        // A list without a heading continues the one around it; the outermost one is the
+        // file's top level, whatever names it.
+        pendingFolder_ = false;
+        described_.reset();
+    }
+
+    void CloseList() {
+        pendingFolder_ = false;
+        described_.reset();
+        if (lists_.empty()) {
+            Problem("The file closes more folders than it opens.");
             return;
         }
-        folders_.pop_back();
-        pendingFolder_.reset();
-        last_ = nullptr;
+        if (lists_.back())
+            --depth_;
+        lists_.pop_back();
     }
 
-    LinkNode* Category(const std::string& path) {
-        const std::string name = path.empty() ? std::string(LooseCategory) : path;
-        if (const auto found = categories_.find(name); found != categories_.end())
-            return found->second;
-        LinkNode* category = tree_.InsertBefore(addressBook_, name, NodeKind::Category);
-        categories_.emplace(name, category);
-        ++read_.categories;
-        return category;
+    ImportedItem& Add(ImportedItem::Kind kind) {
+        ImportedItem& item = read_.items.emplace_back();
+        item.kind = kind;
+        item.depth = depth_;
+        return item;
     }
 
-    void AddBookmark(std::string title, std::string address) {
-        const Folder top;
-        const Folder& folder = folders_.empty() ? top : folders_.back();
-        if (title.empty())
-            title = address;
-        if (folder.addressBook && addressBook_ && StartsWithNoCase(address, Mailto)) {
-            described_ = false;
-            last_ = Entry(addressBook_, title, NodeKind::Person,
-                          TreeText(std::string_view(address).substr(Mailto.size())),
-                          NodeKind::EmailAddress, NodeKind::PersonDescription);
-            return;
+    // What a links file cannot hold, counted: tags, an icon, the dates.
+    static void Counted(ImportedItem& item, std::string_view attributes) {
+        const std::string tags = HtmlAttribute(attributes, "TAGS").value_or("");
+        for (std::size_t start = 0; start <= tags.size();) {
+            const std::size_t comma = std::min(tags.find(',', start), tags.size());
+            if (!TrimView(std::string_view(tags).substr(start, comma - start)).empty())
+                ++item.tags;
+            start = comma + 1;
         }
-        LinkNode* parent = folder.minorsOf ? folder.minorsOf : Category(folder.path);
-        described_ = false;
-        last_ = Entry(parent, title, NodeKind::LinkTitle, address, NodeKind::LinkAddress,
-                      NodeKind::LinkDescription);
+        item.icon = HtmlAttribute(attributes, "ICON").has_value() ||
+                    HtmlAttribute(attributes, "ICON_URI").has_value();
+        item.dated = HtmlAttribute(attributes, "ADD_DATE").has_value() ||
+                     HtmlAttribute(attributes, "LAST_MODIFIED").has_value() ||
+                     HtmlAttribute(attributes, "LAST_VISIT").has_value();
     }
 
-    LinkNode* Entry(LinkNode* parent, const std::string& title, NodeKind kind,
-                    const std::string& address, NodeKind addressKind, NodeKind descriptionKind) {
-        LinkNode* entry = tree_.AddChild(parent, title, kind);
-        lastDescription_ =
-            AddEntryChildren(tree_, entry, address, addressKind, NoDescText, descriptionKind)
-                .description;
-        ++read_.bookmarks;
-        return entry;
+    // A description as one text: the line breaks of the file, with the indentation around
+    // them, become one blank; blanks within a line stay.
+    static std::string DescriptionText(std::string_view text) {
+        std::string out;
+        out.reserve(text.size());
+        for (std::size_t i = 0; i < text.size();) {
+            std::size_t end = i;
+            bool lineBreak = false;
+            while (end < text.size() && IsBlank(text[end])) {
+                lineBreak = lineBreak || text[end] == '\n' || text[end] == '\r';
+                ++end;
+            }
+            if (end == i) {
+                out += text[i++];
+                continue;
+            }
+            if (lineBreak)
+                out += ' ';
+            else
+                out.append(text.substr(i, end - i));
+            i = end;
+        }
+        return Trim(out);
     }
 
-    LinkTree& tree_;
-    BookmarksRead& read_;
-    LinkNode* addressBook_ = nullptr;
-    std::vector<Folder> folders_;
-    std::optional<std::string> pendingFolder_;
-    LinkNode* last_ = nullptr; // the bookmark a description or a folder of minor links belongs to
-    LinkNode* lastDescription_ = nullptr; // the description node of the last bookmark made
-    bool described_ = false;
-    std::unordered_map<std::string, LinkNode*> categories_;
+    // Reads the text of an element into text, markup inside it left out, up to its closing tag
+    // `name` or up to a tag that starts what comes after it (an entry, a folder, a list, a
+    // separator), which it gives back; `ends` says whether an anchor starts anew too, as it
+    // does in a title (in a description, a link is part of the text).
+    std::optional<HtmlTag> TextUntil(std::string& text, std::string_view name, bool ends) {
+        for (;;) {
+            std::optional<HtmlTag> tag = scanner_.Next(&text);
+            if (!tag) {
+                if (ends)
+                    scanner_.incomplete = true;
+                return std::nullopt;
+            }
+            if (tag->closing && tag->name == name)
+                return std::nullopt;
+            const bool starts =
+                tag->name == "DL" ||
+                (!tag->closing && (tag->name == "DT" || tag->name == "DD" || tag->name == "H3" ||
+                                   tag->name == "HR" || (ends && tag->name == "A")));
+            if (starts)
+                return tag;
+        }
+    }
+
+    void Problem(std::string text) {
+        if (!read_.incomplete)
+            read_.problem = std::move(text);
+        read_.incomplete = true;
+    }
+
+    HtmlScanner scanner_;
+    ImportedBookmarks read_;
+    std::vector<bool> lists_; // each open <DL>: whether it is a folder's
+    int depth_ = 0;
+    bool pendingFolder_ = false; // a heading came, its list may follow
+    // The item a <DD> that follows describes.
+    std::optional<std::size_t> described_;
 };
 
 // Text for the file: the four special characters escaped; texts are UTF-8 already.
@@ -217,11 +262,9 @@ private:
 
 } // namespace
 
-BookmarksRead ReadBookmarks(std::string_view file, LinkTree& tree) {
-    BookmarksRead read;
+ImportedBookmarks ReadHtmlBookmarks(std::string_view file) {
     const std::string text = HtmlFileInUtf8(file);
-    Importer(tree, read).Run(text);
-    return read;
+    return HtmlReader(text).Run();
 }
 
 std::string WriteBookmarks(const LinkTree& tree) {

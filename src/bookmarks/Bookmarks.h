@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bookmarks/ImportedBookmarks.h"
 #include "model/LinkTree.h"
 
 #include <string>
@@ -7,21 +8,15 @@
 
 namespace quillory {
 
-// What reading a browser bookmarks file found.
-struct BookmarksRead {
-    int bookmarks = 0;       // main links, minor links and persons added
-    int categories = 0;      // categories added
-    bool incomplete = false; // the file was not a well-formed bookmarks file throughout
-};
-
-// Adds the bookmarks of a browser bookmarks file (the HTML format with nested <DL> folders,
-// <DT><A HREF> bookmarks and <DD> descriptions) to a tree that holds the About node and the
-// address book. Each folder holding bookmarks becomes a category named by its folder path
-// ("Tools / Editors") and each bookmark a main link; bookmarks outside any folder go into the
-// category "Other Bookmarks". A folder right after a bookmark of the same title holds that
-// bookmark's minor links, and a top-level "Address Book" folder holds persons as mailto
-// bookmarks: the forms WriteBookmarks gives them. Never fails: what cannot be read is skipped.
-BookmarksRead ReadBookmarks(std::string_view file, LinkTree& tree);
+// The bookmarks of a browser bookmarks file (the HTML format with nested <DL> folders, <DT><H3>
+// folder headings, <DT><A HREF> bookmarks, <DD> descriptions and <HR> separators), as browsers
+// and bookmark services write it: with or without the outer list (Safari has none), descriptions
+// as <DD> text (markup and links in it left out) or as a DESCRIPTION attribute (Scuttle). Texts
+// come in UTF-8 from the character set the file declares, every named reference of HTML decoded.
+// Never fails: what cannot be read is left out, and a file that is not a well-formed bookmarks
+// file throughout comes back incomplete with the reason. Linear in the file's size, without
+// recursion along its depth.
+ImportedBookmarks ReadHtmlBookmarks(std::string_view file);
 
 // The tree as a browser bookmarks file in UTF-8: categories as folders, main links as bookmarks
 // with their descriptions, minor links in a folder named after their main link, persons as

@@ -1,9 +1,16 @@
 #include "bookmarks/HtmlScanner.h"
 
+#include "bookmarks/HtmlEntities.h"
 #include "format/Windows1252.h"
 #include "model/TextRules.h"
 
-#include <unordered_map>
+#include <unicode/ucnv.h>
+#include <unicode/utf16.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
 
 namespace quillory {
 
@@ -17,26 +24,10 @@ bool IsSpace(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f';
 }
 
-// The character sets a bookmarks file declares, as browsers read their names.
-enum class Charset { Utf8, Windows1252, MacRoman };
-
-Charset CharsetNamed(std::string_view label) {
-    const std::string name = UpperCase(Trim(label));
-    // Browsers read ISO-8859-1 and ASCII as Windows-1252, of which they are parts.
-    for (const char* known : {"WINDOWS-1252", "CP1252", "X-CP1252", "ISO-8859-1", "ISO8859-1",
-                              "ISO_8859-1", "LATIN1", "L1", "US-ASCII", "ASCII"})
-        if (name == known)
-            return Charset::Windows1252;
-    for (const char* known : {"X-MAC-ROMAN", "MACINTOSH", "MAC", "CSMACINTOSH"})
-        if (name == known)
-            return Charset::MacRoman;
-    return Charset::Utf8;
-}
-
 // The character set a META tag of the file's head declares ("<META CHARSET=...>", or a
-// "charset=" in a Content-Type CONTENT); UTF-8 when none does. The head ends where the
-// bookmarks begin.
-Charset DeclaredCharset(std::string_view file) {
+// "charset=" in a Content-Type CONTENT), as it is written; nothing when none does. The head ends
+// where the bookmarks begin.
+std::optional<std::string> DeclaredCharset(std::string_view file) {
     HtmlScanner scanner(file);
     while (const auto tag = scanner.Next()) {
         if (tag->name == "DL" || tag->name == "DT" || tag->name == "A" || tag->name == "H3")
@@ -44,7 +35,7 @@ Charset DeclaredCharset(std::string_view file) {
         if (tag->name != "META" || tag->closing)
             continue;
         if (const auto label = HtmlAttribute(tag->attributes, "CHARSET"))
-            return CharsetNamed(*label);
+            return Trim(*label);
         const std::string content = HtmlAttribute(tag->attributes, "CONTENT").value_or("");
         const std::string upper = UpperCase(content);
         const std::size_t at = upper.find("CHARSET=");
@@ -52,65 +43,154 @@ Charset DeclaredCharset(std::string_view file) {
             continue;
         const std::size_t start = at + 8;
         const std::size_t end = content.find_first_of("; \t\"'", start);
-        return CharsetNamed(std::string_view(content).substr(start, end - start));
+        return Trim(std::string_view(content).substr(start, end - start));
     }
-    return Charset::Utf8;
+    return std::nullopt;
 }
 
-// Mac OS Roman, bytes 0x80 to 0xFF, as browsers read it.
-constexpr char16_t MacRomanHigh[128] = {
-    0x00C4, 0x00C5, 0x00C7, 0x00C9, 0x00D1, 0x00D6, 0x00DC, 0x00E1, 0x00E0, 0x00E2, 0x00E4, 0x00E3,
-    0x00E5, 0x00E7, 0x00E9, 0x00E8, 0x00EA, 0x00EB, 0x00ED, 0x00EC, 0x00EE, 0x00EF, 0x00F1, 0x00F3,
-    0x00F2, 0x00F4, 0x00F6, 0x00F5, 0x00FA, 0x00F9, 0x00FB, 0x00FC, 0x2020, 0x00B0, 0x00A2, 0x00A3,
-    0x00A7, 0x2022, 0x00B6, 0x00DF, 0x00AE, 0x00A9, 0x2122, 0x00B4, 0x00A8, 0x2260, 0x00C6, 0x00D8,
-    0x221E, 0x00B1, 0x2264, 0x2265, 0x00A5, 0x00B5, 0x2202, 0x2211, 0x220F, 0x03C0, 0x222B, 0x00AA,
-    0x00BA, 0x03A9, 0x00E6, 0x00F8, 0x00BF, 0x00A1, 0x00AC, 0x221A, 0x0192, 0x2248, 0x2206, 0x00AB,
-    0x00BB, 0x2026, 0x00A0, 0x00C0, 0x00C3, 0x00D5, 0x0152, 0x0153, 0x2013, 0x2014, 0x201C, 0x201D,
-    0x2018, 0x2019, 0x00F7, 0x25CA, 0x00FF, 0x0178, 0x2044, 0x20AC, 0x2039, 0x203A, 0xFB01, 0xFB02,
-    0x2021, 0x00B7, 0x201A, 0x201E, 0x2030, 0x00C2, 0x00CA, 0x00C1, 0x00CB, 0x00C8, 0x00CD, 0x00CE,
-    0x00CF, 0x00CC, 0x00D3, 0x00D4, 0xF8FF, 0x00D2, 0x00DA, 0x00DB, 0x00D9, 0x0131, 0x02C6, 0x02DC,
-    0x00AF, 0x02D8, 0x02D9, 0x02DA, 0x00B8, 0x02DD, 0x02DB, 0x02C7};
+// The name ICU knows a declared character set by, as browsers read the label: ISO-8859-1 and
+// ASCII are parts of Windows-1252, and the labels old Macs wrote all mean Mac OS Roman. Empty for
+// UTF-8.
+std::string ConverterFor(std::string_view label) {
+    const std::string name = UpperCase(Trim(label));
+    // A file that can be read for its label is no UTF-16 file, whatever the label says: browsers
+    // read it as UTF-8.
+    for (const char* known : {"UTF-8", "UTF8", "UNICODE-1-1-UTF-8", "X-UNICODE20UTF8", "UTF-16",
+                              "UTF-16LE", "UTF-16BE", "UNICODE", "UCS-2"})
+        if (name == known)
+            return {};
+    for (const char* known : {"WINDOWS-1252", "CP1252", "X-CP1252", "ISO-8859-1", "ISO8859-1",
+                              "ISO_8859-1", "LATIN1", "L1", "US-ASCII", "ASCII", "ISO-IR-100"})
+        if (name == known)
+            return "windows-1252";
+    for (const char* known :
+         {"X-MAC-ROMAN", "X-MAC-SYSTEM", "MACINTOSH", "MAC", "CSMACINTOSH", "MACROMAN"})
+        if (name == known)
+            return "macintosh";
+    return name;
+}
+
+// The text in UTF-8 through an ICU converter; every byte the set does not give a character
+// becomes U+FFFD. Nothing when ICU knows no converter of that name.
+std::optional<std::string> ConvertToUtf8(std::string_view text, const std::string& converter) {
+    UErrorCode status = U_ZERO_ERROR;
+    UConverter* from = ucnv_open(converter.c_str(), &status);
+    if (U_FAILURE(status) || !from)
+        return std::nullopt;
+    // Through UTF-16 a piece at a time: memory stays a small multiple of the file.
+    std::string out;
+    out.reserve(text.size() + text.size() / 2);
+    std::u16string units(1u << 16, u'\0');
+    const char* source = text.data();
+    const char* const sourceEnd = text.data() + text.size();
+    for (bool done = false; !done;) {
+        UChar* target = reinterpret_cast<UChar*>(units.data());
+        UChar* const targetEnd = target + units.size();
+        status = U_ZERO_ERROR;
+        ucnv_toUnicode(from, &target, targetEnd, &source, sourceEnd, nullptr, true, &status);
+        done = status != U_BUFFER_OVERFLOW_ERROR;
+        const UChar* const begin = reinterpret_cast<UChar*>(units.data());
+        for (std::int32_t i = 0; i < target - begin;) {
+            UChar32 c = 0;
+            U16_NEXT(begin, i, target - begin, c);
+            AppendUtf8(out, U_IS_SURROGATE(c) ? 0xFFFD : static_cast<char32_t>(c));
+        }
+    }
+    ucnv_close(from);
+    return out;
+}
 
 } // namespace
 
-// Replaces character references by the characters they stand for, in UTF-8. An unknown or
-// unfinished reference stays as it is written.
-std::string DecodeEntities(std::string_view text) {
-    static const std::unordered_map<std::string_view, char32_t> Named = {
-        {"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}, {"nbsp", 0xA0}};
+std::string ValidUtf8(std::string_view text) {
     std::string out;
     out.reserve(text.size());
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    const auto size = static_cast<std::int32_t>(text.size());
+    for (std::int32_t i = 0; i < size;) {
+        // ASCII runs as they are.
+        const std::int32_t start = i;
+        while (i < size && bytes[i] < 0x80)
+            ++i;
+        out.append(text.data() + start, static_cast<std::size_t>(i - start));
+        if (i >= size)
+            break;
+        const std::int32_t at = i;
+        UChar32 c = 0;
+        U8_NEXT(bytes, i, size, c);
+        if (c < 0)
+            AppendUtf8(out, 0xFFFD);
+        else
+            out.append(text.data() + at, static_cast<std::size_t>(i - at));
+    }
+    return out;
+}
+
+namespace {
+
+// The character a numeric reference stands for, as HTML reads it: the codes 0x80 to 0x9F as
+// Windows-1252 gives them, and U+FFFD for nothing (0), a surrogate or a code beyond Unicode.
+char32_t NumericReference(std::uint32_t value) {
+    if (value == 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+        return 0xFFFD;
+    if (value >= 0x80 && value <= 0x9F) {
+        const char byte = static_cast<char>(value);
+        const std::string text = Windows1252ToUtf8(std::string_view(&byte, 1));
+        UChar32 c = 0;
+        std::int32_t i = 0;
+        U8_NEXT(reinterpret_cast<const std::uint8_t*>(text.data()), i,
+                static_cast<std::int32_t>(text.size()), c);
+        return c < 0 ? 0xFFFD : static_cast<char32_t>(c);
+    }
+    return value;
+}
+
+} // namespace
+
+std::string DecodeEntities(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    const std::size_t longest = LongestReferenceName();
     for (std::size_t i = 0; i < text.size(); ++i) {
-        const std::size_t semicolon = text[i] == '&' ? text.find(';', i) : std::string_view::npos;
-        if (semicolon == std::string_view::npos || semicolon - i > 10) {
+        if (text[i] != '&') {
             out += text[i];
             continue;
         }
-        const std::string_view name = text.substr(i + 1, semicolon - i - 1);
-        std::optional<char32_t> c;
-        if (name.size() > 1 && name[0] == '#') {
-            const bool hex = name[1] == 'x' || name[1] == 'X';
-            char32_t value = 0;
-            bool digits = name.size() > (hex ? 2u : 1u);
-            for (char d : name.substr(hex ? 2 : 1)) {
-                const int digit = hex ? HexDigitValue(d) : (d >= '0' && d <= '9' ? d - '0' : -1);
-                if (digit < 0 || value > 0x10FFFF) {
-                    digits = false;
+        if (i + 2 < text.size() && text[i + 1] == '#') {
+            // Numeric: "&#233;" or "&#xE9;", the semicolon optional as HTML has it.
+            const bool hex = text[i + 2] == 'x' || text[i + 2] == 'X';
+            std::size_t at = i + (hex ? 3 : 2);
+            const std::size_t first = at;
+            std::uint32_t value = 0;
+            for (; at < text.size(); ++at) {
+                const int digit = hex ? HexDigitValue(text[at])
+                                      : (text[at] >= '0' && text[at] <= '9' ? text[at] - '0' : -1);
+                if (digit < 0)
                     break;
-                }
-                value = value * (hex ? 16 : 10) + static_cast<char32_t>(digit);
+                // Past Unicode it stays past it, without overflowing.
+                value = std::min<std::uint32_t>(value * (hex ? 16 : 10) + digit, 0x110000);
             }
-            if (digits && value > 0 && value <= 0x10FFFF && !(value >= 0xD800 && value <= 0xDFFF))
-                c = value;
-        } else if (const auto found = Named.find(name); found != Named.end()) {
-            c = found->second;
-        }
-        if (!c) {
-            out += text[i];
+            if (at == first) {
+                out += text[i];
+                continue;
+            }
+            AppendUtf8(out, NumericReference(value));
+            i = at < text.size() && text[at] == ';' ? at : at - 1;
             continue;
         }
-        AppendUtf8(out, *c);
-        i = semicolon;
+        // Named: only with its semicolon, which keeps "&copy=1" in an address as it is.
+        std::size_t end = i + 1;
+        while (end < text.size() && end - i <= longest &&
+               (std::isalnum(static_cast<unsigned char>(text[end])) != 0))
+            ++end;
+        if (end < text.size() && text[end] == ';' && end > i + 1) {
+            if (const auto found = NamedCharacterReference(text.substr(i + 1, end - i - 1))) {
+                out += *found;
+                i = end;
+                continue;
+            }
+        }
+        out += text[i];
     }
     return out;
 }
@@ -245,24 +325,22 @@ std::optional<std::string> HtmlAttribute(std::string_view attributes, std::strin
     return std::nullopt;
 }
 
-// The file in UTF-8, the form the reader takes, from the character set it declares.
 std::string HtmlFileInUtf8(std::string_view file) {
-    switch (DeclaredCharset(file)) {
-    case Charset::Windows1252:
+    // A byte order mark says more than any label.
+    if (file.starts_with("\xEF\xBB\xBF"))
+        return ValidUtf8(file.substr(3));
+    if (file.starts_with("\xFF\xFE") || file.starts_with("\xFE\xFF")) {
+        const bool little = file[0] == '\xFF';
+        return ConvertToUtf8(file.substr(2), little ? "UTF-16LE" : "UTF-16BE").value_or("");
+    }
+    const std::optional<std::string> label = DeclaredCharset(file);
+    const std::string converter = label ? ConverterFor(*label) : std::string();
+    if (converter == "windows-1252")
         return Windows1252ToUtf8(file);
-    case Charset::MacRoman: {
-        std::string out;
-        out.reserve(file.size());
-        for (const char c : file) {
-            const auto byte = static_cast<unsigned char>(c);
-            AppendUtf8(out, byte < 0x80 ? byte : MacRomanHigh[byte - 0x80]);
-        }
-        return out;
-    }
-    case Charset::Utf8:
-        break;
-    }
-    return std::string(file);
+    if (!converter.empty())
+        if (std::optional<std::string> text = ConvertToUtf8(file, converter))
+            return std::move(*text);
+    return ValidUtf8(file);
 }
 
 } // namespace quillory

@@ -9,8 +9,9 @@ namespace quillory {
 // Reading the markup of browsers' bookmarks files: tags, attributes, character references and
 // the character set a file declares. Tolerant of whatever a file holds; never recursive.
 
-// Replaces character references by the characters they stand for, in UTF-8. An unknown or
-// unfinished reference stays as it is written.
+// Replaces character references by the characters they stand for, in UTF-8, as HTML reads them:
+// every named reference of HTML5 written with its semicolon, numeric ones with or without it. An
+// unknown name, or one without its semicolon, stays as it is written.
 std::string DecodeEntities(std::string_view text);
 
 // A tag of the file: its upper-cased name, whether it closes, and its attribute text.
@@ -45,8 +46,13 @@ private:
 // The value of attribute `name` in a tag's attribute text, entities decoded; nothing when absent.
 std::optional<std::string> HtmlAttribute(std::string_view attributes, std::string_view name);
 
-// The file in UTF-8, from the character set a META tag of its head declares (Windows-1252 and
-// its parts, Mac OS Roman); a file that declares none, or another, is taken as UTF-8.
+// The file in UTF-8, from its byte order mark or else the character set a META tag of its head
+// declares (Windows-1252 and its parts, Mac OS Roman under any of its labels, or any other set
+// ICU knows); a file that declares none, or one ICU does not know, is taken as UTF-8. Bytes that
+// are not valid in that set become U+FFFD: the text given back is valid UTF-8 throughout.
 std::string HtmlFileInUtf8(std::string_view file);
+
+// The text with each byte that is no part of a well-formed UTF-8 character as U+FFFD.
+std::string ValidUtf8(std::string_view text);
 
 } // namespace quillory

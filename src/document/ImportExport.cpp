@@ -1,5 +1,7 @@
 #include "document/ImportExport.h"
 
+#include "bookmarks/Bookmarks.h"
+#include "bookmarks/Formats.h"
 #include "document/FileCommands.h"
 #include "model/Error.h"
 #include "model/Prompts.h"
@@ -7,45 +9,56 @@
 
 namespace quillory {
 
-std::string ImportReport(const BookmarksRead& read) {
-    std::string report = "Imported " + std::to_string(read.bookmarks) + " bookmark" +
-                         (read.bookmarks == 1 ? "" : "s") + " into " +
-                         std::to_string(read.categories) + " categor" +
-                         (read.categories == 1 ? "y" : "ies") + ".";
-    if (read.incomplete)
-        report += " The file is not a complete bookmarks file: what could be read was imported.";
-    return report;
-}
-
 std::string NoBookmarksMessage(const std::string& path) {
     return "No Bookmarks Found in " + path + " - File Not Created";
 }
 
-bool ImportBookmarks(Workspace& ws, Prompts& prompts, const std::string& path,
-                     const std::function<std::optional<std::string>()>& askName,
-                     const std::function<void()>& created) {
+std::string NoBookmarksToAddMessage(const std::string& path) {
+    return "No Bookmarks Found in " + path + " - Nothing Imported";
+}
+
+namespace {
+
+ImportedBookmarks ReadImport(const std::string& path) {
     const auto file = ReadWholeFile(path);
     if (!file)
         throw Error("Cannot open file " + path);
+    return ReadBookmarksFile(*file);
+}
+
+} // namespace
+
+bool ImportBookmarks(Workspace& ws, Prompts& prompts, const std::string& path,
+                     const std::function<std::optional<std::string>()>& askName,
+                     const std::function<void()>& created, const ImportPreview& preview) {
+    const ImportedBookmarks bookmarks = ReadImport(path);
     // A file without bookmarks (plain text, an empty file, a page without links) is told
     // before anything is asked or made.
     {
-        LinkTree scratch;
-        scratch.BuildDefaultTree();
-        if (ReadBookmarks(*file, scratch).bookmarks == 0) {
+        LinkTree fresh;
+        fresh.BuildDefaultTree();
+        if (PlaceBookmarks(bookmarks, fresh).report.Added() == 0) {
             prompts.Message(NoBookmarksMessage(path));
             return false;
         }
+        DuplicateLinks duplicates = DuplicateLinks::Skip;
+        const ImportReportFor reportFor = [&](DuplicateLinks choice) {
+            return PlaceBookmarks(bookmarks, fresh, choice).report;
+        };
+        if (preview && !preview(false, reportFor, duplicates))
+            return false;
     }
     const auto name = askName();
     if (!name)
         return false;
-    BookmarksRead read;
+    ImportReport report;
     const bool saved =
         SaveUnderNewName(ws, prompts, *name, NoNameNotCreatedMessage, [&](LinkTree& tree) {
             LinkTree::Rebuild rebuild(tree);
             tree.BuildDefaultTree();
-            read = ReadBookmarks(*file, tree);
+            const Placement placement = PlaceBookmarks(bookmarks, tree);
+            report = placement.report;
+            ApplyUnrecorded(PlacementCommand(tree, placement));
             tree.ExpandAll();
         });
     if (!saved)
@@ -53,14 +66,42 @@ bool ImportBookmarks(Workspace& ws, Prompts& prompts, const std::string& path,
     ws.document.Tree().SetSelected(ws.document.Tree().NodeAt(0));
     if (created)
         created();
-    prompts.Message(ImportReport(read));
+    prompts.Message(ImportReportText(report));
     return true;
 }
 
 bool ImportBookmarks(Workspace& ws, Prompts& prompts, std::string_view name,
-                     const std::string& path) {
-    return ImportBookmarks(ws, prompts, path,
-                           [name] { return std::optional<std::string>(std::string(name)); });
+                     const std::string& path, const ImportPreview& preview) {
+    return ImportBookmarks(
+        ws, prompts, path, [name] { return std::optional<std::string>(std::string(name)); }, {},
+        preview);
+}
+
+bool ImportBookmarksInto(Workspace& ws, Prompts& prompts, const std::string& path,
+                         const ImportPreview& preview, DuplicateLinks duplicates) {
+    const ImportedBookmarks bookmarks = ReadImport(path);
+    LinkTree& tree = ws.document.Tree();
+    Placement placement = PlaceBookmarks(bookmarks, tree, duplicates);
+    if (placement.report.bookmarks == 0) {
+        prompts.Message(NoBookmarksToAddMessage(path));
+        return false;
+    }
+    if (preview) {
+        const ImportReportFor reportFor = [&](DuplicateLinks choice) {
+            return PlaceBookmarks(bookmarks, tree, choice).report;
+        };
+        const DuplicateLinks asked = duplicates;
+        if (!preview(true, reportFor, duplicates))
+            return false;
+        if (duplicates != asked)
+            placement = PlaceBookmarks(bookmarks, tree, duplicates);
+    }
+    CommandPtr command = PlacementCommand(tree, placement);
+    const bool changes = command != nullptr;
+    if (changes)
+        ws.document.Apply(std::move(command));
+    prompts.Message(ImportReportText(placement.report));
+    return changes;
 }
 
 void ExportBookmarks(const Workspace& ws, const std::string& path) {

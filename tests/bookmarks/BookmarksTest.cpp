@@ -1,6 +1,8 @@
 #include "TestSupport.h"
 #include "TreeHelpers.h"
 
+#include "bookmarks/Bookmarks.h"
+#include "bookmarks/Placement.h"
 #include "document/ImportExport.h"
 #include "document/LinksFile.h"
 #include "format/Windows1252.h"
@@ -27,10 +29,18 @@ std::vector<std::string> Rows(const LinkTree& tree) {
     return test::Shape(tree);
 }
 
-std::vector<std::string> Import(std::string_view file, BookmarksRead* read = nullptr) {
+// The placement of a file's bookmarks into a new links file's tree.
+ImportReport PlaceInto(LinkTree& tree, std::string_view file,
+                       DuplicateLinks duplicates = DuplicateLinks::Skip) {
+    const Placement placement = PlaceBookmarks(ReadHtmlBookmarks(file), tree, duplicates);
+    ApplyUnrecorded(PlacementCommand(tree, placement));
+    return placement.report;
+}
+
+std::vector<std::string> Import(std::string_view file, ImportReport* read = nullptr) {
     LinkTree tree;
     tree.BuildDefaultTree();
-    const BookmarksRead result = ReadBookmarks(file, tree);
+    const ImportReport result = PlaceInto(tree, file);
     if (read)
         *read = result;
     std::vector<std::string> rows = Rows(tree);
@@ -59,7 +69,7 @@ struct ImportCase {
 class ImportForms : public ::testing::TestWithParam<ImportCase> {};
 
 TEST_P(ImportForms, GiveTheirCategoriesAndLinks) {
-    BookmarksRead read;
+    ImportReport read;
     EXPECT_EQ(Import(Header + GetParam().body, &read), InMemory(GetParam().rows));
     EXPECT_FALSE(read.incomplete);
 }
@@ -81,8 +91,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "<dt><a href=\"https://e.example/\">E</a>\n</dl><p>\n<dt><h3>Empty</h3>\n"
                    "<dl><p>\n</dl><p>\n<dt><a href=\"https://t.example/\">T</a>\n</dl><p>\n"
                    "</dl><p>\n",
-                   {"0/0/Tools / Editors", "1/1/E", "2/2/https://e.example/", "2/3/No Desc",
-                    "0/0/Tools", "1/1/T", "2/2/https://t.example/", "2/3/No Desc", Book}},
+                   {"0/0/Tools", "1/1/T", "2/2/https://t.example/", "2/3/No Desc",
+                    "0/0/Tools / Editors", "1/1/E", "2/2/https://e.example/", "2/3/No Desc", Book}},
         ImportCase{"bookmarks outside folders and empty titles",
                    "<DL><p>\n<DT><A HREF=\"https://loose.example/\"></A>\n<DD>  spaced  \n"
                    "<DT><A>no address</A>\n</DL><p>\n",
@@ -104,18 +114,21 @@ INSTANTIATE_TEST_SUITE_P(
                     "2/11/No Desc"}}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
 
-TEST(Bookmarks, EveryCharacterIsKeptAndBytesThatAreNotUtf8StayAsTheyAre) {
-    BookmarksRead read;
+TEST(Bookmarks, EveryCharacterIsKeptAndBytesThatAreNotUtf8BecomeReplacementCharacters) {
+    ImportReport read;
     const auto rows =
         Import(std::string(Header) + "<DL><p><DT><A HREF=\"https://x.example/\">\xE4\xB8\x80 and "
                                      "&#x1F600; and \xFF</A></DL><p>",
                &read);
-    EXPECT_EQ(rows[1], "1/1/\xE4\xB8\x80 and \xF0\x9F\x98\x80 and \xFF");
-    EXPECT_EQ(ImportReport(read), "Imported 1 bookmark into 1 category.");
+    EXPECT_EQ(rows[1], "1/1/\xE4\xB8\x80 and \xF0\x9F\x98\x80 and \xEF\xBF\xBD");
+    EXPECT_EQ(
+        ImportReportText(read),
+        "Found 1 bookmark in 0 folders.\nInto the links file: 1 new category and 1 main link.");
 }
 
 // A DEL, raw or as "&#127;", is a control byte like a line break: blanked, then trimmed with the
-// blanks. No imported text starts with a blank, which the tree file would read as a level.
+// blanks. No imported text starts with a blank, which the tree file would read as a level. A
+// bookmark whose address is nothing once trimmed is left out.
 const std::string DelFile =
     std::string(Header) +
     "<DL><p>\n<DT><H3>&#127;Sports</H3>\n<DL><p>\n"
@@ -129,9 +142,6 @@ const std::vector<std::string> DelRows = {"0/0/Sports",
                                           "1/1/Scores",
                                           "2/2/https://s.example/",
                                           "2/3/daily",
-                                          "1/1/",
-                                          "2/2/",
-                                          "2/3/No Desc",
                                           Book,
                                           "1/9/Ada",
                                           "2/10/ada@example.org",
@@ -166,10 +176,10 @@ TEST(Bookmarks, MalformedFilesImportWhatTheyCanAndSaySo) {
     };
     for (const std::string& file : files) {
         SCOPED_TRACE(file);
-        BookmarksRead read;
+        ImportReport read;
         Import(file, &read);
         EXPECT_TRUE(read.incomplete);
-        EXPECT_NE(ImportReport(read).find("not a complete bookmarks file"), std::string::npos);
+        EXPECT_NE(ImportReportText(read).find("not a complete bookmarks file"), std::string::npos);
     }
     // Arbitrary bytes never crash the reader.
     std::mt19937 random(7);
@@ -180,7 +190,7 @@ TEST(Bookmarks, MalformedFilesImportWhatTheyCanAndSaySo) {
             file += alphabet[random() % alphabet.size()];
         LinkTree tree;
         tree.BuildDefaultTree();
-        ReadBookmarks(file, tree);
+        PlaceInto(tree, file);
         for (int i = 0; i < tree.NodeCount(); ++i)
             for (char c : tree.NodeAt(i)->Text())
                 ASSERT_FALSE(c == '\r' || c == '\n') << "a node text must stay one line";
@@ -200,7 +210,7 @@ struct BrowserFile {
 class BrowserFiles : public ::testing::TestWithParam<BrowserFile> {};
 
 TEST_P(BrowserFiles, ImportAsTheBrowserShowsThem) {
-    BookmarksRead read;
+    ImportReport read;
     EXPECT_EQ(Import(GetParam().file, &read), InMemory(GetParam().rows));
     EXPECT_FALSE(read.incomplete);
 }
@@ -389,7 +399,10 @@ TEST_F(SampleFixture, ExportThenImportGivesBackTheSameLinksFile) {
     imported.files = ws.files;
     ASSERT_TRUE(ImportBookmarks(imported, importPrompts, "Again", exported));
     EXPECT_EQ(Rows(imported.document.Tree()), Rows(ws.document.Tree()));
-    EXPECT_EQ(importPrompts.log.back(), "message: Imported 11 bookmarks into 4 categories.");
+    EXPECT_EQ(
+        importPrompts.log.back(),
+        "message: Found 11 bookmarks in 7 folders.\nInto the links file: 4 new categories, 6 main "
+        "links, 3 minor links and 2 persons.");
     EXPECT_EQ(imported.files.CurrentName(), "Again");
     EXPECT_TRUE(std::filesystem::exists(DataFolder(dir.path()) + "/Again.Dat"));
     EXPECT_FALSE(imported.document.IsModified());
@@ -506,8 +519,9 @@ TEST_F(SampleFixture, ImportListsTheNewFileBeforeItsClosingMessage) {
             seen.push_back("created: " + ws.files.CurrentName());
         }));
     EXPECT_EQ(seen, std::vector<std::string>{"created: Fresh"});
-    EXPECT_EQ(prompts.log,
-              std::vector<std::string>{"message: Imported 1 bookmark into 1 category."});
+    EXPECT_EQ(prompts.log, std::vector<std::string>{
+                               "message: Found 1 bookmark in 0 folders.\nInto the links file: 1 "
+                               "new category and 1 main link."});
 }
 
 TEST_F(SampleFixture, ExportToAFolderThatIsMissingFails) {
@@ -548,9 +562,9 @@ TEST(Bookmarks, DeeplyNestedFoldersGiveCategoriesOfBoundedNames) {
 
     LinkTree tree;
     tree.BuildDefaultTree();
-    const BookmarksRead read = ReadBookmarks(file, tree);
-    EXPECT_EQ(read.bookmarks, Depth);
-    EXPECT_EQ(read.categories, Depth);
+    const ImportReport read = PlaceInto(tree, file);
+    EXPECT_EQ(read.mainLinks, Depth);
+    EXPECT_EQ(read.newCategories, Depth);
     std::size_t longest = 0;
     for (int row = 0; row < tree.TopLevelCount(); ++row)
         longest = std::max(longest, tree.TopLevel(row)->Text().size());

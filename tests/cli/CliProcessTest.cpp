@@ -224,6 +224,91 @@ TEST_F(SampleFolder, ControlBytesInATextArePrintedAsBlanks) {
     EXPECT_EQ(ReadBytes(tree), bytes);
 }
 
+// import --into adds to a links file there is and saves it; --duplicates says what becomes of
+// the links it holds already; --dry-run prints the same report and writes nothing.
+TEST_F(SampleFolder, ImportIntoAddsToTheLinksFileAsTheReportSays) {
+    // The sample's own links, and one more in a category of its own.
+    std::string bookmarks = Exported();
+    const std::size_t end = bookmarks.rfind("</DL>");
+    ASSERT_NE(end, std::string::npos);
+    bookmarks.insert(end, "<DT><H3>Imported</H3>\n<DL><p>\n<DT><A HREF=\"https://new.example/\">"
+                          "Brand New</A>\n</DL><p>\n");
+    const std::string file = dir.path() + "bookmarks.html";
+    WriteBytes(file, bookmarks);
+    const struct {
+        std::vector<std::string> options;
+        std::string added; // a line of the report
+        std::string found; // find's line of the new link, in its category before the address book
+    } cases[] = {
+        {{}, "10 links are in the links file already: left out.", "29\t1\t1\tBrand New\n"},
+        {{"--duplicates", "skip"},
+         "10 links are in the links file already: left out.",
+         "29\t1\t1\tBrand New\n"},
+        {{"--duplicates=add"},
+         "10 links are in the links file already: added all the same.",
+         "53\t1\t1\tBrand New\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options.empty() ? "default" : c.options.back());
+        fs::remove_all(program);
+        fs::create_directory(program);
+        fs::copy(QUILLORY_SAMPLE_DIR, program, fs::copy_options::recursive);
+        const test::FolderSnapshot before = test::Snapshot(program);
+
+        std::vector<std::string> args{"import", "Quillory", file, "--into", "--dry-run"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const ProgramResult dry = Run(args);
+        EXPECT_EQ(dry.status, 0) << dry.err;
+        EXPECT_NE(dry.out.find(c.added), std::string::npos) << dry.out;
+        EXPECT_EQ(test::Snapshot(program), before) << "a dry run writes nothing";
+
+        std::erase(args, std::string("--dry-run"));
+        const ProgramResult done = Run(args);
+        EXPECT_EQ(done.status, 0) << done.err;
+        EXPECT_EQ(done.out, dry.out) << "the same report before and after";
+        EXPECT_EQ(done.err, "");
+        const ProgramResult shown = Run({"find", "Quillory", "Brand New"});
+        EXPECT_EQ(shown.out, c.found);
+        const ProgramResult all = Run({"duplicates", "Quillory"});
+        EXPECT_EQ(all.out.empty(), c.added.find("left out") != std::string::npos) << all.out;
+    }
+}
+
+TEST_F(SampleFolder, ImportRefusesOptionsThatDoNotGoTogether) {
+    const std::string file = dir.path() + "bookmarks.html";
+    WriteBytes(file, Exported());
+    const test::FolderSnapshot before = test::Snapshot(program);
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"import", "Quillory", file, "--into", "--duplicates", "keep"},
+         "Cannot import with --duplicates keep - use --duplicates skip or --duplicates add\n"},
+        {{"import", "Quillory", file, "--into", "--overwrite"},
+         "Cannot import with both --into and --overwrite - --into adds to the links file, "
+         "--overwrite replaces it\n"},
+        {{"import", "Nothing", file, "--into"}, "Data Files Do Not Exist - Using Default\n"},
+        {{"import", "Quillory", program + "Quillory.Cfg", "--into"},
+         "No Bookmarks Found in " + program + "Quillory.Cfg - Nothing Imported\n"},
+    };
+    for (const auto& c : cases) {
+        const ProgramResult result = Run(c.args);
+        EXPECT_EQ(result.status, 1) << result.err;
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(result.out, "");
+    }
+    EXPECT_EQ(test::Snapshot(program), before);
+
+    // A dry run of a new links file tells the report and makes nothing.
+    const ProgramResult dry = Run({"import", "Fresh", file, "--dry-run"});
+    EXPECT_EQ(dry.status, 0) << dry.err;
+    EXPECT_TRUE(dry.out.starts_with("Found 10 bookmarks in 6 folders.\n")) << dry.out;
+    EXPECT_EQ(test::Snapshot(program), before);
+    const ProgramResult made = Run({"import", "Fresh", file});
+    EXPECT_EQ(made.status, 0) << made.err;
+    EXPECT_EQ(made.out, dry.out);
+}
+
 TEST(CliFailures, RunningOutOfMemoryEndsWithTheProgramsOwnWords) {
     if (test::UnderAddressSanitizer())
         GTEST_SKIP() << "the address space cannot be limited under AddressSanitizer";

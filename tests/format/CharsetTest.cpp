@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include "bookmarks/Bookmarks.h"
 #include "document/ImportExport.h"
 #include "document/LinksFile.h"
 #include "format/Windows1252.h"
@@ -86,7 +87,9 @@ TEST_F(Charsets, EveryScriptComesBackByteForByteFromImportToExportAndPages) {
     WriteBytes(dir.path() + "in.html", bookmarks);
 
     ASSERT_TRUE(ImportBookmarks(ws, prompts, "World", dir.path() + "in.html"));
-    EXPECT_EQ(prompts.log.back(), "message: Imported 6 bookmarks into 6 categories.");
+    EXPECT_EQ(prompts.log.back(),
+              "message: Found 6 bookmarks in 6 folders.\nInto the links file: 6 new "
+              "categories and 6 main links.");
     const std::vector<std::string> imported = Texts(ws.document.Tree());
     for (const std::string& text : World) {
         EXPECT_NE(std::find(imported.begin(), imported.end(), text), imported.end()) << text;
@@ -113,7 +116,7 @@ TEST_F(Charsets, EveryScriptComesBackByteForByteFromImportToExportAndPages) {
         EXPECT_TRUE(Contains(exported, ">" + text + " title</A>\n")) << text;
     LinkTree again;
     again.BuildDefaultTree();
-    ReadBookmarks(exported, again);
+    ApplyUnrecorded(PlacementCommand(again, PlaceBookmarks(ReadHtmlBookmarks(exported), again)));
     EXPECT_EQ(Texts(again), imported);
 
     // The three pages declare UTF-8 and hold every text.

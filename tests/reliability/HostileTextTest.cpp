@@ -8,6 +8,7 @@
 #include "TestSupport.h"
 #include "TreeHelpers.h"
 
+#include "bookmarks/HtmlScanner.h"
 #include "document/FileCommands.h"
 #include "document/ImportExport.h"
 #include "document/LinksFile.h"
@@ -305,15 +306,18 @@ TEST(HostileText, EnteredKeepsTheShapeOfTheTreeThroughASaveAndAnExport) {
         const auto text = [&](const std::string& role) {
             return hostile + role + std::to_string(i) + hostile;
         };
+        // An import keeps only web and e-mail addresses: the hostile text follows the scheme.
+        const auto address = [&](const std::string& role) { return "https://" + text(role); };
         tree.SetSelected(last);
         LinkNode* category = AddCategory(tree, text("category"), apply);
         ASSERT_NE(category, nullptr);
         tree.SetSelected(category);
         LinkNode* main =
-            AddLink(tree, text("main"), text("address"), {text("line1"), text("line2")}, apply);
+            AddLink(tree, text("main"), address("address"), {text("line1"), text("line2")}, apply);
         ASSERT_NE(main, nullptr);
         tree.SetSelected(main);
-        ASSERT_NE(AddLink(tree, text("minor"), text("address2"), {text("line")}, apply), nullptr);
+        ASSERT_NE(AddLink(tree, text("minor"), address("address2"), {text("line")}, apply),
+                  nullptr);
         tree.SetSelected(tree.TopLevel(tree.TopLevelCount() - 1));
         ASSERT_NE(AddEmailAddress(tree, text("person"), text("email"), {text("about")}, apply),
                   nullptr);
@@ -340,11 +344,16 @@ TEST(HostileText, EnteredKeepsTheShapeOfTheTreeThroughASaveAndAnExport) {
     imported.programDir = ws.programDir;
     imported.files = ws.files;
     ASSERT_TRUE(ImportBookmarks(imported, prompts, "Again", exported));
-    EXPECT_EQ(Shape(imported.document.Tree()), shape);
+    // The export is UTF-8, and its bytes that are not (some hostile texts hold them) come back as
+    // U+FFFD.
+    std::vector<std::string> importedShape;
+    for (const std::string& row : shape)
+        importedShape.push_back(ValidUtf8(row));
+    EXPECT_EQ(Shape(imported.document.Tree()), importedShape);
     Workspace again;
     again.programDir = ws.programDir;
     LoadLinksFile(again, prompts, "Again");
-    EXPECT_EQ(Shape(again.document.Tree()), shape);
+    EXPECT_EQ(Shape(again.document.Tree()), importedShape);
     std::cout << "[figure] hostile texts entered, saved, loaded, exported and imported: "
               << texts.size() << " (" << shape.size() << " nodes)" << std::endl;
 }

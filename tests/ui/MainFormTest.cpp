@@ -5,6 +5,7 @@
 #include "ui/dialogs/About.h"
 #include "ui/dialogs/EntryDialog.h"
 #include "ui/dialogs/HtmlSettings.h"
+#include "ui/dialogs/ImportPreview.h"
 #include "ui/main/Application.h"
 #include "ui/main/MainForm.h"
 #include "ui/tree/LinkTreeModel.h"
@@ -19,6 +20,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
@@ -74,6 +76,31 @@ private:
     QTimer timer_;
 };
 
+// Answers the import preview each time it opens: notes what it shows, then runs `answer` on it
+// (which ends it).
+class PreviewAnswerer : public QObject {
+public:
+    explicit PreviewAnswerer(std::function<void(ImportPreviewForm*)> answer)
+        : answer_(std::move(answer)) {
+        timer_.setInterval(10);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            auto* preview = qobject_cast<ImportPreviewForm*>(QApplication::activeModalWidget());
+            if (!preview || !preview->isVisible())
+                return;
+            reports << preview->ReportText();
+            choiceShown << preview->findChild<QWidget*>("grpDuplicates")->isVisible();
+            answer_(preview);
+        });
+        timer_.start();
+    }
+    QStringList reports;
+    QList<bool> choiceShown;
+
+private:
+    std::function<void(ImportPreviewForm*)> answer_;
+    QTimer timer_;
+};
+
 // Notes at each message what the file list shows.
 class ListWatchingPrompts : public ScriptedPrompts {
 public:
@@ -95,6 +122,7 @@ const QStringList Commands = {"New1",
                               "SaveAs1",
                               "DeleteFile1",
                               "ImportBookmarks1",
+                              "ImportBookmarksInto1",
                               "ExportBookmarks1",
                               "AddCategory2",
                               "AddLink2",
@@ -144,6 +172,7 @@ private slots:
     void aboutBoxIsModal();
     void keysUndoAndRedoEditsThroughTheWindow();
     void importListsTheNewFileBeforeItsClosingMessageAndWithoutBookmarksMakesNothing();
+    void importIntoThisFileShowsThePreviewThenAddsAsOneChangeForUndo();
 };
 
 void MainFormTest::startUpLoadsTheAlphabeticallyFirstFileWithTheFontListsFilled() {
@@ -214,6 +243,7 @@ void MainFormTest::menusHoldEveryItemWithItsCaptionAndName() {
           {"DeleteFile1", "&Delete File", ""},
           {"N8", "-", ""},
           {"ImportBookmarks1", "&Import Bookmarks...", ""},
+          {"ImportBookmarksInto1", "Import Bookmarks into &This File...", ""},
           {"ExportBookmarks1", "&Export Bookmarks...", ""},
           {"N5", "-", ""},
           {"Exit1", "E&xit", "Ctrl+Q"}}},
@@ -781,17 +811,79 @@ void MainFormTest::importListsTheNewFileBeforeItsClosingMessageAndWithoutBookmar
     QCOMPARE(list->count(), 1);
     QVERIFY(!std::filesystem::exists(DataFolder(dir.path()) + "/Fresh.Dat"));
 
+    // The preview first, without the choice for links already there; Cancel makes nothing.
+    const QString report = "Found 1 bookmark in 0 folders.\nInto the links file: 1 new category "
+                           "and 1 main link.";
+    chosen = bookmarks;
     prompts.log.clear();
+    {
+        PreviewAnswerer cancel([](ImportPreviewForm* preview) { preview->reject(); });
+        import->trigger();
+        QCOMPARE(cancel.reports, QStringList{report});
+        QCOMPARE(cancel.choiceShown, QList<bool>{false});
+    }
+    QVERIFY(prompts.log.empty());
+    QCOMPARE(list->count(), 1);
+
     prompts.shown.clear();
     prompts.texts = {"Fresh"};
-    chosen = bookmarks;
+    PreviewAnswerer accept([](ImportPreviewForm* preview) { preview->accept(); });
     import->trigger();
+    QCOMPARE(accept.reports, QStringList{report});
     QCOMPARE(prompts.log, (std::vector<std::string>{"ask: Import Bookmarks: Please Enter a Name "
                                                     "for the File",
-                                                    "message: Imported 1 bookmark into 1 "
-                                                    "category."}));
+                                                    "message: " + report.toStdString()}));
     QCOMPARE(prompts.shown.back(), (QStringList{"Fresh", "Mine"}));
     QCOMPARE(list->currentText(), QString("Fresh"));
+}
+
+// Import Bookmarks into This File: the preview with the choice for links the file holds already,
+// its report following the choice; OK adds to the open links file as one change for Undo.
+void MainFormTest::importIntoThisFileShowsThePreviewThenAddsAsOneChangeForUndo() {
+    Program p;
+    WriteBytes(p.dir.path() + "Quillory.Cfg", "[LnkFiles]\r\nn1=Mine\r\n");
+    p.AddLinksFile("Mine", SmallTree, SmallIni);
+    p.Start();
+    const std::string bookmarks = p.dir.path() + "bookmarks.html";
+    WriteBytes(bookmarks, "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<DL><p>\n<DT><H3>games</H3>\n"
+                          "<DL><p>\n<DT><A HREF=\"http://chess.example\">Chess</A>\n"
+                          "<DT><A HREF=\"https://go.example/\">Go</A>\n</DL><p>\n</DL><p>\n");
+    p.main().SetFileDialogs([&](const QString&, const QString&,
+                                const QString&) { return QString::fromStdString(bookmarks); },
+                            {});
+    LinkTree& tree = p.ws().document.Tree();
+    const std::string before = test::Render(tree);
+    p.prompts.log.clear();
+    auto* into = p.find<QAction>("ImportBookmarksInto1");
+
+    {
+        PreviewAnswerer cancel([](ImportPreviewForm* preview) { preview->reject(); });
+        into->trigger();
+        QCOMPARE(cancel.reports.size(), 1);
+        QVERIFY(cancel.reports[0].contains("1 link is in the links file already: left out."));
+        QCOMPARE(cancel.choiceShown, QList<bool>{true});
+        QCOMPARE(test::Render(tree), before);
+        QVERIFY(p.prompts.log.empty());
+        QVERIFY(!p.ws().document.IsModified());
+    }
+
+    QString chosenReport;
+    PreviewAnswerer add([&](ImportPreviewForm* preview) {
+        preview->findChild<QRadioButton*>("rbAddDuplicates")->click();
+        chosenReport = preview->ReportText();
+        preview->accept();
+    });
+    into->trigger();
+    QVERIFY(chosenReport.contains("1 link is in the links file already: added all the same."));
+    QCOMPARE(test::Render(tree, test::Shown::Shape), std::string("About Games(Chess Chess Go) "
+                                                                 "Address Book"));
+    QCOMPARE(p.prompts.log, std::vector<std::string>{"message: " + chosenReport.toStdString()});
+    QVERIFY(p.ws().document.IsModified());
+    auto* undo = p.find<QAction>("Undo1");
+    QCOMPARE(undo->text(), QStringLiteral("&Undo Import Bookmarks"));
+    undo->trigger();
+    QCOMPARE(test::Render(tree), before);
+    QVERIFY(!p.ws().document.IsModified());
 }
 
 QTEST_MAIN(MainFormTest)

@@ -20,6 +20,7 @@
 #include "ui/dialogs/AddLink.h"
 #include "ui/dialogs/EntryDialog.h"
 #include "ui/dialogs/HelpViewer.h"
+#include "ui/dialogs/ImportPreview.h"
 #include "ui/main/CommandBoundary.h"
 #include "ui/main/QtPrompts.h"
 #include "ui/panels/Duplicates.h"
@@ -288,6 +289,8 @@ void MainForm::BuildMenus() {
     file->addSeparator()->setObjectName("N8");
     connect(AddAction(file, "ImportBookmarks1", "&Import Bookmarks..."), &QAction::triggered, this,
             &MainForm::ImportBookmarks1Click);
+    connect(AddAction(file, "ImportBookmarksInto1", "Import Bookmarks into &This File..."),
+            &QAction::triggered, this, &MainForm::ImportBookmarksInto1Click);
     connect(AddAction(file, "ExportBookmarks1", "&Export Bookmarks..."), &QAction::triggered, this,
             &MainForm::ExportBookmarks1Click);
     file->addSeparator()->setObjectName("N5");
@@ -772,8 +775,32 @@ void MainForm::ImportBookmarks1Click() {
         ImportBookmarks(
             ws_, prompts_, ToSystemPath(path),
             [this] { return AskNewFileName(ws_, prompts_, "Import Bookmarks"); },
-            [this] { ShowFileList(); });
+            [this] { ShowFileList(); },
+            [this](bool into, const ImportReportFor& reportFor, DuplicateLinks& duplicates) {
+                return PreviewImport(into, reportFor, duplicates);
+            });
     });
+}
+
+void MainForm::ImportBookmarksInto1Click() {
+    Run([this] {
+        const QString path = openFile_("Import Bookmarks into This File", QString(),
+                                       "Bookmarks files (*.html *.htm);;All files (*)");
+        if (path.isEmpty())
+            return;
+        ImportBookmarksInto(
+            ws_, prompts_, ToSystemPath(path),
+            [this](bool into, const ImportReportFor& reportFor, DuplicateLinks& duplicates) {
+                return PreviewImport(into, reportFor, duplicates);
+            });
+        tvLinksChange();
+    });
+}
+
+bool MainForm::PreviewImport(bool intoOpenFile, const ImportReportFor& reportFor,
+                             DuplicateLinks& duplicates) {
+    ImportPreviewForm preview(this);
+    return preview.Ask(intoOpenFile, reportFor, duplicates);
 }
 
 void MainForm::ExportBookmarks1Click() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document/ImportExport.h"
 #include "linkcheck/CheckMemory.h"
 #include "linkcheck/CheckResults.h"
 #include "linkcheck/LinkChecker.h"
@@ -124,6 +125,12 @@ private:
     void SaveAs1Click();
     void DeleteFile1Click();
     void ImportBookmarks1Click();
+    // Import Bookmarks into This File: the bookmarks added to the open links file, one change.
+    void ImportBookmarksInto1Click();
+    // Shows the import's report in the preview dialog before anything changes; gives whether to
+    // go on.
+    bool PreviewImport(bool intoOpenFile, const ImportReportFor& reportFor,
+                       DuplicateLinks& duplicates);
     void ExportBookmarks1Click();
     void cboFilesDropDown();
     void cboFilesChange(int index);
