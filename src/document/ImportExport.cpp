@@ -23,7 +23,7 @@ ImportedBookmarks ReadImport(const std::string& path) {
     const auto file = ReadWholeFile(path);
     if (!file)
         throw Error("Cannot open file " + path);
-    return ReadBookmarksFile(*file);
+    return ReadBookmarksFile(*file, path);
 }
 
 } // namespace

@@ -1,0 +1,67 @@
+// Each kind of bookmarks file is told from its own bytes, whatever its name, and read by its
+// own reader.
+#include "BrowserFixtures.h"
+#include "TestSupport.h"
+
+#include "bookmarks/Bookmarks.h"
+#include "bookmarks/ChromiumBookmarks.h"
+#include "bookmarks/FirefoxBookmarks.h"
+#include "bookmarks/Formats.h"
+
+#include <gtest/gtest.h>
+
+namespace quillory {
+namespace {
+
+using test::Lines;
+using test::TempDir;
+
+TEST(Formats, EachFileIsReadByItsOwnReader) {
+    TempDir dir;
+    // Names that say nothing, or something wrong: only the bytes count.
+    const std::string places = dir.path() + "bookmarks.html";
+    test::WriteDatabase(places, std::string(test::FirefoxSchema) + test::FirefoxSampleRows);
+    const std::string html = "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<DL><p>\n<DT><H3>Web</H3>\n"
+                             "<DL><p>\n<DT><A HREF=\"https://example.org/\">Example</A>\n"
+                             "</DL><p>\n</DL><p>\n";
+    const struct {
+        const char* name;
+        std::string bytes;
+        BookmarksFormat format;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"HTML", html, BookmarksFormat::Html, Lines(ReadHtmlBookmarks(html))},
+        {"Chromium", test::ChromiumSampleBookmarks(), BookmarksFormat::Chromium,
+         Lines(ReadChromiumBookmarks(test::ChromiumSampleBookmarks()))},
+        {"Chromium after a byte order mark", "\xEF\xBB\xBF\n " + test::ChromiumSampleBookmarks(),
+         BookmarksFormat::Chromium, Lines(ReadChromiumBookmarks(test::ChromiumSampleBookmarks()))},
+        {"Firefox backup", test::FirefoxSampleBackup(), BookmarksFormat::FirefoxBackup,
+         Lines(ReadFirefoxBackup(test::FirefoxSampleBackup()))},
+        {"Firefox .jsonlz4", test::MozLz4(test::FirefoxSampleBackup()),
+         BookmarksFormat::FirefoxBackup, Lines(ReadFirefoxBackup(test::FirefoxSampleBackup()))},
+        {"places.sqlite", test::ReadBytes(places), BookmarksFormat::FirefoxPlaces,
+         Lines(ReadFirefoxPlaces(places))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(FormatOf(c.bytes), c.format);
+        const ImportedBookmarks read = ReadBookmarksFile(c.bytes, places);
+        EXPECT_FALSE(read.incomplete) << read.problem;
+        EXPECT_FALSE(c.lines.empty());
+        EXPECT_EQ(Lines(read), c.lines);
+    }
+}
+
+// Files of no kind the program knows are read as HTML, which finds no bookmarks in them; a
+// database without its path cannot be read and says so.
+TEST(Formats, WhatIsNoKnownFileFindsNothing) {
+    for (const std::string& bytes :
+         {std::string(), std::string("plain text\n"), std::string("{\"not\": \"bookmarks\"}"),
+          std::string("SQLite format 3\0garbage", 23)}) {
+        const ImportedBookmarks read = ReadBookmarksFile(bytes);
+        EXPECT_TRUE(read.items.empty()) << bytes;
+    }
+}
+
+} // namespace
+} // namespace quillory
