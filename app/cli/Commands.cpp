@@ -51,8 +51,13 @@ const std::vector<Command>& Commands() {
          .doing = "Generate the Pages",
          .run = Generate},
         {.name = "import",
-         .arguments = {LinksFile, BookmarksFile},
-         .options = {QCommandLineOption("overwrite",
+         .arguments = {LinksFile, Optional(BookmarksFile)},
+         .options = {QCommandLineOption("browser",
+                                        "import from the bookmarks of a browser on this "
+                                        "machine (firefox, chromium, chrome, brave, vivaldi, "
+                                        "edge), its default profile or the one after the ':'.",
+                                        "BROWSER[:PROFILE]"),
+                     QCommandLineOption("overwrite",
                                         "replace a listed links file of the same name."),
                      QCommandLineOption("into", "add to the existing links file NAME."),
                      QCommandLineOption("duplicates",
@@ -61,8 +66,12 @@ const std::vector<Command>& Commands() {
                                         "skip|add"),
                      QCommandLineOption("dry-run",
                                         "print what the import would do and change nothing.")},
-         .help = "make links file NAME from the browser bookmarks file FILE and print\n"
-                 "what it made; with --overwrite a listed links file of that name is\n"
+         .help = "make links file NAME from the bookmarks file FILE (a browser's HTML\n"
+                 "export, XBEL, a Markdown list, Chromium's Bookmarks, Firefox's\n"
+                 "places.sqlite or its .json/.jsonlz4 backup, told by its content) or\n"
+                 "from a browser's profile (--browser firefox, --browser\n"
+                 "chrome:\"Profile 2\") and print what it made; with --overwrite a listed links "
+                 "file of that name is\n"
                  "replaced; with --into the bookmarks are added to links file NAME\n"
                  "(categories of the same name take the new links; links it holds\n"
                  "already are left out, or added with --duplicates add) and it is\n"

@@ -3,13 +3,18 @@
 
 #include "Commands.h"
 
+#include "bookmarks/BrowserProfiles.h"
 #include "document/ImportExport.h"
 #include "document/LinksFile.h"
 #include "format/FileList.h"
 #include "format/PageSettings.h"
 #include "format/ProfileFile.h"
 #include "model/TextRules.h"
+#include "platform/UserData.h"
+#include "qt/Charset.h"
 #include "qt/FontFaces.h"
+
+#include <filesystem>
 
 namespace quillory::cli {
 
@@ -65,12 +70,57 @@ int ImportInto(Invocation& call, const std::string& name, const std::string& fil
     return 0;
 }
 
+// The bookmarks file of the profile --browser names, found under the user's home folder; nothing
+// when there is none (the message is printed).
+std::optional<std::string> BrowserFile(const QString& given) {
+    const std::optional<BrowserChoice> choice = ParseBrowserChoice(ToProgramText(given));
+    if (!choice) {
+        std::string ids;
+        for (const std::string_view id : BrowserIds())
+            ids += (ids.empty() ? "" : ", ") + std::string(id);
+        PrintError("Unknown browser " + ToProgramText(given) + " - use one of " + ids +
+                   ", with :PROFILE after it to choose a profile");
+        return std::nullopt;
+    }
+    const FoundProfiles found = FindBrowserProfiles(HomeFolder(Environment::OfProcess()));
+    const BrowserProfile* profile = PickBrowserProfile(found.profiles, *choice);
+    if (!profile) {
+        PrintError(choice->profile.empty()
+                       ? "No Profile of " + std::string(BrowserName(choice->browser)) +
+                             " Found - quillory-cli browsers lists the profiles found"
+                       : "No Profile " + QuoteInMessage(choice->profile) + " of " +
+                             std::string(BrowserName(choice->browser)) +
+                             " Found - quillory-cli browsers lists the profiles found");
+        return std::nullopt;
+    }
+    if (!std::filesystem::exists(profile->bookmarks)) {
+        PrintError(std::string(BrowserName(profile->browser)) + " Profile " +
+                   QuoteInMessage(profile->name) + " Has No Bookmarks Yet - Nothing Imported");
+        return std::nullopt;
+    }
+    return profile->bookmarks;
+}
+
 } // namespace
 
 int Import(Invocation& call) {
     Workspace& ws = call.ws;
     const std::string name = *call.LinksFileName();
-    const std::string file = call.raw.PathBytes(call.arguments[1]);
+    const bool fromBrowser = call.parser.isSet("browser");
+    if (fromBrowser == (call.arguments.size() > 1)) {
+        PrintError(fromBrowser ? "Cannot import both FILE and --browser - give one of them"
+                               : "Nothing to import - give a bookmarks FILE or --browser");
+        return 1;
+    }
+    std::string file;
+    if (fromBrowser) {
+        const std::optional<std::string> found = BrowserFile(call.parser.value("browser"));
+        if (!found)
+            return 1;
+        file = *found;
+    } else {
+        file = call.raw.PathBytes(call.arguments[1]);
+    }
     const std::optional<DuplicateLinks> duplicates = DuplicatesGiven(call.parser);
     if (!duplicates)
         return 1;

@@ -450,10 +450,12 @@ std::string ImportReportText(const ImportReport& report) {
                                   " categories of the links file take new links at their end.");
     if (report.nestedFolders > 0)
         lines.push_back(
-            (report.nestedFolders == 1 ? std::string("1 folder within a folder becomes a category")
-                                       : std::to_string(report.nestedFolders) +
-                                             " folders within folders become categories") +
-            " named by its folder path, such as \"" + QuoteInMessage(report.nestedExample) + "\".");
+            (report.nestedFolders == 1
+                 ? std::string("1 folder within a folder becomes a category named by its folder "
+                               "path")
+                 : std::to_string(report.nestedFolders) +
+                       " folders within folders become categories named by their folder paths") +
+            ", such as \"" + QuoteInMessage(report.nestedExample) + "\".");
     if (report.present > 0)
         lines.push_back(
             (report.present == 1 ? std::string("1 link is")

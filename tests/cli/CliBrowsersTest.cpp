@@ -76,5 +76,55 @@ TEST(CliBrowsers, ListsEachProfileWithItsCountOfBookmarksAndTellsWhatIsAmiss) {
     EXPECT_EQ(relative.err, "Cannot find your home folder - Set HOME\n");
 }
 
+// import --browser reads a profile's bookmarks where the browser keeps them: the default one, or
+// the one named after the ':'; a browser or profile not found is told, and nothing is made.
+TEST(CliBrowsers, ImportFromABrowsersProfile) {
+    const TempDir dir;
+    const std::string home = dir.File("home");
+    test::MakeBrowserHome(home);
+    struct Case {
+        std::string name;
+        std::vector<std::string> arguments;
+        int status;
+        std::string out, err;
+    };
+    const std::vector<Case> cases = {
+        {"Firefox's default profile", {"--browser", "firefox"}, 0, "Found 7 bookmarks", ""},
+        {"a Chromium profile by its name",
+         {"--browser", "chromium:Person 1"},
+         0,
+         "Found 6 bookmarks",
+         ""},
+        {"a profile without bookmarks yet",
+         {"--browser", "firefox:default"},
+         1,
+         "",
+         "Firefox Profile default Has No Bookmarks Yet - Nothing Imported\n"},
+        {"a browser not found",
+         {"--browser", "brave"},
+         1,
+         "",
+         "No Profile of Brave Found - quillory-cli browsers lists the profiles found\n"},
+        {"both a file and a browser",
+         {"bookmarks.html", "--browser", "firefox"},
+         1,
+         "",
+         "Cannot import both FILE and --browser - give one of them\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string program = dir.File("program-" + std::to_string(&c - cases.data()));
+        fs::create_directories(program + "/Data Files");
+        std::vector<std::string> arguments = {"--program-dir", program, "import", "Web"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        const test::ProgramResult result =
+            test::RunProgram(QUILLORY_CLI, arguments, {}, {"HOME=" + home});
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_TRUE(result.out.starts_with(c.out)) << result.out;
+        EXPECT_EQ(fs::exists(program + "/Data Files/Web.Dat"), c.status == 0);
+    }
+}
+
 } // namespace
 } // namespace quillory
