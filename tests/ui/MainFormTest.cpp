@@ -1,3 +1,4 @@
+#include "BrowserFixtures.h"
 #include "TestSupport.h"
 #include "ui/Program.h"
 
@@ -123,6 +124,7 @@ const QStringList Commands = {"New1",
                               "DeleteFile1",
                               "ImportBookmarks1",
                               "ImportBookmarksInto1",
+                              "ImportFromBrowser1",
                               "ExportBookmarks1",
                               "AddCategory2",
                               "AddLink2",
@@ -173,6 +175,7 @@ private slots:
     void keysUndoAndRedoEditsThroughTheWindow();
     void importListsTheNewFileBeforeItsClosingMessageAndWithoutBookmarksMakesNothing();
     void importIntoThisFileShowsThePreviewThenAddsAsOneChangeForUndo();
+    void importFromBrowserOffersTheProfilesFoundWithTheirCounts();
 };
 
 void MainFormTest::startUpLoadsTheAlphabeticallyFirstFileWithTheFontListsFilled() {
@@ -244,6 +247,7 @@ void MainFormTest::menusHoldEveryItemWithItsCaptionAndName() {
           {"N8", "-", ""},
           {"ImportBookmarks1", "&Import Bookmarks...", ""},
           {"ImportBookmarksInto1", "Import Bookmarks into &This File...", ""},
+          {"ImportFromBrowser1", "Import from &Browser...", ""},
           {"ExportBookmarks1", "&Export Bookmarks...", ""},
           {"N5", "-", ""},
           {"Exit1", "E&xit", "Ctrl+Q"}}},
@@ -884,6 +888,35 @@ void MainFormTest::importIntoThisFileShowsThePreviewThenAddsAsOneChangeForUndo()
     undo->trigger();
     QCOMPARE(test::Render(tree), before);
     QVERIFY(!p.ws().document.IsModified());
+}
+
+// Import from Browser: the profiles found in the home folder, each with its count of bookmarks;
+// the one chosen becomes a new links file after the preview, as Import Bookmarks makes it.
+void MainFormTest::importFromBrowserOffersTheProfilesFoundWithTheirCounts() {
+    Program p;
+    WriteBytes(p.dir.path() + "Quillory.Cfg", "[LnkFiles]\r\nn1=Mine\r\n");
+    p.AddLinksFile("Mine", SmallTree, SmallIni);
+    const std::string home = p.dir.path() + "home";
+    test::MakeBrowserHome(home);
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", QByteArray::fromStdString(home));
+    p.Start();
+    QStringList offered;
+    p.main().SetItemChoice([&](const QString&, const QString&, const QStringList& items) {
+        offered = items;
+        return static_cast<int>(items.indexOf("Chromium - Person 1 (6 bookmarks)"));
+    });
+    p.prompts.texts = {"From Chromium"};
+    PreviewAnswerer accept([](ImportPreviewForm* preview) { preview->accept(); });
+    p.find<QAction>("ImportFromBrowser1")->trigger();
+    qputenv("HOME", oldHome);
+    QCOMPARE(offered,
+             (QStringList{"Firefox - default-release (7 bookmarks)",
+                          "Firefox - default (0 bookmarks)", "Chromium - Person 1 (6 bookmarks)",
+                          QString::fromUtf8("Chromium - Работа (0 bookmarks)")}));
+    QCOMPARE(accept.reports.size(), 1);
+    QCOMPARE(p.find<QComboBox>("cboFiles")->currentText(), QString("From Chromium"));
+    QVERIFY(std::filesystem::exists(DataFolder(p.dir.path()) + "/From Chromium.Dat"));
 }
 
 QTEST_MAIN(MainFormTest)

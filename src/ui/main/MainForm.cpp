@@ -1,5 +1,7 @@
 #include "ui/main/MainForm.h"
 
+#include "bookmarks/BrowserProfiles.h"
+
 #include "document/Document.h"
 #include "document/FileCommands.h"
 #include "document/ImportExport.h"
@@ -39,6 +41,7 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -197,6 +200,13 @@ MainForm::MainForm(Workspace& ws, Prompts& prompts, HelpViewer& help)
     saveFile_ = [this](const QString& caption, const QString& suggested, const QString& filter) {
         return QFileDialog::getSaveFileName(this, caption, suggested, filter);
     };
+    chooseItem_ = [this](const QString& caption, const QString& question,
+                         const QStringList& items) {
+        bool chosen = false;
+        const QString item =
+            QInputDialog::getItem(this, caption, question, items, 0, false, &chosen);
+        return chosen ? static_cast<int>(items.indexOf(item)) : -1;
+    };
 
     resize(594, 469);
     splitter_->setSizes({ToolbarHeight, height() - ToolbarHeight});
@@ -291,6 +301,8 @@ void MainForm::BuildMenus() {
             &MainForm::ImportBookmarks1Click);
     connect(AddAction(file, "ImportBookmarksInto1", "Import Bookmarks into &This File..."),
             &QAction::triggered, this, &MainForm::ImportBookmarksInto1Click);
+    connect(AddAction(file, "ImportFromBrowser1", "Import from &Browser..."), &QAction::triggered,
+            this, &MainForm::ImportFromBrowser1Click);
     connect(AddAction(file, "ExportBookmarks1", "&Export Bookmarks..."), &QAction::triggered, this,
             &MainForm::ExportBookmarks1Click);
     file->addSeparator()->setObjectName("N5");
@@ -768,7 +780,8 @@ void MainForm::DeleteFile1Click() {
 void MainForm::ImportBookmarks1Click() {
     RunShowingFiles([this] {
         const QString path = openFile_("Import Bookmarks", QString(),
-                                       "Bookmarks files (*.html *.htm);;All files (*)");
+                                       "Bookmarks files (*.html *.htm *.xbel *.md *.json *.jsonlz4 "
+                                       "*.sqlite Bookmarks);;All files (*)");
         if (path.isEmpty())
             return;
         // The new file stands in the list before the closing message tells what it holds.
@@ -785,7 +798,8 @@ void MainForm::ImportBookmarks1Click() {
 void MainForm::ImportBookmarksInto1Click() {
     Run([this] {
         const QString path = openFile_("Import Bookmarks into This File", QString(),
-                                       "Bookmarks files (*.html *.htm);;All files (*)");
+                                       "Bookmarks files (*.html *.htm *.xbel *.md *.json *.jsonlz4 "
+                                       "*.sqlite Bookmarks);;All files (*)");
         if (path.isEmpty())
             return;
         ImportBookmarksInto(
@@ -794,6 +808,41 @@ void MainForm::ImportBookmarksInto1Click() {
                 return PreviewImport(into, reportFor, duplicates);
             });
         tvLinksChange();
+    });
+}
+
+void MainForm::ImportFromBrowser1Click() {
+    RunShowingFiles([this] {
+        const std::string home = HomeFolder(Environment::OfProcess());
+        const FoundProfiles found = FindBrowserProfiles(home);
+        if (found.profiles.empty()) {
+            prompts_.Message("No Browser Profiles Found in " + home);
+            return;
+        }
+        QStringList items;
+        for (const BrowserProfile& profile : found.profiles) {
+            const ImportedBookmarks read = ReadBrowserBookmarks(profile);
+            const auto bookmarks = std::ranges::count_if(read.items, [](const ImportedItem& item) {
+                return item.kind == ImportedItem::Kind::Bookmark;
+            });
+            items << QStringLiteral("%1 - %2 (%3 bookmark%4)")
+                         .arg(QString::fromUtf8(BrowserName(profile.browser)),
+                              FromProgramText(profile.name))
+                         .arg(bookmarks)
+                         .arg(bookmarks == 1 ? "" : "s");
+        }
+        const int chosen =
+            chooseItem_("Import from Browser", "Import the bookmarks of this profile:", items);
+        if (chosen < 0 || chosen >= static_cast<int>(found.profiles.size()))
+            return;
+        const BrowserProfile& profile = found.profiles[static_cast<std::size_t>(chosen)];
+        ImportBookmarks(
+            ws_, prompts_, profile.bookmarks,
+            [this] { return AskNewFileName(ws_, prompts_, "Import from Browser"); },
+            [this] { ShowFileList(); },
+            [this](bool into, const ImportReportFor& reportFor, DuplicateLinks& duplicates) {
+                return PreviewImport(into, reportFor, duplicates);
+            });
     });
 }
 

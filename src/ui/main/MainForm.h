@@ -74,6 +74,12 @@ public:
         openFile_ = std::move(open);
         saveFile_ = std::move(save);
     }
+    // How the user picks one of several items (Import from Browser: a browser's profile): the
+    // caption, the question and the items in; the position chosen, or -1, out. A list to choose
+    // from unless set otherwise.
+    using ItemChoice = std::function<int(const QString& caption, const QString& question,
+                                         const QStringList& items)>;
+    void SetItemChoice(ItemChoice choose) { chooseItem_ = std::move(choose); }
 
     // The command boundary: runs a command; a failure is shown in the user's words and the
     // program goes on. Every handler of the program's windows runs through it. `doing` names the
@@ -127,6 +133,9 @@ private:
     void ImportBookmarks1Click();
     // Import Bookmarks into This File: the bookmarks added to the open links file, one change.
     void ImportBookmarksInto1Click();
+    // Import from Browser: a new links file made from a browser profile's bookmarks, the profile
+    // chosen among those found in the user's home folder.
+    void ImportFromBrowser1Click();
     // Shows the import's report in the preview dialog before anything changes; gives whether to
     // go on.
     bool PreviewImport(bool intoOpenFile, const ImportReportFor& reportFor,
@@ -191,6 +200,7 @@ private:
     AddCategoryForm* frmCategory_ = nullptr;
     AddEmailForm* frmEmail_ = nullptr;
     FileChoice openFile_, saveFile_;
+    ItemChoice chooseItem_;
     // Each tree command's item in the Options menu and in the popup menu.
     struct CommandItems {
         QAction* options = nullptr;
