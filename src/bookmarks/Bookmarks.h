@@ -20,12 +20,8 @@ struct BookmarksRead {
 // ("Tools / Editors") and each bookmark a main link; bookmarks outside any folder go into the
 // category "Other Bookmarks". A folder right after a bookmark of the same title holds that
 // bookmark's minor links, and a top-level "Address Book" folder holds persons as mailto
-// bookmarks: the forms WriteBookmarks gives them. Never fails: what cannot be read is skipped.
+// bookmarks: the forms WriteBookmarks (bookmarks/Writers.h) gives them. Never fails: what cannot be
+// read is skipped.
 BookmarksRead ReadBookmarks(std::string_view file, LinkTree& tree);
-
-// The tree as a browser bookmarks file in UTF-8: categories as folders, main links as bookmarks
-// with their descriptions, minor links in a folder named after their main link, persons as
-// mailto bookmarks in an "Address Book" folder.
-std::string WriteBookmarks(const LinkTree& tree);
 
 } // namespace quillory

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "document/Workspace.h"
 #include "bookmarks/Bookmarks.h"
+#include "bookmarks/Writers.h"
+#include "document/Workspace.h"
 
 #include <functional>
 #include <optional>
@@ -31,9 +32,11 @@ bool ImportBookmarks(Workspace& ws, Prompts& prompts, const std::string& path,
 bool ImportBookmarks(Workspace& ws, Prompts& prompts, std::string_view name,
                      const std::string& path);
 
-// Export Bookmarks: the current tree written to `path` as WriteUserFile writes: a file there
-// (or where the links at path lead) replaced whole, a FIFO or a character device written into;
-// throws Error("Unable to write to <path>").
-void ExportBookmarks(const Workspace& ws, const std::string& path);
+// Export Bookmarks: the current tree written to `path` in `format` (bookmarks/Writers.h), or in
+// the format the path's extension asks for when none is given, as WriteUserFile writes: a file
+// there (or where the links at path lead) replaced whole, a FIFO or a character device written
+// into; throws Error("Unable to write to <path>").
+void ExportBookmarks(const Workspace& ws, const std::string& path,
+                     std::optional<BookmarksFormat> format = std::nullopt);
 
 } // namespace quillory
