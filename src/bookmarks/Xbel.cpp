@@ -48,10 +48,17 @@ public:
     explicit XbelReader(ImportedBookmarks& read) : read_(read) {}
 
     void Run(std::string_view file) {
-        const QByteArray bytes = DeclaresUtf8(file)
-                                     ? QByteArray::fromStdString(ValidUtf8(file))
-                                     : QByteArray(file.data(), static_cast<qsizetype>(file.size()));
+        // The reader stops at the first byte that is not UTF-8: a UTF-8 file has them replaced.
+        std::string cleaned;
+        if (DeclaresUtf8(file) && !IsValidUtf8(file)) {
+            cleaned = ValidUtf8(file);
+            file = cleaned;
+        }
+        const QByteArray bytes =
+            QByteArray::fromRawData(file.data(), static_cast<qsizetype>(file.size()));
         QXmlStreamReader xml(bytes);
+        // Without namespace processing an undeclared prefix is no fault, and reading is faster.
+        xml.setNamespaceProcessing(false);
         bool sawRoot = false;
         while (!xml.atEnd()) {
             switch (xml.readNext()) {
@@ -65,7 +72,7 @@ public:
             case QXmlStreamReader::StartElement:
                 if (!sawRoot) {
                     sawRoot = true;
-                    if (xml.name() != u"xbel" || !xml.namespaceUri().isEmpty()) {
+                    if (xml.name() != u"xbel") {
                         Refuse("The file is XML but not an XBEL bookmarks file: its outermost "
                                "element is <" +
                                QuoteInMessage(Utf8(xml.qualifiedName())) + ">, not <xbel>.");
@@ -128,10 +135,14 @@ private:
 
     void Start(QXmlStreamReader& xml) {
         const Frame parent = frames_.empty() ? Frame{Frame::Other, -1} : frames_.back();
-        const bool xbel = xml.namespaceUri().isEmpty();
-        const QStringView name = xml.name();
-        const QXmlStreamAttributes attributes = xml.attributes();
+        // Names as written: XBEL's own have no prefix; the desktops' metadata elements have
+        // theirs ("bookmark:icon"), looked at by the name after it.
+        const QStringView qualified = xml.name();
+        const qsizetype colon = qualified.indexOf(u':');
+        const bool xbel = colon < 0;
+        const QStringView name = qualified.sliced(colon + 1);
         if (parent.kind == Frame::Container && xbel && (name == u"folder" || name == u"bookmark")) {
+            const QXmlStreamAttributes attributes = xml.attributes();
             ImportedItem item;
             const bool folder = name == u"folder";
             item.kind = folder ? ImportedItem::Kind::Folder : ImportedItem::Kind::Bookmark;
