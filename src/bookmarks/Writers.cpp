@@ -180,7 +180,7 @@ std::string XmlText(std::string_view text) {
             out += "&quot;";
             break;
         default:
-            if (IsControlByte(c) && c != '\x7f') {
+            if (IsControlByte(c)) {
                 out += ' ';
             } else if (c == '\xEF' && at + 2 < utf8.size() && utf8[at + 1] == '\xBF' &&
                        (utf8[at + 2] == '\xBE' || utf8[at + 2] == '\xBF')) {
@@ -230,39 +230,19 @@ bool StartsReference(std::string_view text, std::size_t at) {
 }
 
 // Inline Markdown text that reads back as the same characters: every character that could start
-// emphasis, code, a link, an image, raw HTML, a strike-through or a reference is escaped with a
-// backslash; control characters become blanks.
+// emphasis, code, a link, raw HTML or a strike-through is escaped with a backslash, and an '&'
+// that could start a reference; control characters become blanks. Parentheses and '!' need no
+// escape: with every bracket escaped no link or image can form around them.
 std::string MarkdownText(std::string_view text) {
+    constexpr std::string_view Specials = "\\`*_[]<>~";
     const std::string utf8 = ValidUtf8(text);
     std::string out;
     out.reserve(utf8.size() + utf8.size() / 8);
     for (std::size_t at = 0; at < utf8.size(); ++at) {
         const char c = utf8[at];
-        switch (c) {
-        case '\\':
-        case '`':
-        case '*':
-        case '_':
-        case '[':
-        case ']':
-        case '(':
-        case ')':
-        case '<':
-        case '>':
-        case '!':
-        case '~':
-        case '|':
+        if (Specials.find(c) != std::string_view::npos || (c == '&' && StartsReference(utf8, at)))
             out += '\\';
-            out += c;
-            break;
-        case '&':
-            if (StartsReference(utf8, at))
-                out += '\\';
-            out += c;
-            break;
-        default:
-            out += IsControlByte(c) ? ' ' : c;
-        }
+        out += IsControlByte(c) ? ' ' : c;
     }
     return out;
 }
