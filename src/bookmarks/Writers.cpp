@@ -250,13 +250,15 @@ std::string MarkdownText(std::string_view text) {
 // A link's destination: as it is where it can be, in angle brackets when it is empty or holds
 // a blank, the characters that would end or change it escaped.
 std::string MarkdownDestination(std::string_view address) {
+    // Code spans, autolinks and raw HTML bind before links do: their characters are escaped
+    // here too, or a backtick here and one after the link would make a code span of both.
+    constexpr std::string_view Specials = "\\<>()`[]";
     const std::string utf8 = ValidUtf8(address);
     const bool bracketed = utf8.empty() || std::any_of(utf8.begin(), utf8.end(), IsBlank);
     std::string out = bracketed ? "<" : "";
     for (std::size_t at = 0; at < utf8.size(); ++at) {
         const char c = utf8[at];
-        if (c == '\\' || c == '<' || c == '>' || c == '(' || c == ')' ||
-            (c == '&' && StartsReference(utf8, at)))
+        if (Specials.find(c) != std::string_view::npos || (c == '&' && StartsReference(utf8, at)))
             out += '\\';
         out += IsControlByte(c) ? ' ' : c;
     }
