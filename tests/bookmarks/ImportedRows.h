@@ -7,6 +7,15 @@
 
 namespace quillory::test {
 
+// Whether the tests run under AddressSanitizer, where times say nothing of the program's speed:
+// its checks cost the readers' own code several times over, and with strict_string_checks each
+// strcspn md4c makes is measured to the end of the text it lies in.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool Sanitized = true;
+#else
+inline constexpr bool Sanitized = false;
+#endif
+
 // The items a reader gave, one row each: "depth kind title" with " <address>" for a bookmark,
 // " - description" when there is one, and the counted marks in brackets: "1 B Qt <https://qt.io/>
 // - Toolkit [icon dated tags=2]". Kinds are F, B and S; a toolbar folder is "F+".

@@ -155,8 +155,9 @@ TEST(MarkdownList, DeepAndLargeFilesReadInLinearTime) {
     EXPECT_EQ(ItemRows(nested), (Rows{"0 B Deep <https://deep/>", "0 B Quoted <https://q/>"}));
     EXPECT_EQ(nested.leftOut, 0);
 
+    const int sections = test::Sanitized ? 20 : 1000;
     std::string large = "# Links\n";
-    for (int section = 0; section < 1000; ++section) {
+    for (int section = 0; section < sections; ++section) {
         large += "\n## Section " + std::to_string(section) + "\n\n";
         for (int i = 0; i < 100; ++i)
             large += "- [Bookmark " + std::to_string(i) + "](https://" + std::to_string(i) +
@@ -166,10 +167,12 @@ TEST(MarkdownList, DeepAndLargeFilesReadInLinearTime) {
     const ImportedBookmarks read = ReadMarkdownList(large);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_EQ(read.items.size(), 101000u);
-    EXPECT_LT(seconds, 1.0);
-    std::cout << "[figure] Markdown list read of 100,000 bookmarks (" << large.size() / 1000000
-              << " MB): " << seconds << " s\n";
+    EXPECT_EQ(read.items.size(), static_cast<std::size_t>(sections) * 101);
+    if (!test::Sanitized) {
+        EXPECT_LT(seconds, 1.0);
+    }
+    std::cout << "[figure] Markdown list read of " << sections * 100 << " bookmarks ("
+              << large.size() / 1000000 << " MB): " << seconds << " s\n";
 }
 
 } // namespace
