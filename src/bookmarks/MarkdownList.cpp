@@ -158,13 +158,16 @@ private:
 
     int Text(MD_TEXTTYPE type, std::string_view text) {
         std::string* into = nullptr;
-        ListItem* item = Collecting();
+        ListItem* item = heading_ ? nullptr : Collecting();
         if (heading_)
             into = &headingText_;
-        else if (item)
-            into = item->part == ListItem::Part::InLink      ? &item->title
-                   : item->part == ListItem::Part::AfterLink ? &item->description
-                                                             : &before_;
+        else if (item && item->part == ListItem::Part::InLink)
+            into = &item->title;
+        else if (item && item->part == ListItem::Part::AfterLink)
+            into = &item->description;
+        // Text before an item's link is not kept; it only tells that the item held some.
+        if (item && type != MD_TEXT_HTML)
+            item->hasText = item->hasText || !TrimView(text).empty();
         if (!into)
             return 0;
         switch (type) {
@@ -183,8 +186,7 @@ private:
         default:
             *into += text;
         }
-        if (item && !heading_) {
-            item->hasText = item->hasText || !TrimView(text).empty();
+        if (item) {
             if (into == &item->description && type != MD_TEXT_BR && type != MD_TEXT_SOFTBR &&
                 !TrimView(text).empty())
                 item->finalPeriod = type == MD_TEXT_NORMAL && EndsWithPlainPeriod(text);
@@ -242,7 +244,6 @@ private:
         if (!item)
             return;
         item->done = true;
-        before_.clear();
         if (item->part == ListItem::Part::BeforeLink || item->inPage) {
             if (item->hasText && !item->inPage)
                 ++read_.leftOut;
@@ -325,7 +326,6 @@ private:
     std::vector<Heading> headings_;
     bool heading_ = false;
     std::string headingText_;
-    std::string before_; // an item's text before its link, not kept
     int topHeadings_ = 0;
     int firstHeading_ = -1;
     int titleHeading_ = -1;
