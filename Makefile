@@ -17,6 +17,9 @@ PACKAGES += liblz4-dev
 # Finding texts with letter case ignored uses ICU's Unicode case folding.
 PACKAGES += libicu-dev
 
+# Markdown lists of bookmarks are read with md4c's CommonMark parser.
+PACKAGES += libmd4c-dev
+
 # A test checks that every C++ file is formatted as .clang-format says.
 PACKAGES += clang-format
 

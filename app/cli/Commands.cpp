@@ -81,7 +81,14 @@ const std::vector<Command>& Commands() {
          .run = Import},
         {.name = "export",
          .arguments = {LinksFile, BookmarksFile},
-         .help = "write links file NAME as a browser bookmarks file FILE",
+         .options = {QCommandLineOption("format",
+                                        "write the browsers' HTML bookmarks file (html), an XBEL "
+                                        "file (xbel) or a Markdown list (markdown), whatever "
+                                        "FILE's extension.",
+                                        "html|xbel|markdown")},
+         .help = "write links file NAME as a bookmarks file FILE: an XBEL file when FILE\n"
+                 "ends in .xbel, a Markdown list for .md or .markdown, otherwise the\n"
+                 "browsers' HTML bookmarks file; --format names the format instead",
          .doing = "Export the Bookmarks",
          .run = Export},
         {.name = "browsers",

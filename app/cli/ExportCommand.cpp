@@ -1,8 +1,9 @@
-// export: a links file written as a browser bookmarks file.
+// export: a links file written as a bookmarks file: HTML, XBEL or a Markdown list.
 
 #include "Commands.h"
 
 #include "document/ImportExport.h"
+#include "qt/Charset.h"
 
 namespace quillory::cli {
 
@@ -10,9 +11,19 @@ int Export(Invocation& call) {
     Workspace& ws = call.ws;
     const std::string name = *call.LinksFileName();
     const std::string file = call.raw.PathBytes(call.arguments[1]);
+    std::optional<BookmarksFormat> format;
+    if (call.parser.isSet("format")) {
+        const std::string named = ToProgramText(call.parser.value("format"));
+        format = BookmarksFormatNamed(named);
+        if (!format) {
+            PrintError("Unknown format " + named +
+                       " - use --format html, --format xbel or --format markdown");
+            return 2;
+        }
+    }
     if (!Load(ws, name))
         return 1;
-    ExportBookmarks(ws, file);
+    ExportBookmarks(ws, file, format);
     return 0;
 }
 

@@ -220,91 +220,11 @@ private:
     std::optional<std::size_t> described_;
 };
 
-// Text for the file: the four special characters escaped; texts are UTF-8 already.
-std::string FileText(std::string_view text) {
-    return HtmlEscape(text);
-}
-
-bool HasDescription(std::string_view text) {
-    const std::string trimmed = Trim(text);
-    return !trimmed.empty() && UpperCase(trimmed) != UpperCase(NoDescText);
-}
-
-class Exporter {
-public:
-    explicit Exporter(std::string& out) : out_(out) {}
-
-    void Line(int depth, std::string_view text) {
-        out_.append(static_cast<std::size_t>(depth) * 4, ' ');
-        out_ += text;
-        out_ += '\n';
-    }
-    void FolderStart(int depth, std::string_view name) {
-        Line(depth, "<DT><H3>" + FileText(name) + "</H3>");
-        Line(depth, "<DL><p>");
-    }
-    void FolderEnd(int depth) { Line(depth, "</DL><p>"); }
-    // An entry with its address (empty when it has none) and its description, when it has one.
-    void Bookmark(int depth, const LinkNode* entry, std::string_view address,
-                  const LinkNode* description, std::string_view scheme) {
-        Line(depth, "<DT><A HREF=\"" + FileText(std::string(scheme) + std::string(address)) +
-                        "\">" + FileText(entry->Text()) + "</A>");
-        if (description && HasDescription(description->Text()))
-            Line(depth, "<DD>" + FileText(Trim(description->Text())));
-    }
-    void Bookmark(int depth, Link link) {
-        Bookmark(depth, link.Node(), link.AddressText(), link.Description(), {});
-    }
-
-private:
-    std::string& out_;
-};
-
 } // namespace
 
 ImportedBookmarks ReadHtmlBookmarks(std::string_view file) {
     const std::string text = HtmlFileInUtf8(file);
     return HtmlReader(text).Run();
-}
-
-std::string WriteBookmarks(const LinkTree& tree) {
-    std::string out = "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n"
-                      "<!-- Written by Quillory. -->\n"
-                      "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=UTF-8\">\n"
-                      "<TITLE>Bookmarks</TITLE>\n"
-                      "<H1>Bookmarks</H1>\n"
-                      "<DL><p>\n";
-    Exporter file(out);
-    for (int row = 0; row < tree.TopLevelCount(); ++row) {
-        const LinkNode* top = tree.TopLevel(row);
-        if (top->Kind() == NodeKind::AddressBook) {
-            if (top->ChildCount() == 0)
-                continue;
-            file.FolderStart(1, AddressBookFolder);
-            for (int p = 0; p < top->ChildCount(); ++p) {
-                const Person person(top->Child(p));
-                file.Bookmark(2, person.Node(), person.EmailText(), person.Description(), Mailto);
-            }
-            file.FolderEnd(1);
-            continue;
-        }
-        if (tree.AbsoluteIndex(top) == 0)
-            continue; // the About node is the program's own
-        file.FolderStart(1, top->Text());
-        for (int m = 0; m < top->ChildCount(); ++m) {
-            const Link main = Link::Main(top->Child(m));
-            file.Bookmark(2, main);
-            if (!main.HasMinorLinks())
-                continue;
-            file.FolderStart(2, main.Node()->Text());
-            for (const Link minor : main.MinorLinks())
-                file.Bookmark(3, minor);
-            file.FolderEnd(2);
-        }
-        file.FolderEnd(1);
-    }
-    out += "</DL><p>\n";
-    return out;
 }
 
 } // namespace quillory

@@ -18,9 +18,4 @@ namespace quillory {
 // recursion along its depth.
 ImportedBookmarks ReadHtmlBookmarks(std::string_view file);
 
-// The tree as a browser bookmarks file in UTF-8: categories as folders, main links as bookmarks
-// with their descriptions, minor links in a folder named after their main link, persons as
-// mailto bookmarks in an "Address Book" folder.
-std::string WriteBookmarks(const LinkTree& tree);
-
 } // namespace quillory

@@ -63,7 +63,7 @@ const std::vector<BrowserPlaces>& Browsers() {
 
 // Paths are held as the bytes the system gives; shown to the user, in UTF-8.
 std::string Shown(const fs::path& path) {
-    return Utf8Text(path.native());
+    return ValidUtf8(path.native());
 }
 
 // Where a path under home really leads, for the rule that nothing found by way of a symbolic
@@ -161,7 +161,7 @@ void FindFirefoxProfiles(const HomeFolder& home, const fs::path& folder, FoundPr
         BrowserProfile profile;
         profile.browser = "firefox";
         const auto name = keys.find("Name");
-        profile.name = Utf8Text(name != keys.end() ? name->second : path->second);
+        profile.name = ValidUtf8(name != keys.end() ? name->second : path->second);
         const fs::path profileFolder =
             isRelative ? (folder / path->second).lexically_normal() : fs::path(path->second);
         const auto marked = keys.find("Default");
@@ -229,7 +229,7 @@ void FindChromiumProfiles(const HomeFolder& home, const BrowserPlaces& browser,
         profile.browser = std::string(browser.id);
         const QString shown =
             names.value(QString::fromStdString(name)).toObject().value("name").toString();
-        profile.name = shown.isEmpty() ? Utf8Text(name) : JsonText(shown);
+        profile.name = shown.isEmpty() ? ValidUtf8(name) : JsonText(shown);
         profile.isDefault = lastUsed.empty() ? name == "Default" : name == lastUsed;
         if (access(profileFolder.c_str(), R_OK | X_OK) != 0) {
             found.notes.push_back("Skipped " + std::string(browser.name) + " profile " +

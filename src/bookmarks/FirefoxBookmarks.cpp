@@ -121,7 +121,7 @@ public:
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
         if (!text)
             return {};
-        return Utf8Text(
+        return ValidUtf8(
             std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column))));
     }
 

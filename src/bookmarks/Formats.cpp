@@ -3,6 +3,11 @@
 #include "bookmarks/Bookmarks.h"
 #include "bookmarks/ChromiumBookmarks.h"
 #include "bookmarks/FirefoxBookmarks.h"
+#include "bookmarks/MarkdownList.h"
+#include "bookmarks/Xbel.h"
+
+#include <algorithm>
+#include <cctype>
 
 namespace quillory {
 
@@ -20,33 +25,54 @@ std::string_view Start(std::string_view bytes) {
     return first == std::string_view::npos ? std::string_view() : bytes.substr(first);
 }
 
+bool Contains(std::string_view text, std::string_view part) {
+    return std::search(text.begin(), text.end(), part.begin(), part.end(), [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) ==
+                      std::tolower(static_cast<unsigned char>(b));
+           }) != text.end();
+}
+
 } // namespace
 
-BookmarksFormat FormatOf(std::string_view bytes) {
+ImportFormat FormatOf(std::string_view bytes) {
     if (bytes.starts_with(SqliteMagic))
-        return BookmarksFormat::FirefoxPlaces;
+        return ImportFormat::FirefoxPlaces;
     if (bytes.starts_with(MozLz4Magic))
-        return BookmarksFormat::FirefoxBackup;
+        return ImportFormat::FirefoxBackup;
     const std::string_view start = Start(bytes);
     const std::string_view head = start.substr(0, Sniff);
     if (start.starts_with('{'))
         // Chromium's file has its folders under "roots"; Firefox's backup is one folder.
-        return head.find("\"roots\"") != std::string_view::npos ? BookmarksFormat::Chromium
-                                                                 : BookmarksFormat::FirefoxBackup;
-    return BookmarksFormat::Html;
+        return Contains(head, "\"roots\"") ? ImportFormat::Chromium : ImportFormat::FirefoxBackup;
+    if (start.starts_with('<')) {
+        // Lists of links in Markdown often begin with markup of their own (a centred title,
+        // badges); a bookmarks file names itself or begins its lists soon.
+        if (Contains(head, "NETSCAPE-Bookmark-file") || Contains(head, "<dl") ||
+            Contains(head, "<dt>"))
+            return ImportFormat::Html;
+        if (Contains(head, "<xbel"))
+            return ImportFormat::Xbel;
+        if (Contains(head, "<!DOCTYPE html") || Contains(head, "<html"))
+            return ImportFormat::Html;
+    }
+    return ImportFormat::Markdown;
 }
 
 ImportedBookmarks ReadBookmarksFile(std::string_view bytes, const std::string& path) {
     switch (FormatOf(bytes)) {
-    case BookmarksFormat::FirefoxPlaces:
+    case ImportFormat::FirefoxPlaces:
         if (!path.empty())
             return ReadFirefoxPlaces(path);
         break;
-    case BookmarksFormat::FirefoxBackup:
+    case ImportFormat::FirefoxBackup:
         return ReadFirefoxBackup(bytes);
-    case BookmarksFormat::Chromium:
+    case ImportFormat::Chromium:
         return ReadChromiumBookmarks(bytes);
-    case BookmarksFormat::Html:
+    case ImportFormat::Xbel:
+        return ReadXbel(bytes);
+    case ImportFormat::Markdown:
+        return ReadMarkdownList(bytes);
+    case ImportFormat::Html:
         break;
     }
     return ReadHtmlBookmarks(bytes);

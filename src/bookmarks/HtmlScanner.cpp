@@ -1,5 +1,7 @@
 #include "bookmarks/HtmlScanner.h"
 
+#include "bookmarks/Utf8Text.h"
+
 #include "bookmarks/HtmlEntities.h"
 #include "format/Windows1252.h"
 #include "model/TextRules.h"
@@ -101,30 +103,6 @@ std::optional<std::string> ConvertToUtf8(std::string_view text, const std::strin
 }
 
 } // namespace
-
-std::string ValidUtf8(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    const auto size = static_cast<std::int32_t>(text.size());
-    for (std::int32_t i = 0; i < size;) {
-        // ASCII runs as they are.
-        const std::int32_t start = i;
-        while (i < size && bytes[i] < 0x80)
-            ++i;
-        out.append(text.data() + start, static_cast<std::size_t>(i - start));
-        if (i >= size)
-            break;
-        const std::int32_t at = i;
-        UChar32 c = 0;
-        U8_NEXT(bytes, i, size, c);
-        if (c < 0)
-            AppendUtf8(out, 0xFFFD);
-        else
-            out.append(text.data() + at, static_cast<std::size_t>(i - at));
-    }
-    return out;
-}
 
 namespace {
 

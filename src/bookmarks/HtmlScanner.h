@@ -52,7 +52,4 @@ std::optional<std::string> HtmlAttribute(std::string_view attributes, std::strin
 // are not valid in that set become U+FFFD: the text given back is valid UTF-8 throughout.
 std::string HtmlFileInUtf8(std::string_view file);
 
-// The text with each byte that is no part of a well-formed UTF-8 character as U+FFFD.
-std::string ValidUtf8(std::string_view text);
-
 } // namespace quillory

@@ -33,6 +33,9 @@ struct ImportedBookmarks {
     bool incomplete = false;
     // Why, in the user's words, when incomplete.
     std::string problem;
+    // What the file held that is neither folder, bookmark nor separator and was left out: XBEL's
+    // aliases, a Markdown list's items without a link. Counted for the import's report.
+    int leftOut = 0;
 };
 
 } // namespace quillory

@@ -89,7 +89,7 @@ JsonFile ParseJsonFile(std::string_view file) {
     read.document = Parse(file, error);
     std::string valid;
     if (error.error == QJsonParseError::IllegalUTF8String) {
-        valid = Utf8Text(file);
+        valid = ValidUtf8(file);
         file = valid;
         read.document = Parse(file, error);
     }

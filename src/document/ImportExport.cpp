@@ -104,10 +104,13 @@ bool ImportBookmarksInto(Workspace& ws, Prompts& prompts, const std::string& pat
     return changes;
 }
 
-void ExportBookmarks(const Workspace& ws, const std::string& path) {
+void ExportBookmarks(const Workspace& ws, const std::string& path,
+                     std::optional<BookmarksFormat> format) {
+    const std::string file =
+        WriteBookmarksAs(ws.document.Tree(), format.value_or(BookmarksFormatOfPath(path)));
     // The user's folder: its own files are no business of ours, whatever their names, and
     // what stands at path (a link, a FIFO, a device) is written into, never replaced.
-    WriteUserFile(path, WriteBookmarks(ws.document.Tree()), "Unable to write to " + path);
+    WriteUserFile(path, file, "Unable to write to " + path);
 }
 
 } // namespace quillory

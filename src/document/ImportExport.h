@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bookmarks/Placement.h"
+#include "bookmarks/Writers.h"
 #include "document/Workspace.h"
 
 #include <functional>
@@ -49,9 +50,11 @@ bool ImportBookmarksInto(Workspace& ws, Prompts& prompts, const std::string& pat
                          const ImportPreview& preview = {},
                          DuplicateLinks duplicates = DuplicateLinks::Skip);
 
-// Export Bookmarks: the current tree written to `path` as WriteUserFile writes: a file there
-// (or where the links at path lead) replaced whole, a FIFO or a character device written into;
-// throws Error("Unable to write to <path>").
-void ExportBookmarks(const Workspace& ws, const std::string& path);
+// Export Bookmarks: the current tree written to `path` in `format` (bookmarks/Writers.h), or in
+// the format the path's extension asks for when none is given, as WriteUserFile writes: a file
+// there (or where the links at path lead) replaced whole, a FIFO or a character device written
+// into; throws Error("Unable to write to <path>").
+void ExportBookmarks(const Workspace& ws, const std::string& path,
+                     std::optional<BookmarksFormat> format = std::nullopt);
 
 } // namespace quillory

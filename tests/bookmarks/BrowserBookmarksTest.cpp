@@ -346,7 +346,7 @@ TEST(BrowserReaders, BytesThatAreNotUtf8BecomeReplacementCharacters) {
     const ImportedBookmarks backup = ReadFirefoxBackup(
         R"({"children":[{"type":"text/x-moz-place","title":"a\ud800b","uri":"x:"}]})");
     ASSERT_EQ(backup.items.size(), 1u);
-    EXPECT_EQ(Utf8Text(backup.items[0].title), backup.items[0].title);
+    EXPECT_EQ(ValidUtf8(backup.items[0].title), backup.items[0].title);
 
     // SQLite hands a text's bytes over as they were stored.
     const TempDir dir;
@@ -379,7 +379,7 @@ TEST(Utf8Text, ReplacesEachByteOutsideWellFormedUtf8) {
         {"end\xE2\x82", "end\uFFFD\uFFFD"},               // cut short
     };
     for (const auto& [bytes, text] : cases)
-        EXPECT_EQ(Utf8Text(bytes), text) << bytes;
+        EXPECT_EQ(ValidUtf8(bytes), text) << bytes;
 }
 
 // 100,000 bookmarks in 1,000 folders, in each store.

@@ -7,6 +7,8 @@
 #include "bookmarks/ChromiumBookmarks.h"
 #include "bookmarks/FirefoxBookmarks.h"
 #include "bookmarks/Formats.h"
+#include "bookmarks/MarkdownList.h"
+#include "bookmarks/Xbel.h"
 
 #include <gtest/gtest.h>
 
@@ -24,22 +26,31 @@ TEST(Formats, EachFileIsReadByItsOwnReader) {
     const std::string html = "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<DL><p>\n<DT><H3>Web</H3>\n"
                              "<DL><p>\n<DT><A HREF=\"https://example.org/\">Example</A>\n"
                              "</DL><p>\n</DL><p>\n";
+    const std::string xbel = "<?xml version=\"1.0\"?>\n<!DOCTYPE xbel>\n<xbel version=\"1.0\">\n"
+                             "<folder><title>Web</title><bookmark href=\"https://example.org/\">"
+                             "<title>Example</title></bookmark></folder></xbel>\n";
+    // An awesome list that begins with markup of its own, as many do.
+    const std::string markdown = "<div align=\"center\"><img src=\"logo.svg\"></div>\n\n"
+                                 "# Awesome Things\n\n## Tools\n\n"
+                                 "- [Vim](https://www.vim.org/) - The editor.\n";
     const struct {
         const char* name;
         std::string bytes;
-        BookmarksFormat format;
+        ImportFormat format;
         std::vector<std::string> lines;
     } cases[] = {
-        {"HTML", html, BookmarksFormat::Html, Lines(ReadHtmlBookmarks(html))},
-        {"Chromium", test::ChromiumSampleBookmarks(), BookmarksFormat::Chromium,
+        {"HTML", html, ImportFormat::Html, Lines(ReadHtmlBookmarks(html))},
+        {"XBEL", xbel, ImportFormat::Xbel, Lines(ReadXbel(xbel))},
+        {"Markdown", markdown, ImportFormat::Markdown, Lines(ReadMarkdownList(markdown))},
+        {"Chromium", test::ChromiumSampleBookmarks(), ImportFormat::Chromium,
          Lines(ReadChromiumBookmarks(test::ChromiumSampleBookmarks()))},
         {"Chromium after a byte order mark", "\xEF\xBB\xBF\n " + test::ChromiumSampleBookmarks(),
-         BookmarksFormat::Chromium, Lines(ReadChromiumBookmarks(test::ChromiumSampleBookmarks()))},
-        {"Firefox backup", test::FirefoxSampleBackup(), BookmarksFormat::FirefoxBackup,
+         ImportFormat::Chromium, Lines(ReadChromiumBookmarks(test::ChromiumSampleBookmarks()))},
+        {"Firefox backup", test::FirefoxSampleBackup(), ImportFormat::FirefoxBackup,
          Lines(ReadFirefoxBackup(test::FirefoxSampleBackup()))},
-        {"Firefox .jsonlz4", test::MozLz4(test::FirefoxSampleBackup()),
-         BookmarksFormat::FirefoxBackup, Lines(ReadFirefoxBackup(test::FirefoxSampleBackup()))},
-        {"places.sqlite", test::ReadBytes(places), BookmarksFormat::FirefoxPlaces,
+        {"Firefox .jsonlz4", test::MozLz4(test::FirefoxSampleBackup()), ImportFormat::FirefoxBackup,
+         Lines(ReadFirefoxBackup(test::FirefoxSampleBackup()))},
+        {"places.sqlite", test::ReadBytes(places), ImportFormat::FirefoxPlaces,
          Lines(ReadFirefoxPlaces(places))},
     };
     for (const auto& c : cases) {
@@ -52,8 +63,7 @@ TEST(Formats, EachFileIsReadByItsOwnReader) {
     }
 }
 
-// Files of no kind the program knows are read as HTML, which finds no bookmarks in them; a
-// database without its path cannot be read and says so.
+// Files of no kind the program knows find no bookmarks; nor does a database without its path.
 TEST(Formats, WhatIsNoKnownFileFindsNothing) {
     for (const std::string& bytes :
          {std::string(), std::string("plain text\n"), std::string("{\"not\": \"bookmarks\"}"),

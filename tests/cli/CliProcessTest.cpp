@@ -323,5 +323,35 @@ TEST(CliFailures, RunningOutOfMemoryEndsWithTheProgramsOwnWords) {
     EXPECT_EQ(result.err, "Not Enough Memory to Show the Links File\n");
 }
 
+// export writes the format its file's extension asks for, or the one --format names; an unknown
+// format is told before anything is loaded or written.
+TEST_F(SampleFolder, ExportWritesTheFormatItsExtensionOrFormatAsks) {
+    const struct {
+        std::vector<std::string> args;
+        const char* starts;
+    } cases[] = {
+        {{"b.xbel"}, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"},
+        {{"b.md"}, "# Bookmarks\n\n## Search Engines\n\n- [DuckDuckGo](https://duckduckgo.com/)"},
+        {{"b.html", "--format", "MARKDOWN"}, "# Bookmarks\n"},
+        {{"b.md", "--format", "html"}, "<!DOCTYPE NETSCAPE-Bookmark-file-1>"},
+        {{"b.txt", "--format", "xbel"}, "<?xml"},
+    };
+    for (const auto& c : cases) {
+        const std::string file = dir.path() + c.args[0];
+        std::vector<std::string> args = {"export", "Quillory", file};
+        args.insert(args.end(), c.args.begin() + 1, c.args.end());
+        const ProgramResult result = Run(args);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_TRUE(ReadBytes(file).starts_with(c.starts)) << ReadBytes(file);
+        fs::remove(file);
+    }
+    const ProgramResult unknown =
+        Run({"export", "Quillory", dir.path() + "b.json", "--format", "json"});
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_EQ(unknown.err,
+              "Unknown format json - use --format html, --format xbel or --format markdown\n");
+    EXPECT_FALSE(fs::exists(dir.path() + "b.json"));
+}
+
 } // namespace
 } // namespace quillory

@@ -9,6 +9,7 @@
 #include "TreeHelpers.h"
 
 #include "bookmarks/HtmlScanner.h"
+#include "bookmarks/Utf8Text.h"
 #include "document/FileCommands.h"
 #include "document/ImportExport.h"
 #include "document/LinksFile.h"

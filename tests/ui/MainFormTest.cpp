@@ -176,6 +176,7 @@ private slots:
     void importListsTheNewFileBeforeItsClosingMessageAndWithoutBookmarksMakesNothing();
     void importIntoThisFileShowsThePreviewThenAddsAsOneChangeForUndo();
     void importFromBrowserOffersTheProfilesFoundWithTheirCounts();
+    void exportOffersTheThreeFormatsAndWritesTheOneItsNameAsksFor();
 };
 
 void MainFormTest::startUpLoadsTheAlphabeticallyFirstFileWithTheFontListsFilled() {
@@ -917,6 +918,39 @@ void MainFormTest::importFromBrowserOffersTheProfilesFoundWithTheirCounts() {
     QCOMPARE(accept.reports.size(), 1);
     QCOMPARE(p.find<QComboBox>("cboFiles")->currentText(), QString("From Chromium"));
     QVERIFY(std::filesystem::exists(DataFolder(p.dir.path()) + "/From Chromium.Dat"));
+}
+
+void MainFormTest::exportOffersTheThreeFormatsAndWritesTheOneItsNameAsksFor() {
+    TempDir dir;
+    std::filesystem::create_directory(DataFolder(dir.path()));
+    WriteBytes(dir.path() + "Quillory.Cfg", "[LnkFiles]\r\nn1=Mine\r\n");
+    WriteBytes(DataFolder(dir.path()) + "/Mine.Dat", SmallTree);
+    WriteBytes(DataFolder(dir.path()) + "/Mine.Ini", SmallIni);
+    ListWatchingPrompts prompts;
+    Application app(dir.path(), &prompts);
+    QString filters;
+    std::string chosen;
+    app.mainForm().SetFileDialogs({}, [&](const QString&, const QString&, const QString& filter) {
+        filters = filter;
+        return QString::fromStdString(chosen);
+    });
+    auto* exportAction = app.mainForm().findChild<QAction*>("ExportBookmarks1");
+    const struct {
+        const char* name;
+        const char* starts;
+    } cases[] = {{"b.html", "<!DOCTYPE NETSCAPE-Bookmark-file-1>"},
+                 {"b.XBEL", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"},
+                 {"b.md", "# Bookmarks\n"},
+                 {"b.markdown", "# Bookmarks\n"},
+                 {"b", "<!DOCTYPE NETSCAPE-Bookmark-file-1>"}};
+    for (const auto& c : cases) {
+        chosen = dir.path() + c.name;
+        exportAction->trigger();
+        QVERIFY2(ReadBytes(chosen).starts_with(c.starts), c.name);
+    }
+    QCOMPARE(filters, QStringLiteral("Bookmarks files (*.html *.htm);;XBEL files (*.xbel);;"
+                                     "Markdown lists (*.md *.markdown)"));
+    QCOMPARE(prompts.log, std::vector<std::string>{});
 }
 
 QTEST_MAIN(MainFormTest)

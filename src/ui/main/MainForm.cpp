@@ -854,8 +854,10 @@ bool MainForm::PreviewImport(bool intoOpenFile, const ImportReportFor& reportFor
 
 void MainForm::ExportBookmarks1Click() {
     Run([this] {
-        const QString path =
-            saveFile_("Export Bookmarks", "bookmarks.html", "Bookmarks files (*.html *.htm)");
+        // The name's extension chooses the format, as the filters show.
+        const QString path = saveFile_("Export Bookmarks", "bookmarks.html",
+                                       "Bookmarks files (*.html *.htm);;XBEL files (*.xbel);;"
+                                       "Markdown lists (*.md *.markdown)");
         if (path.isEmpty())
             return;
         ExportBookmarks(ws_, ToSystemPath(path));
