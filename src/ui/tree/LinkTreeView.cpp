@@ -5,6 +5,7 @@
 #include "model/DragRules.h"
 #include "qt/Charset.h"
 #include "ui/tree/KindPictures.h"
+#include "ui/tree/TreeClipboard.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -816,13 +817,16 @@ void LinkTreeView::StartDrag() {
     auto* drag = new QDrag(this);
     auto* data = new QMimeData;
     data->setData(NodeMimeType, QByteArray());
+    // Dropped on another program, the entry goes as its links (or whole, into another links
+    // file); on the tree itself it moves.
+    PutEntryForms(*data, model_->Tree(), EntryToCopy(model_->Tree(), model_->Tree().Selected()));
     drag->setMimeData(data);
     const QRect row = visualRect(dragged);
     drag->setPixmap(viewport()->grab(row));
     drag->setHotSpot(QPoint(8, row.height() / 2));
     drag->setDragCursor(KindPicture(KindCode(NodeKind::LinkAddress)).pixmap(24, 24),
                         Qt::MoveAction);
-    drag->exec(Qt::MoveAction);
+    drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
     SetDropTarget({});
 }
 
@@ -877,7 +881,75 @@ void LinkTreeView::SetDropTarget(const QModelIndex& target) {
     viewport()->update();
 }
 
+bool LinkTreeView::ForeignDragOver(const QMimeData* data, QPoint at) {
+    EdgeScroll(at);
+    if (!foreign_)
+        foreign_ = EntriesFromMimeData(data);
+    if (Filtering() || foreign_->empty() || !viewport()->rect().contains(at)) {
+        SetDropTarget({});
+        return false;
+    }
+    const QModelIndex target = indexAt(at);
+    const bool accept =
+        PlaceOfEntries(model_->Tree(), model_->NodeOf(target), foreign_->shape, false).has_value();
+    SetDropTarget(accept ? target : QModelIndex());
+    return accept;
+}
+
+void LinkTreeView::ForeignDrop(const QMimeData* data, QPoint at, bool minor) {
+    SetDropTarget({});
+    if (Filtering() || !viewport()->rect().contains(at)) {
+        foreign_.reset();
+        return;
+    }
+    TakeEntries(data, model_->NodeOf(indexAt(at)), minor, "Drop");
+    setFocus();
+}
+
+bool LinkTreeView::TakeEntries(const QMimeData* data, const LinkNode* target, bool minor,
+                               const std::string& label) {
+    IncomingEntries incoming = foreign_ ? std::move(*foreign_) : EntriesFromMimeData(data);
+    foreign_.reset();
+    const bool placed = PlaceOfEntries(model_->Tree(), target, incoming.shape, minor).has_value();
+    // What the message needs once the entries have gone into the command.
+    IncomingEntries told;
+    told.shape = incoming.shape;
+    told.refused = incoming.refused;
+    if (!incoming.empty() && !placed)
+        told.entries.resize(1);
+    const PastedEntries pasted = quillory::PasteEntries(
+        model_->Tree(), target, minor, std::move(incoming), label, model_->applier());
+    if (pasted.first)
+        RevealNode(pasted.first);
+    emit entriesTaken(CaptureMessage(told, pasted.count, placed));
+    if (!pasted.untitled.empty())
+        emit untitledLinksAdded(pasted.untitled);
+    return pasted.count > 0;
+}
+
 bool LinkTreeView::DragEvent(QEvent* event, QPoint at) {
+    auto* move = dynamic_cast<QDropEvent*>(event);
+    // A drag from another program (or from another window of this one) brings links or entries.
+    if (move && move->source() != this && HoldsEntryForms(move->mimeData())) {
+        if (event->type() == QEvent::DragEnter)
+            foreign_.reset();
+        if (event->type() == QEvent::Drop) {
+            ForeignDrop(move->mimeData(), at, move->modifiers() & Qt::ShiftModifier);
+            move->setDropAction(Qt::CopyAction);
+            move->accept();
+            return true;
+        }
+        const bool accept = ForeignDragOver(move->mimeData(), at);
+        if (move->possibleActions() & Qt::CopyAction)
+            move->setDropAction(Qt::CopyAction);
+        else
+            move->acceptProposedAction();
+        if (accept || event->type() == QEvent::DragEnter)
+            move->accept();
+        else
+            move->ignore();
+        return true;
+    }
     switch (event->type()) {
     case QEvent::DragEnter:
     case QEvent::DragMove: {
@@ -896,6 +968,7 @@ bool LinkTreeView::DragEvent(QEvent* event, QPoint at) {
     }
     case QEvent::DragLeave:
         SetDropTarget({});
+        foreign_.reset();
         return true;
     case QEvent::Drop: {
         auto* drop = static_cast<QDropEvent*>(event);
