@@ -1,7 +1,7 @@
 #pragma once
 
-#include "document/Workspace.h"
 #include "bookmarks/Bookmarks.h"
+#include "document/Workspace.h"
 
 #include <functional>
 #include <optional>
