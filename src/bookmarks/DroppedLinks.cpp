@@ -59,11 +59,17 @@ std::string Collapsed(std::string_view text) {
 } // namespace
 
 bool LooksLikeAddress(std::string_view word) {
+    word = TrimView(word);
     const std::size_t colon = word.find(':');
     if (colon == std::string_view::npos || colon == 0 || colon + 1 >= word.size())
         return false;
-    const std::string_view scheme = word.substr(0, colon);
-    if (!((scheme[0] >= 'a' && scheme[0] <= 'z') || (scheme[0] >= 'A' && scheme[0] <= 'Z')))
+    // Browsers drop tabs and line breaks inside a scheme: "java<TAB>script:" is still one.
+    std::string scheme;
+    for (const char c : word.substr(0, colon))
+        if (c != '\t' && c != '\n' && c != '\r')
+            scheme += c;
+    if (scheme.empty() ||
+        !((scheme[0] >= 'a' && scheme[0] <= 'z') || (scheme[0] >= 'A' && scheme[0] <= 'Z')))
         return false;
     for (const char c : scheme)
         if (!IsSchemeChar(c))

@@ -286,6 +286,7 @@ std::optional<IncomingEntries> ReadEntryForm(std::string_view form) {
     };
     std::vector<Open> open;
     std::vector<Subtree::Row> rows;
+    std::vector<bool> script; // for each row, whether it is an address that would run a script
     std::optional<NodeKind> family;
     while (at < form.size()) {
         const std::string_view line = nextLine(at);
@@ -298,7 +299,8 @@ std::optional<IncomingEntries> ReadEntryForm(std::string_view form) {
         const int depth = line[0] - '0';
         std::int32_t code = -1;
         const char* codeEnd = line.data() + tab2;
-        if (std::from_chars(line.data() + 2, codeEnd, code).ptr != codeEnd)
+        const auto [end, error] = std::from_chars(line.data() + 2, codeEnd, code);
+        if (error != std::errc() || end != codeEnd)
             return std::nullopt;
         const auto kind = static_cast<NodeKind>(code);
         if (depth > static_cast<int>(open.size()))
@@ -321,7 +323,10 @@ std::optional<IncomingEntries> ReadEntryForm(std::string_view form) {
         const bool main =
             kind == NodeKind::LinkTitle && (!parent || parent->kind == NodeKind::Category);
         open.push_back({kind, 0, main});
-        rows.push_back({depth, kind, false, TreeText(line.substr(tab2 + 1))});
+        const std::string_view text = line.substr(tab2 + 1);
+        // Checked as given too: one line, "java<TAB>script:" would pass for harmless.
+        script.push_back(kind == NodeKind::LinkAddress && IsScriptAddress(text));
+        rows.push_back({depth, kind, false, TreeText(text)});
     }
     for (; !open.empty(); open.pop_back())
         if (!Complete(open.back().kind, open.back().children))
@@ -336,7 +341,8 @@ std::optional<IncomingEntries> ReadEntryForm(std::string_view form) {
     for (std::size_t i = 0; i < rows.size();) {
         Subtree::Row& row = rows[i];
         // By the shape checked above, a link title's or a person's first child is its address.
-        if (row.kind == NodeKind::LinkTitle && IsScriptAddress(rows[i + 1].text)) {
+        if (row.kind == NodeKind::LinkTitle &&
+            (script[i + 1] || IsScriptAddress(rows[i + 1].text))) {
             ++incoming.refused;
             const int depth = row.depth;
             for (++i; i < rows.size() && rows[i].depth > depth; ++i) {

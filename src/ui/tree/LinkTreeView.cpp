@@ -520,6 +520,11 @@ QModelIndex LinkTreeView::moveCursor(CursorAction cursorAction, Qt::KeyboardModi
 }
 
 void LinkTreeView::keyPressEvent(QKeyEvent* event) {
+    // Copying is the Edit menu's (the entry with its subtree), never the row's text alone.
+    if (event->matches(QKeySequence::Copy)) {
+        event->ignore();
+        return;
+    }
     const QModelIndex current = currentIndex();
     LinkNode* node = model_ ? model_->NodeOf(current) : nullptr;
     if (node && state() != EditingState) {
