@@ -229,6 +229,16 @@ void CaptureTest::dropReadsEveryBrowsersForm_data() {
         return Chromium("https://example.org/a?b=1&c=2", "A & C");
     }) << "A & C|https://example.org/a?b=1&c=2|No Desc"
                               << QList<int>{};
+    // Qt's X11 drops show text/x-moz-url only as text/uri-list, without its title.
+    QTest::newRow("a browser on X11 as Qt shows it: _NETSCAPE_URL beside the uri-list")
+        << MimeMaker([] {
+               auto data = std::make_unique<QMimeData>();
+               data->setData("text/uri-list", "https://example.org/x11\r\n");
+               data->setData("_NETSCAPE_URL", "https://example.org/x11\nOn X11 – «ok»");
+               data->setText("https://example.org/x11");
+               return data;
+           })
+        << "On X11 – «ok»|https://example.org/x11|No Desc" << QList<int>{};
     QTest::newRow("x-moz-url with a byte order mark, two links") << MimeMaker([] {
         return Only("text/x-moz-url",
                     QByteArray("\xff\xfe", 2) + Utf16("https://one.example/\r\nOne\r\n"

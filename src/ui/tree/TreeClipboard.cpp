@@ -12,6 +12,10 @@ namespace {
 
 constexpr auto MozUrlType = "text/x-moz-url";
 constexpr auto UriListType = "text/uri-list";
+// An address and its title on two lines, in UTF-8, as browsers offer it on X11. Qt's X11 drops
+// show text/x-moz-url only as text/uri-list, its title left out, so this is where an X11 drop
+// from a browser finds the title when no HTML comes with it.
+constexpr auto NetscapeUrlType = "_NETSCAPE_URL";
 
 // text/x-moz-url as browsers write it: UTF-16 in the machine's order, with or without a byte
 // order mark; some programs write UTF-8 instead, which holds no zero byte.
@@ -67,7 +71,8 @@ void PutEntryForms(QMimeData& data, const LinkTree& tree, const LinkNode* entry)
 
 bool HoldsEntryForms(const QMimeData* data) {
     return data && (data->hasFormat(EntryMimeType) || data->hasFormat(MozUrlType) ||
-                    data->hasFormat(UriListType) || data->hasHtml() || data->hasText());
+                    data->hasFormat(NetscapeUrlType) || data->hasFormat(UriListType) ||
+                    data->hasHtml() || data->hasText());
 }
 
 IncomingEntries EntriesFromMimeData(const QMimeData* data) {
@@ -84,6 +89,11 @@ IncomingEntries EntriesFromMimeData(const QMimeData* data) {
     };
     if (data->hasFormat(MozUrlType))
         if (auto incoming = EntriesOfLinks(LinksFromMozUrl(MozUrlText(data->data(MozUrlType))));
+            taken(incoming))
+            return incoming;
+    if (data->hasFormat(NetscapeUrlType))
+        if (auto incoming =
+                EntriesOfLinks(LinksFromMozUrl(data->data(NetscapeUrlType).toStdString()));
             taken(incoming))
             return incoming;
     if (data->hasHtml())

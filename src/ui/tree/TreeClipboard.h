@@ -25,7 +25,7 @@ void PutEntryForms(QMimeData& data, const LinkTree& tree, const LinkNode* entry)
 bool HoldsEntryForms(const QMimeData* data);
 
 // What data brings, from the first form that gives anything: the program's own form (when it
-// is well made), then text/x-moz-url, text/html, text/uri-list and plain text.
+// is well made), then text/x-moz-url, _NETSCAPE_URL, text/html, text/uri-list and plain text.
 IncomingEntries EntriesFromMimeData(const QMimeData* data);
 
 // What the status bar says after a drop or a paste: what was added and what was left out; or
