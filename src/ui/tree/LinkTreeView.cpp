@@ -907,8 +907,11 @@ void LinkTreeView::ForeignDrop(const QMimeData* data, QPoint at, bool minor) {
         foreign_.reset();
         return;
     }
-    TakeEntries(data, model_->NodeOf(indexAt(at)), minor, "Drop");
-    setFocus();
+    // The new link is selected, for F2 to rename it at once: the window takes the keys.
+    if (TakeEntries(data, model_->NodeOf(indexAt(at)), minor, "Drop")) {
+        window()->activateWindow();
+        setFocus();
+    }
 }
 
 bool LinkTreeView::TakeEntries(const QMimeData* data, const LinkNode* target, bool minor,
