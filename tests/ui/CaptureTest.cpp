@@ -15,6 +15,7 @@
 #include <QDrag>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QStatusBar>
@@ -333,6 +334,24 @@ void CaptureTest::pasteTakesTheLineForms() {
     QCOMPARE(p.Shape(), Untouched);
     QVERIFY(!p.modified());
     QCOMPARE(p.Status(), QString("No Links Found to Add"));
+
+    // While a text is edited in place, the keys are the editor's.
+    p.select("M2");
+    QTest::keyClick(p.view(), Qt::Key_F2);
+    auto* editor = p.view()->findChild<QLineEdit*>();
+    QVERIFY(editor && editor->isVisible());
+    QGuiApplication::clipboard()->setText("https://e.example/");
+    editor->selectAll();
+    QTest::keySequence(editor, QKeySequence::Paste);
+    QCOMPARE(editor->text(), QString("https://e.example/"));
+    QCOMPARE(p.Shape(), Untouched);
+    QTest::keyClick(editor, Qt::Key_Escape);
+
+    // A tree with no category holds no link.
+    p.tree().BuildDefaultTree();
+    p.Paste("https://x.example/");
+    QCOMPARE(p.Shape(), QString("About Address Book"));
+    QCOMPARE(p.Status(), QString("There is No Category to Hold the Links: Add a Category First"));
 }
 
 void CaptureTest::scriptAddressesAreLeftOut_data() {
