@@ -214,8 +214,7 @@ PastedEntries PasteEntries(LinkTree& tree, const LinkNode* target, bool minor,
     return pasted;
 }
 
-const LinkNode* EntryToCopy(const LinkTree& tree, const LinkNode* node) {
-    (void)tree;
+const LinkNode* EntryToCopy(const LinkNode* node) {
     if (node && IsEntryPart(node->Kind()) && node->Parent())
         node = node->Parent();
     if (!node)
@@ -232,10 +231,10 @@ const LinkNode* EntryToCopy(const LinkTree& tree, const LinkNode* node) {
     }
 }
 
-std::string WriteEntryForm(const LinkTree& tree, const LinkNode* entry) {
+std::string WriteEntryForm(const LinkNode* entry) {
     std::string out(EntryFormHeader);
     out += '\n';
-    if (!EntryToCopy(tree, entry) || EntryToCopy(tree, entry) != entry)
+    if (!entry || EntryToCopy(entry) != entry)
         return out;
     switch (entry->Kind()) {
     case NodeKind::Category:
@@ -368,7 +367,7 @@ std::optional<IncomingEntries> ReadEntryForm(std::string_view form) {
     return incoming;
 }
 
-std::vector<CapturedLink> LinksOfEntry(const LinkTree& tree, const LinkNode* entry) {
+std::vector<CapturedLink> LinksOfEntry(const LinkNode* entry) {
     std::vector<CapturedLink> links;
     if (!entry)
         return links;
@@ -395,7 +394,6 @@ std::vector<CapturedLink> LinksOfEntry(const LinkTree& tree, const LinkNode* ent
     } else if (entry->Kind() == NodeKind::LinkTitle) {
         add(entry, IsMainLink(entry));
     }
-    (void)tree;
     return links;
 }
 

@@ -86,13 +86,13 @@ PastedEntries PasteEntries(LinkTree& tree, const LinkNode* target, bool minor,
 // The entry a copy or a cut takes for the selected node: a category (not the first node), a
 // link or a person; for an address or a description, the link or person it belongs to. Nothing
 // for the About node, the address book or nothing selected.
-const LinkNode* EntryToCopy(const LinkTree& tree, const LinkNode* node);
+const LinkNode* EntryToCopy(const LinkNode* node);
 
 // The program's own form of an entry, for the clipboard and for drags: a first line naming the
 // form, then one line per node in pre-order, "DEPTH<TAB>KIND<TAB>TEXT", the entry in the shape
 // NewEntry gives (every link with its address and its description, every person alike).
 inline constexpr std::string_view EntryFormHeader = "Quillory entries 1";
-std::string WriteEntryForm(const LinkTree& tree, const LinkNode* entry);
+std::string WriteEntryForm(const LinkNode* entry);
 // Reads the form back, as hostile input: another program may have put anything there. Nothing
 // when it is not a form the program wrote (another header, a line out of shape, a kind in the
 // wrong place, a depth out of order, more than EntryFormLimit bytes). Texts pass TreeText; links
@@ -102,6 +102,6 @@ std::optional<IncomingEntries> ReadEntryForm(std::string_view form);
 
 // The links of an entry's subtree, in tree order, as other programs take them: each link's
 // address and title, each person's e-mail address as a mailto: address with the name as title.
-std::vector<CapturedLink> LinksOfEntry(const LinkTree& tree, const LinkNode* entry);
+std::vector<CapturedLink> LinksOfEntry(const LinkNode* entry);
 
 } // namespace quillory

@@ -425,7 +425,7 @@ void CaptureTest::copyPastesIntoAnotherLinksFileWhole() {
     QFETCH(QString, result);
     Program p;
     p.select(copied.toStdString());
-    const LinkNode* entry = EntryToCopy(p.tree(), p.node(copied));
+    const LinkNode* entry = EntryToCopy(p.node(copied));
     const QString whole = QString::fromStdString(test::Render(entry));
     const std::string title(entry->Text());
     QTest::keySequence(p.view(), QKeySequence::Copy);

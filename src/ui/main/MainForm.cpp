@@ -516,24 +516,24 @@ void MainForm::Redo1Click() {
 
 bool MainForm::CanCopy() const {
     const LinkTree& tree = ws_.document.Tree();
-    return EntryToCopy(tree, tree.Selected()) != nullptr;
+    return EntryToCopy(tree.Selected()) != nullptr;
 }
 
 bool MainForm::CanCut() const {
     const LinkTree& tree = ws_.document.Tree();
     const LinkNode* node = tree.Selected();
     const auto states = quillory::UpdateTreeCommands(tree);
-    return node && EntryToCopy(tree, node) == node && states && states->deleteItem;
+    return node && EntryToCopy(node) == node && states && states->deleteItem;
 }
 
 void MainForm::Copy1Click() {
     Run([this] {
         const LinkTree& tree = ws_.document.Tree();
-        const LinkNode* entry = EntryToCopy(tree, tree.Selected());
+        const LinkNode* entry = EntryToCopy(tree.Selected());
         if (!entry)
             return;
         auto* data = new QMimeData;
-        PutEntryForms(*data, tree, entry);
+        PutEntryForms(*data, entry);
         QGuiApplication::clipboard()->setMimeData(data);
     });
 }

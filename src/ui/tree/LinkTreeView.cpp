@@ -824,7 +824,7 @@ void LinkTreeView::StartDrag() {
     data->setData(NodeMimeType, QByteArray());
     // Dropped on another program, the entry goes as its links (or whole, into another links
     // file); on the tree itself it moves.
-    PutEntryForms(*data, model_->Tree(), EntryToCopy(model_->Tree(), model_->Tree().Selected()));
+    PutEntryForms(*data, EntryToCopy(model_->Tree().Selected()));
     drag->setMimeData(data);
     const QRect row = visualRect(dragged);
     drag->setPixmap(viewport()->grab(row));
@@ -908,7 +908,8 @@ void LinkTreeView::ForeignDrop(const QMimeData* data, QPoint at, bool minor) {
         return;
     }
     // The new link is selected, for F2 to rename it at once: the window takes the keys.
-    if (TakeEntries(data, model_->NodeOf(indexAt(at)), minor, "Drop")) {
+    IncomingEntries incoming = foreign_ ? std::move(*foreign_) : EntriesFromMimeData(data);
+    if (Take(std::move(incoming), model_->NodeOf(indexAt(at)), minor, "Drop")) {
         window()->activateWindow();
         setFocus();
     }
@@ -916,20 +917,20 @@ void LinkTreeView::ForeignDrop(const QMimeData* data, QPoint at, bool minor) {
 
 bool LinkTreeView::TakeEntries(const QMimeData* data, const LinkNode* target, bool minor,
                                const std::string& label) {
-    IncomingEntries incoming = foreign_ ? std::move(*foreign_) : EntriesFromMimeData(data);
+    return Take(EntriesFromMimeData(data), target, minor, label);
+}
+
+bool LinkTreeView::Take(IncomingEntries incoming, const LinkNode* target, bool minor,
+                        const std::string& label) {
     foreign_.reset();
-    const bool placed = PlaceOfEntries(model_->Tree(), target, incoming.shape, minor).has_value();
-    // What the message needs once the entries have gone into the command.
-    IncomingEntries told;
-    told.shape = incoming.shape;
-    told.refused = incoming.refused;
-    if (!incoming.empty() && !placed)
-        told.entries.resize(1);
+    const EntryShape shape = incoming.shape;
+    const int offered = static_cast<int>(incoming.entries.size());
+    const int refused = incoming.refused;
     const PastedEntries pasted = quillory::PasteEntries(
         model_->Tree(), target, minor, std::move(incoming), label, model_->applier());
     if (pasted.first)
         RevealNode(pasted.first);
-    emit entriesTaken(CaptureMessage(told, pasted.count, placed));
+    emit entriesTaken(CaptureMessage(shape, offered, pasted.count, refused));
     if (!pasted.untitled.empty())
         emit untitledLinksAdded(pasted.untitled);
     return pasted.count > 0;

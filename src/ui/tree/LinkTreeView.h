@@ -163,6 +163,8 @@ private:
     // A drag from elsewhere: whether what it brings has a place at `at`, shown as the target.
     bool ForeignDragOver(const QMimeData* data, QPoint at);
     void ForeignDrop(const QMimeData* data, QPoint at, bool minor);
+    bool Take(IncomingEntries incoming, const LinkNode* target, bool minor,
+              const std::string& label);
     void EdgeScroll(QPoint at);
     void SetDropTarget(const QModelIndex& target);
     bool ShowToolTip(QHelpEvent* event);

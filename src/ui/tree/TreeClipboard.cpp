@@ -55,10 +55,10 @@ QString Counted(int count, const char* one, const char* many) {
 
 } // namespace
 
-void PutEntryForms(QMimeData& data, const LinkTree& tree, const LinkNode* entry) {
-    const std::string form = WriteEntryForm(tree, entry);
+void PutEntryForms(QMimeData& data, const LinkNode* entry) {
+    const std::string form = WriteEntryForm(entry);
     data.setData(EntryMimeType, QByteArray(form.data(), static_cast<qsizetype>(form.size())));
-    const std::vector<CapturedLink> links = LinksOfEntry(tree, entry);
+    const std::vector<CapturedLink> links = LinksOfEntry(entry);
     if (links.empty()) {
         data.setText(FromProgramText(entry ? entry->Text() : std::string_view()));
         return;
@@ -109,10 +109,10 @@ IncomingEntries EntriesFromMimeData(const QMimeData* data) {
     return {};
 }
 
-QString CaptureMessage(const IncomingEntries& incoming, int added, bool placed) {
+QString CaptureMessage(EntryShape shape, int offered, int added, int refused) {
     QStringList parts;
     if (added > 0) {
-        switch (incoming.shape) {
+        switch (shape) {
         case EntryShape::Link:
         case EntryShape::LinkWithMinors:
             parts << "Added " + Counted(added, "Link", "Links");
@@ -124,15 +124,15 @@ QString CaptureMessage(const IncomingEntries& incoming, int added, bool placed) 
             parts << "Added " + Counted(added, "Email Address", "Email Addresses");
             break;
         }
-    } else if (!incoming.empty() && !placed) {
-        parts << (incoming.shape == EntryShape::Person
+    } else if (offered > 0) {
+        parts << (shape == EntryShape::Person
                       ? QString("There is No Address Book to Hold the Email Addresses")
                       : QString("There is No Category to Hold the Links: Add a Category First"));
-    } else if (incoming.refused == 0) {
+    } else if (refused == 0) {
         parts << "No Links Found to Add";
     }
-    if (incoming.refused > 0)
-        parts << "Left Out " + Counted(incoming.refused, "Address", "Addresses") +
+    if (refused > 0)
+        parts << "Left Out " + Counted(refused, "Address", "Addresses") +
                      " That Would Run a Script";
     return parts.join("; ");
 }

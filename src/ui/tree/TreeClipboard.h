@@ -9,7 +9,6 @@ class QMimeData;
 namespace quillory {
 
 class LinkNode;
-class LinkTree;
 
 // The forms in which entries leave the tree and come into it, through the clipboard and drags.
 
@@ -19,7 +18,7 @@ inline constexpr auto EntryMimeType = "application/x-quillory-subtree";
 // Puts the entry in every form it leaves in: the program's own, and text/uri-list,
 // text/x-moz-url (UTF-16, as Firefox writes it), text/html and plain text for browsers and
 // e-mail, each with every link of the entry's subtree.
-void PutEntryForms(QMimeData& data, const LinkTree& tree, const LinkNode* entry);
+void PutEntryForms(QMimeData& data, const LinkNode* entry);
 
 // Whether data holds a form the tree takes links or entries from.
 bool HoldsEntryForms(const QMimeData* data);
@@ -28,8 +27,8 @@ bool HoldsEntryForms(const QMimeData* data);
 // is well made), then text/x-moz-url, _NETSCAPE_URL, text/html, text/uri-list and plain text.
 IncomingEntries EntriesFromMimeData(const QMimeData* data);
 
-// What the status bar says after a drop or a paste: what was added and what was left out; or
-// why nothing was (no links in what came, no place for them).
-QString CaptureMessage(const IncomingEntries& incoming, int added, bool placed);
+// What the status bar says after a drop or a paste of `offered` entries of this shape, of which
+// `added` were added (none: there was no place for them) and `refused` links left out.
+QString CaptureMessage(EntryShape shape, int offered, int added, int refused);
 
 } // namespace quillory
