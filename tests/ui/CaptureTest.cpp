@@ -10,6 +10,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QAction>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDrag>
@@ -154,6 +155,7 @@ private slots:
     void dropPutsTheLinkWhereTheShapeRulesSay();
     void dropReadsEveryBrowsersForm_data();
     void dropReadsEveryBrowsersForm();
+    void dropWaitsWhileTheTreeIsFiltered();
     void pasteTakesTheLineForms();
     void scriptAddressesAreLeftOut_data();
     void scriptAddressesAreLeftOut();
@@ -302,6 +304,19 @@ void CaptureTest::dropReadsEveryBrowsersForm() {
     }
     p.action("Undo1")->trigger();
     QCOMPARE(p.Shape(), Untouched);
+}
+
+// As moves do, drops wait while "Show only matches" filters the tree.
+void CaptureTest::dropWaitsWhileTheTreeIsFiltered() {
+    Program p;
+    p.action("Find1")->trigger();
+    p.find<QLineEdit>("txtFind")->setText("C");
+    p.find<QCheckBox>("chkOnlyMatches")->setChecked(true);
+    QVERIFY(p.view()->Filtering());
+    const std::unique_ptr<QMimeData> data = Firefox("https://example.org/", "Ex");
+    p.Drop(*data, p.on("C2"));
+    QCOMPARE(p.Shape(), Untouched);
+    QVERIFY(!p.modified());
 }
 
 // Ctrl+V on the tree: each line "ADDRESS", "ADDRESS TITLE" or "TITLE <ADDRESS>" is a link, at the
