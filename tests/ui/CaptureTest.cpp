@@ -389,6 +389,10 @@ void CaptureTest::scriptAddressesAreLeftOut() {
     QCOMPARE(p.LinksIn("C2"), QString("Fine|https://fine.example/|No Desc"));
     QCOMPARE(p.Status(), QString("Added 1 Link; Left Out 1 Address That Would Run a Script"));
     p.action("Undo1")->trigger();
+    const auto bad = Only("text/x-moz-url", Utf16(address + "\nBad"));
+    p.Drop(*bad, p.on("C2"));
+    QCOMPARE(p.Shape(), Untouched);
+    QCOMPARE(p.Status(), QString("Left Out 1 Address That Would Run a Script"));
 
     p.select("C2");
     p.Paste("Bad <" + address + ">");

@@ -890,7 +890,9 @@ bool LinkTreeView::ForeignDragOver(const QMimeData* data, QPoint at) {
     EdgeScroll(at);
     if (!foreign_)
         foreign_ = EntriesFromMimeData(data);
-    if (Filtering() || foreign_->empty() || !viewport()->rect().contains(at)) {
+    // Links that are all refused are still taken, for the drop to say why nothing came in.
+    const bool nothing = foreign_->empty() && foreign_->refused == 0;
+    if (Filtering() || nothing || !viewport()->rect().contains(at)) {
         SetDropTarget({});
         return false;
     }
