@@ -24,7 +24,4 @@ void WriteSinglePage(PageOut& out, const LinkTree& tree, const PageSettings& set
 // style element.
 std::string CssString(std::string_view text);
 
-// True for an address a click must not run: a javascript:, vbscript: or data: address.
-bool IsScriptAddress(std::string_view address);
-
 } // namespace quillory

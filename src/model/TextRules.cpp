@@ -125,4 +125,24 @@ int CompareNames(std::string_view a, std::string_view b) {
     return a.size() < b.size() ? -1 : 1;
 }
 
+bool IsScriptAddress(std::string_view address) {
+    const std::size_t colon = address.find(':');
+    if (colon == std::string_view::npos)
+        return false;
+    // Browsers drop tabs and line breaks anywhere in an address, blanks around it. A scheme
+    // longer than the longest of the three is none of them.
+    char kept[10];
+    std::size_t size = 0;
+    for (const char c : TrimView(address.substr(0, colon))) {
+        if (c == '\t' || c == '\n' || c == '\r')
+            continue;
+        if (size == sizeof kept)
+            return false;
+        kept[size++] = c;
+    }
+    const std::string_view scheme(kept, size);
+    return SameName(scheme, "JAVASCRIPT") || SameName(scheme, "VBSCRIPT") ||
+           SameName(scheme, "DATA");
+}
+
 } // namespace quillory

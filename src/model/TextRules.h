@@ -73,6 +73,10 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix);
 // Orders names alphabetically without regard to the letter case of a to z.
 int CompareNames(std::string_view a, std::string_view b);
 
+// True for an address a click must not run, which no link is given: a javascript:, vbscript: or
+// data: address.
+bool IsScriptAddress(std::string_view address);
+
 // Stands in a description node whose description was left empty.
 inline constexpr std::string_view NoDescText = "No Desc";
 

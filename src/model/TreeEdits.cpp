@@ -184,6 +184,67 @@ private:
     bool parentOpen_ = false;
 };
 
+class InsertEntriesCommandImpl final : public Command {
+public:
+    InsertEntriesCommandImpl(LinkTree& tree, std::string label, NodePath parentPath, int row,
+                             std::vector<Subtree> entries)
+        : Command(std::move(label)), tree_(tree), parent_(std::move(parentPath)), row_(row),
+          entries_(std::move(entries)) {}
+    void Redo() override {
+        LinkNode* parent = parent_.empty() ? nullptr : NodeAtPath(tree_, parent_);
+        if (!parent_.empty() && !parent)
+            return;
+        opened_.clear();
+        for (const LinkNode* p = parent; p; p = p->Parent())
+            opened_.push_back(p->Expanded());
+        NodePath path = parent_;
+        path.push_back(row_);
+        for (const Subtree& entry : entries_) {
+            InsertSubtree(tree_, path, entry);
+            ++path.back();
+        }
+        for (LinkNode* p = parent; p; p = p->Parent())
+            if (!p->Expanded() && p->ChildCount() > 0)
+                tree_.SetExpanded(p, true);
+    }
+    void Undo() override {
+        LinkNode* parent = parent_.empty() ? nullptr : NodeAtPath(tree_, parent_);
+        if (!parent_.empty() && !parent)
+            return;
+        // From the last, so that no sibling after them moves more than once.
+        NodePath path = parent_;
+        path.push_back(0);
+        for (std::size_t i = entries_.size(); i-- > 0;) {
+            path.back() = row_ + static_cast<int>(i);
+            DeleteAt(tree_, path);
+        }
+        std::size_t i = 0;
+        for (LinkNode* p = parent; p && i < opened_.size(); p = p->Parent(), ++i)
+            if (p->Expanded() != opened_[i])
+                tree_.SetExpanded(p, opened_[i]);
+        path.back() = row_;
+        SelectNear(tree_, path);
+    }
+    void SelectChanged() override {
+        NodePath path = parent_;
+        path.push_back(row_);
+        SelectAt(tree_, path);
+    }
+    std::size_t Weight() const override {
+        std::size_t total = entries_.capacity() * sizeof(Subtree) + parent_.size() * sizeof(int);
+        for (const Subtree& entry : entries_)
+            total += entry.Weight();
+        return total;
+    }
+
+private:
+    LinkTree& tree_;
+    NodePath parent_;
+    int row_;
+    std::vector<Subtree> entries_;
+    std::vector<bool> opened_; // the parent's and its own parents' states before, upwards
+};
+
 class DeleteSubtreeCommand final : public Command {
 public:
     DeleteSubtreeCommand(LinkTree& tree, std::string label, const LinkNode* node)
@@ -393,6 +454,12 @@ CommandPtr InsertCommand(LinkTree& tree, std::string label, NodePath path, Subtr
                          bool openParent) {
     return std::make_unique<InsertSubtreeCommand>(tree, std::move(label), std::move(path),
                                                   std::move(subtree), openParent);
+}
+
+CommandPtr InsertEntriesCommand(LinkTree& tree, std::string label, NodePath parentPath, int row,
+                                std::vector<Subtree> entries) {
+    return std::make_unique<InsertEntriesCommandImpl>(tree, std::move(label), std::move(parentPath),
+                                                      row, std::move(entries));
 }
 
 CommandPtr DeleteCommand(LinkTree& tree, std::string label, const LinkNode* node) {

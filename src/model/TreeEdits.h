@@ -48,6 +48,11 @@ LinkNode* MoveToPath(LinkTree& tree, const NodePath& from, const NodePath& to);
 // then opened all the way down. Selects the new node when redone.
 CommandPtr InsertCommand(LinkTree& tree, std::string label, NodePath path, Subtree subtree,
                          bool openParent = false);
+// Puts copies of the entries in one after another under the node at parentPath (the top level
+// when empty), the first at row `row`, and opens that parent with its own parents. Undone, it
+// takes them all out again and selects the node in their place. Selects the first when redone.
+CommandPtr InsertEntriesCommand(LinkTree& tree, std::string label, NodePath parentPath, int row,
+                                std::vector<Subtree> entries);
 // Deletes node with its subtree and selects the first node; undone, it puts it all back.
 CommandPtr DeleteCommand(LinkTree& tree, std::string label, const LinkNode* node);
 // Gives node the text newText; with selects, a redo selects the node.

@@ -7,6 +7,7 @@
 #include "format/ProfileFile.h"
 #include "generator/GeneratePages.h"
 #include "model/Error.h"
+#include "model/TextRules.h"
 #include "platform/Paths.h"
 
 #include <gtest/gtest.h>

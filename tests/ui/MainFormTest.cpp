@@ -236,6 +236,13 @@ void MainFormTest::menusHoldEveryItemWithItsCaptionAndName() {
     struct Item {
         QString name, caption, keys;
     };
+    // Cut, Copy and Paste take the desktop's standard keys, whatever they are where the test runs.
+    const auto standard = [](QKeySequence::StandardKey key) {
+        QStringList keys;
+        for (const QKeySequence& sequence : QKeySequence::keyBindings(key))
+            keys << sequence.toString();
+        return keys.join(", ");
+    };
     const std::vector<std::pair<QString, std::vector<Item>>> menus = {
         {"&File",
          {{"New1", "&New", "Ctrl+N"},
@@ -255,6 +262,10 @@ void MainFormTest::menusHoldEveryItemWithItsCaptionAndName() {
         {"&Edit",
          {{"Undo1", "&Undo", "Ctrl+Z"},
           {"Redo1", "&Redo", "Ctrl+Y, Ctrl+Shift+Z"},
+          {"N14", "-", ""},
+          {"Cut1", "Cu&t", standard(QKeySequence::Cut)},
+          {"Copy1", "&Copy", standard(QKeySequence::Copy)},
+          {"Paste1", "&Paste", standard(QKeySequence::Paste)},
           {"N10", "-", ""},
           {"Find1", "&Find...", "Ctrl+F"},
           {"FindNext1", "Find &Next", "F3"},

@@ -11,6 +11,7 @@
 #include "linkcheck/LinkAddresses.h"
 #include "model/EditCommands.h"
 #include "model/Error.h"
+#include "model/PasteRules.h"
 #include "model/Prompts.h"
 #include "model/Sort.h"
 #include "model/TextRules.h"
@@ -31,7 +32,9 @@
 #include "ui/tree/KindPictures.h"
 #include "ui/tree/LinkTreeModel.h"
 #include "ui/tree/LinkTreeView.h"
+#include "ui/tree/TreeClipboard.h"
 
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateTime>
@@ -45,6 +48,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
@@ -191,6 +195,10 @@ MainForm::MainForm(Workspace& ws, Prompts& prompts, HelpViewer& help)
                 tvLinks_->setFocus();
             });
     connect(checkPanel_, &LinkCheckPanel::newAddressesRequested, this, &MainForm::UseNewAddresses);
+    // What a drop or a paste added or left out.
+    statusBar()->setObjectName("StatusBar1");
+    connect(tvLinks_, &LinkTreeView::entriesTaken, this,
+            [this](const QString& message) { statusBar()->showMessage(message, 15000); });
     connect(tvLinks_, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { popMenu1_->popup(tvLinks_->viewport()->mapToGlobal(at)); });
 
@@ -318,6 +326,16 @@ void MainForm::BuildMenus() {
         {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
     connect(redo_, &QAction::triggered, this, &MainForm::Redo1Click);
     ShowHistory();
+    edit->addSeparator()->setObjectName("N14");
+    cut_ = AddAction(edit, "Cut1", "Cu&t");
+    cut_->setShortcuts(QKeySequence::Cut);
+    connect(cut_, &QAction::triggered, this, &MainForm::Cut1Click);
+    copy_ = AddAction(edit, "Copy1", "&Copy");
+    copy_->setShortcuts(QKeySequence::Copy);
+    connect(copy_, &QAction::triggered, this, &MainForm::Copy1Click);
+    QAction* paste = AddAction(edit, "Paste1", "&Paste");
+    paste->setShortcuts(QKeySequence::Paste);
+    connect(paste, &QAction::triggered, this, &MainForm::Paste1Click);
     edit->addSeparator()->setObjectName("N10");
     QAction* find = AddAction(edit, "Find1", "&Find...");
     find->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
@@ -425,6 +443,8 @@ void MainForm::UpdateTreeCommands() {
 void MainForm::tvLinksChange() {
     Run([this] {
         UpdateTreeCommands();
+        cut_->setEnabled(CanCut());
+        copy_->setEnabled(CanCopy());
         sortLinks_->setEnabled(CategoryOfSelection(ws_.document.Tree()) != nullptr);
         const CheckResult* result = SelectedLinkResult();
         useNewAddress_->setEnabled(result && result->outcome == CheckOutcome::Redirected);
@@ -514,6 +534,49 @@ void MainForm::Undo1Click() {
 
 void MainForm::Redo1Click() {
     UndoRedo(false);
+}
+
+bool MainForm::CanCopy() const {
+    const LinkTree& tree = ws_.document.Tree();
+    return EntryToCopy(tree.Selected()) != nullptr;
+}
+
+bool MainForm::CanCut() const {
+    const LinkTree& tree = ws_.document.Tree();
+    const LinkNode* node = tree.Selected();
+    const auto states = quillory::UpdateTreeCommands(tree);
+    return node && EntryToCopy(node) == node && states && states->deleteItem;
+}
+
+void MainForm::Copy1Click() {
+    Run([this] {
+        const LinkTree& tree = ws_.document.Tree();
+        const LinkNode* entry = EntryToCopy(tree.Selected());
+        if (!entry)
+            return;
+        auto* data = new QMimeData;
+        PutEntryForms(*data, entry);
+        QGuiApplication::clipboard()->setMimeData(data);
+    });
+}
+
+void MainForm::Cut1Click() {
+    Run([this] {
+        if (!CanCut())
+            return;
+        Copy1Click();
+        LinkTree& tree = ws_.document.Tree();
+        ws_.document.Apply(DeleteCommand(tree, "Cut", tree.Selected()));
+        tvLinksChange();
+    });
+}
+
+void MainForm::Paste1Click() {
+    Run([this] {
+        tvLinks_->TakeEntries(QGuiApplication::clipboard()->mimeData(),
+                              ws_.document.Tree().Selected(), false, "Paste");
+        tvLinksChange();
+    });
 }
 
 void MainForm::Find1Click() {

@@ -113,6 +113,14 @@ private:
     void DeleteItem1Click();
     void Undo1Click();
     void Redo1Click();
+    // Cut, Copy and Paste of entries with their subtrees, through the system's clipboard in the
+    // program's own form and as links for other programs (TreeClipboard.h).
+    void Cut1Click();
+    void Copy1Click();
+    void Paste1Click();
+    // Whether the selected entry may be copied, and cut (as Delete Item would delete it).
+    bool CanCopy() const;
+    bool CanCut() const;
     void Find1Click();
     void FindStep(bool forward);
     void FindDuplicates1Click();
@@ -193,6 +201,8 @@ private:
     QMenu* popMenu1_ = nullptr;
     QAction* undo_ = nullptr;
     QAction* redo_ = nullptr;
+    QAction* cut_ = nullptr;
+    QAction* copy_ = nullptr;
     QAction* sortLinks_ = nullptr;
     QDialog* pageSetup_ = nullptr;
     QDialog* about_ = nullptr;

@@ -5,6 +5,7 @@
 #include "model/DragRules.h"
 #include "qt/Charset.h"
 #include "ui/tree/KindPictures.h"
+#include "ui/tree/TreeClipboard.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -519,6 +520,11 @@ QModelIndex LinkTreeView::moveCursor(CursorAction cursorAction, Qt::KeyboardModi
 }
 
 void LinkTreeView::keyPressEvent(QKeyEvent* event) {
+    // Copying is the Edit menu's (the entry with its subtree), never the row's text alone.
+    if (event->matches(QKeySequence::Copy)) {
+        event->ignore();
+        return;
+    }
     const QModelIndex current = currentIndex();
     LinkNode* node = model_ ? model_->NodeOf(current) : nullptr;
     if (node && state() != EditingState) {
@@ -816,13 +822,16 @@ void LinkTreeView::StartDrag() {
     auto* drag = new QDrag(this);
     auto* data = new QMimeData;
     data->setData(NodeMimeType, QByteArray());
+    // Dropped on another program, the entry goes as its links (or whole, into another links
+    // file); on the tree itself it moves.
+    PutEntryForms(*data, EntryToCopy(model_->Tree().Selected()));
     drag->setMimeData(data);
     const QRect row = visualRect(dragged);
     drag->setPixmap(viewport()->grab(row));
     drag->setHotSpot(QPoint(8, row.height() / 2));
     drag->setDragCursor(KindPicture(KindCode(NodeKind::LinkAddress)).pixmap(24, 24),
                         Qt::MoveAction);
-    drag->exec(Qt::MoveAction);
+    drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
     SetDropTarget({});
 }
 
@@ -877,7 +886,81 @@ void LinkTreeView::SetDropTarget(const QModelIndex& target) {
     viewport()->update();
 }
 
+bool LinkTreeView::ForeignDragOver(const QMimeData* data, QPoint at) {
+    EdgeScroll(at);
+    if (!foreign_)
+        foreign_ = EntriesFromMimeData(data);
+    // Links that are all refused are still taken, for the drop to say why nothing came in.
+    const bool nothing = foreign_->empty() && foreign_->refused == 0;
+    if (Filtering() || nothing || !viewport()->rect().contains(at)) {
+        SetDropTarget({});
+        return false;
+    }
+    const QModelIndex target = indexAt(at);
+    const bool accept =
+        PlaceOfEntries(model_->Tree(), model_->NodeOf(target), foreign_->shape, false).has_value();
+    SetDropTarget(accept ? target : QModelIndex());
+    return accept;
+}
+
+void LinkTreeView::ForeignDrop(const QMimeData* data, QPoint at, bool minor) {
+    SetDropTarget({});
+    if (Filtering() || !viewport()->rect().contains(at)) {
+        foreign_.reset();
+        return;
+    }
+    // The new link is selected, for F2 to rename it at once: the window takes the keys.
+    IncomingEntries incoming = foreign_ ? std::move(*foreign_) : EntriesFromMimeData(data);
+    if (Take(std::move(incoming), model_->NodeOf(indexAt(at)), minor, "Drop")) {
+        window()->activateWindow();
+        setFocus();
+    }
+}
+
+bool LinkTreeView::TakeEntries(const QMimeData* data, const LinkNode* target, bool minor,
+                               const std::string& label) {
+    return Take(EntriesFromMimeData(data), target, minor, label);
+}
+
+bool LinkTreeView::Take(IncomingEntries incoming, const LinkNode* target, bool minor,
+                        const std::string& label) {
+    foreign_.reset();
+    const EntryShape shape = incoming.shape;
+    const int offered = static_cast<int>(incoming.entries.size());
+    const int refused = incoming.refused;
+    const PastedEntries pasted = quillory::PasteEntries(
+        model_->Tree(), target, minor, std::move(incoming), label, model_->applier());
+    if (pasted.first)
+        RevealNode(pasted.first);
+    emit entriesTaken(CaptureMessage(shape, offered, pasted.count, refused));
+    if (!pasted.untitled.empty())
+        emit untitledLinksAdded(pasted.untitled);
+    return pasted.count > 0;
+}
+
 bool LinkTreeView::DragEvent(QEvent* event, QPoint at) {
+    auto* move = dynamic_cast<QDropEvent*>(event);
+    // A drag from another program (or from another window of this one) brings links or entries.
+    if (move && move->source() != this && HoldsEntryForms(move->mimeData())) {
+        if (event->type() == QEvent::DragEnter)
+            foreign_.reset();
+        if (event->type() == QEvent::Drop) {
+            ForeignDrop(move->mimeData(), at, move->modifiers() & Qt::ShiftModifier);
+            move->setDropAction(Qt::CopyAction);
+            move->accept();
+            return true;
+        }
+        const bool accept = ForeignDragOver(move->mimeData(), at);
+        if (move->possibleActions() & Qt::CopyAction)
+            move->setDropAction(Qt::CopyAction);
+        else
+            move->acceptProposedAction();
+        if (accept || event->type() == QEvent::DragEnter)
+            move->accept();
+        else
+            move->ignore();
+        return true;
+    }
     switch (event->type()) {
     case QEvent::DragEnter:
     case QEvent::DragMove: {
@@ -896,6 +979,7 @@ bool LinkTreeView::DragEvent(QEvent* event, QPoint at) {
     }
     case QEvent::DragLeave:
         SetDropTarget({});
+        foreign_.reset();
         return true;
     case QEvent::Drop: {
         auto* drop = static_cast<QDropEvent*>(event);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Find.h"
+#include "model/PasteRules.h"
 #include "ui/main/CommandBoundary.h"
 
 #include <QAbstractItemView>
@@ -8,7 +9,11 @@
 #include <QPersistentModelIndex>
 
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
+
+class QMimeData;
 
 namespace quillory {
 
@@ -68,6 +73,14 @@ public:
     // The node shown as the drop target, or nullptr.
     QModelIndex DropTarget() const { return dropTarget_; }
 
+    // Links and entries from another program (or another links file), dropped or pasted: puts
+    // what data holds (TreeClipboard.h) at target (nullptr: below the last row) by the rules of
+    // PasteEntries, with minor for Shift held, as one change labelled `label`. The first new
+    // entry is selected and shown; the status says what was added or left out. True when
+    // anything was added.
+    bool TakeEntries(const QMimeData* data, const LinkNode* target, bool minor,
+                     const std::string& label);
+
     QRect visualRect(const QModelIndex& index) const override;
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
     QModelIndex indexAt(const QPoint& point) const override;
@@ -78,6 +91,12 @@ public:
 signals:
     // A drop moved a node.
     void nodeMoved();
+    // A drop or a paste added entries, or left something out: what the status bar shows.
+    void entriesTaken(const QString& message);
+    // New links came without a title: each has its address as its title until one is found.
+    // The paths hold until the tree next changes. The one place for whatever fills the titles
+    // in from the pages.
+    void untitledLinksAdded(const std::vector<quillory::NodePath>& links);
 
 protected:
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
@@ -141,6 +160,11 @@ private:
     void StartDrag();
     // Handles a drag event delivered to the view or its viewport; `at` in client coordinates.
     bool DragEvent(QEvent* event, QPoint at);
+    // A drag from elsewhere: whether what it brings has a place at `at`, shown as the target.
+    bool ForeignDragOver(const QMimeData* data, QPoint at);
+    void ForeignDrop(const QMimeData* data, QPoint at, bool minor);
+    bool Take(IncomingEntries incoming, const LinkNode* target, bool minor,
+              const std::string& label);
     void EdgeScroll(QPoint at);
     void SetDropTarget(const QModelIndex& target);
     bool ShowToolTip(QHelpEvent* event);
@@ -153,6 +177,8 @@ private:
     bool armed_ = false;
     QPoint armedAt_;
     QPersistentModelIndex dropTarget_;
+    // What a drag from elsewhere brings, read once as it enters.
+    std::optional<IncomingEntries> foreign_;
     QString search_;
     QElapsedTimer searchTimer_;
 
