@@ -15,9 +15,6 @@ namespace quillory {
 
 namespace {
 
-constexpr std::string_view AddressBookFolder = "Address Book";
-constexpr std::string_view Mailto = "mailto:";
-
 // A bookmarks file's markup as its items: folders at their <H3> heading, bookmarks at their
 // <A HREF>, separators at <HR>, each at the depth of the folders open around it.
 class HtmlReader {

@@ -23,7 +23,7 @@ inline void CheckImported(const ImportedBookmarks& read) {
         if (item.kind != ImportedItem::Kind::Bookmark && !item.address.empty())
             std::abort();
         for (const std::string* text : {&item.title, &item.address, &item.description})
-            if (Utf8Text(*text) != *text)
+            if (ValidUtf8(*text) != *text)
                 std::abort();
         if (item.tags < 0)
             std::abort();
