@@ -58,6 +58,7 @@ constexpr double MaxCheckRatio = 1.2;
 constexpr double MaxImportRatio = 1.5;
 constexpr double MaxImportGrowth = 1.2;
 constexpr std::size_t ImportSizes[] = {10'000, 100'000};
+constexpr int ImportSmallerRepeats = 4;
 
 std::vector<std::size_t> ParseSizes(const std::string& text) {
     std::vector<std::size_t> sizes;
@@ -248,8 +249,13 @@ bool PrintImportCase(const Options& options, const std::string& self) {
         double smallestPerBookmark = 0;
         for (std::size_t size : ImportSizes) {
             const std::string folder = root + std::to_string(size) + "/";
+            // The smaller files take a tenth of the time: more runs of them, so that their best
+            // is as steady as the largest's on a machine shared with other work.
+            const int repeats = size == ImportSizes[std::size(ImportSizes) - 1]
+                                    ? options.repeats
+                                    : options.repeats * ImportSmallerRepeats;
             const CaseResult r =
-                RunChild(self, "import-" + std::string(format.name), folder, options.repeats);
+                RunChild(self, "import-" + std::string(format.name), folder, repeats);
             const double perBookmark = r.seconds / static_cast<double>(counts[size]);
             if (smallestPerBookmark == 0)
                 smallestPerBookmark = perBookmark;
@@ -271,7 +277,8 @@ bool PrintImportCase(const Options& options, const std::string& self) {
     for (const ImportFormatCase& format : ImportFormats)
         std::cout << (&format == ImportFormats ? " " : "; ") << format.label << ", "
                   << format.parser;
-    std::cout << ". Best of " << options.repeats << " runs." << std::endl;
+    std::cout << ". Best of " << options.repeats << " runs, "
+              << options.repeats * ImportSmallerRepeats << " at the smaller size." << std::endl;
     return met;
 }
 
