@@ -1,15 +1,17 @@
 // Measures load, save, generation and the window on synthetic links files of growing size,
 // each against the cost of just moving the same bytes, and the link check against local hosts
-// beside linkchecker, and prints the figures as tables.
+// beside linkchecker, and the import of each bookmarks format against its parser alone, and prints
+// the figures as tables.
 //
 //   quillory_bench [--data DIR] [--sizes N,N,...] [--repeats N] [--window-size N]
-//                  [--link-check yes|no|only]
+//                  [--link-check yes|no|only] [--import yes|no|only]
 //
 // Every case runs in a fresh process of its own, so that its peak memory is its own.
 
 #include "Cases.h"
 #include "Check.h"
 #include "Corpus.h"
+#include "Import.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -37,6 +39,7 @@ struct Options {
     int repeats = 5;
     std::size_t windowSize = 1'000'000;
     std::string linkCheck = "yes"; // "no" leaves the link check out, "only" runs it alone
+    std::string import = "yes";    // likewise for the import case
 };
 
 // Targets at the largest size.
@@ -50,6 +53,12 @@ constexpr double MaxEditSeconds = 0.016;    // an edit of the tree in the window
 constexpr double MaxDuplicatesEditSeconds = 0.1;
 // The link check against the time its requests take at the limits per host.
 constexpr double MaxCheckRatio = 1.2;
+// An import against its format's parser alone, at the largest of ImportSizes; and its cost per
+// bookmark there against the smallest.
+constexpr double MaxImportRatio = 1.5;
+constexpr double MaxImportGrowth = 1.2;
+constexpr std::size_t ImportSizes[] = {10'000, 100'000};
+constexpr int ImportSmallerRepeats = 4;
 
 std::vector<std::size_t> ParseSizes(const std::string& text) {
     std::vector<std::size_t> sizes;
@@ -223,7 +232,71 @@ std::string CheckTargetText() {
            " requests open at once to a host";
 }
 
+// The import of each format at each of ImportSizes beside its parser alone. Whether every
+// format met both targets.
+bool PrintImportCase(const Options& options, const std::string& self) {
+    const std::string root = std::filesystem::absolute(options.data).string() + "/import/";
+    std::map<std::size_t, std::size_t> counts;
+    for (std::size_t size : ImportSizes) {
+        const std::string folder = root + std::to_string(size) + "/";
+        counts[size] = WriteImportFiles(folder, size);
+    }
+    bool met = true;
+    std::cout << "\n| Import, format | Bookmarks | Import | Parser alone | Ratio | Per bookmark | "
+                 "vs "
+              << Thousands(ImportSizes[0]) << " |\n|---|---:|---:|---:|---:|---:|---:|\n";
+    for (const ImportFormatCase& format : ImportFormats) {
+        double smallestPerBookmark = 0;
+        for (std::size_t size : ImportSizes) {
+            const std::string folder = root + std::to_string(size) + "/";
+            // The smaller files take a tenth of the time: more runs of them, so that their best
+            // is as steady as the largest's on a machine shared with other work.
+            const int repeats = size == ImportSizes[std::size(ImportSizes) - 1]
+                                    ? options.repeats
+                                    : options.repeats * ImportSmallerRepeats;
+            const CaseResult r =
+                RunChild(self, "import-" + std::string(format.name), folder, repeats);
+            const double perBookmark = r.seconds / static_cast<double>(counts[size]);
+            if (smallestPerBookmark == 0)
+                smallestPerBookmark = perBookmark;
+            const double ratio = r.seconds / r.floorSeconds;
+            const double growth = perBookmark / smallestPerBookmark;
+            if (size == ImportSizes[std::size(ImportSizes) - 1] &&
+                (ratio > MaxImportRatio || growth > MaxImportGrowth))
+                met = false;
+            std::cout << "| " << format.label << " | " << Thousands(counts[size]) << " | "
+                      << Milliseconds(r.seconds) << " | " << Milliseconds(r.floorSeconds) << " | "
+                      << Fixed(ratio, 2) << " | " << Fixed(perBookmark * 1e9, 0) << " ns | "
+                      << (size == ImportSizes[0] ? std::string() : Fixed(growth, 2)) << " |"
+                      << std::endl;
+        }
+    }
+    std::cout << "\nThe import: the file's format told from its bytes, read, placed and the "
+                 "placement applied to a fresh default tree, as Import Bookmarks does between "
+                 "its file dialog and its save. The parsers alone:";
+    for (const ImportFormatCase& format : ImportFormats)
+        std::cout << (&format == ImportFormats ? " " : "; ") << format.label << ", "
+                  << format.parser;
+    std::cout << ". Best of " << options.repeats << " runs, "
+              << options.repeats * ImportSmallerRepeats << " at the smaller size." << std::endl;
+    return met;
+}
+
+std::string ImportTargetText() {
+    return "an import <= " + Fixed(MaxImportRatio, 1) + " x its parser alone at " +
+           Thousands(ImportSizes[std::size(ImportSizes) - 1]) +
+           " bookmarks, per bookmark <= " + Fixed(MaxImportGrowth, 1) + " x that at " +
+           Thousands(ImportSizes[0]);
+}
+
 int Parent(const Options& options, const std::string& self) {
+    if (options.import == "only") {
+        std::cout << "Machine: " << Machine() << "; " << Today() << ".\n";
+        const bool met = PrintImportCase(options, self);
+        std::cout << "\nTarget: " << ImportTargetText() << ": " << (met ? "met" : "NOT met")
+                  << ".\n";
+        return 0;
+    }
     if (options.linkCheck == "only") {
         std::cout << "Machine: " << Machine() << "; " << Today() << ".\n";
         const bool met = PrintCheckCase(options);
@@ -401,6 +474,9 @@ int Parent(const Options& options, const std::string& self) {
         std::cout << std::flush;
     }
 
+    if (options.import == "yes" && !PrintImportCase(options, self))
+        met = false;
+
     if (options.linkCheck == "yes" && !PrintCheckCase(options))
         met = false;
 
@@ -413,6 +489,7 @@ int Parent(const Options& options, const std::string& self) {
               << ", an edit to its paint <= " << Milliseconds(MaxEditSeconds)
               << ", with Find Duplicate Addresses open to the list's paint <= "
               << Milliseconds(MaxDuplicatesEditSeconds)
+              << (options.import == "yes" ? ", " + ImportTargetText() : std::string())
               << (options.linkCheck == "yes" ? ", " + CheckTargetText() : std::string()) << ": "
               << (met ? "met" : "NOT met") << ".\n";
     return 0;
@@ -451,13 +528,17 @@ int main(int argc, char** argv) {
                 options.linkCheck = value;
             else if (option == "--link-check")
                 throw std::runtime_error("--link-check takes yes, no or only");
+            else if (option == "--import" && (value == "yes" || value == "no" || value == "only"))
+                options.import = value;
+            else if (option == "--import")
+                throw std::runtime_error("--import takes yes, no or only");
             else
                 throw std::runtime_error("unknown option " + option);
         }
         if (argc % 2 == 0)
             throw std::runtime_error("usage: quillory_bench [--data DIR] [--sizes N,N,...] "
                                      "[--repeats N] [--window-size N] "
-                                     "[--link-check yes|no|only]");
+                                     "[--link-check yes|no|only] [--import yes|no|only]");
         if (options.sizes.empty() || options.repeats < 1)
             throw std::runtime_error("no sizes or repeats");
         return Parent(options, std::filesystem::read_symlink("/proc/self/exe").string());

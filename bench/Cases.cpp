@@ -1,6 +1,7 @@
 #include "Cases.h"
 
 #include "Corpus.h"
+#include "Import.h"
 #include "Measure.h"
 #include "TestSupport.h"
 
@@ -255,6 +256,8 @@ CaseResult RunCase(const std::string& name, const std::string& programDir, int r
         return UndoCase(programDir, repeats);
     if (name == "history")
         return HistoryCase(programDir, repeats);
+    if (name.starts_with("import-"))
+        return RunImportCase(std::string_view(name).substr(7), programDir, repeats);
     if (name == "window" || name == "bare" || name == "find" || name == "find-cyrillic")
         return RunWindowCase(name, programDir, repeats, argc, argv);
     throw std::runtime_error("no case " + name);

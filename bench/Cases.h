@@ -15,7 +15,7 @@ struct CaseResult {
 };
 
 // The cases that run in a child process: "load", "save", "generate", "undo", "history",
-// "window", "bare", "find" and "find-cyrillic".
+// "window", "bare", "find", "find-cyrillic" and "import-FORMAT" (Import.h).
 // programDir holds a corpus written by WriteCorpus.
 CaseResult RunCase(const std::string& name, const std::string& programDir, int repeats, int argc,
                    char** argv);
