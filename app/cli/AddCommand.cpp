@@ -11,6 +11,10 @@
 #include "model/TreeEdits.h"
 #include "qt/Charset.h"
 
+#include <optional>
+#include <string>
+#include <vector>
+
 namespace quillory::cli {
 
 namespace {
@@ -71,34 +75,37 @@ int Add(Invocation& call) {
     Workspace& ws = call.ws;
     const std::string name = *call.LinksFileName();
     const std::string category = TreeText(ToProgramText(call.arguments[1]));
-    NewLink link;
-    link.address = TreeText(ToProgramText(call.arguments[2]));
-    if (call.parser.isSet("title"))
-        link.title = TreeText(ToProgramText(call.parser.value("title")));
-    if (call.parser.isSet("description"))
-        link.descriptionLines = {ToProgramText(call.parser.value("description"))};
-
-    // Texts taken from the page itself (the title and the description an option to fetch it
-    // would find) fill in here what the command line left out, before the checks below.
-
-    if (!call.parser.isSet("title"))
-        link.title = link.address;
+    const std::string address = TreeText(ToProgramText(call.arguments[2]));
     // The Add Link dialog and Add Category's take no text of blanks alone.
     if (category.empty()) {
         PrintError("The Category Name is Empty - give the name of a category");
         return 1;
     }
-    if (link.address.empty()) {
+    if (address.empty()) {
         PrintError("The Address is Empty - give the link's address");
         return 1;
     }
+    if (IsScriptAddress(address)) {
+        PrintError("Left Out 1 Address That Would Run a Script - Nothing Added");
+        return 1;
+    }
+    std::optional<std::string> title, description;
+    if (call.parser.isSet("title"))
+        title = ToProgramText(call.parser.value("title"));
+    if (call.parser.isSet("description"))
+        description = ToProgramText(call.parser.value("description"));
+
+    // Here, before the links file is read, the page at the address may fill in the title and
+    // the description the command line left out (an option that fetches it).
+
+    NewLink link;
+    link.address = address;
+    link.title = TreeText(title.value_or(address));
+    if (description)
+        link.descriptionLines = {*description};
     if (link.title.empty()) {
         PrintError("The Title is Empty - give a title with --title, or leave it out to use the "
                    "address");
-        return 1;
-    }
-    if (IsScriptAddress(link.address)) {
-        PrintError("Left Out 1 Address That Would Run a Script - Nothing Added");
         return 1;
     }
 
