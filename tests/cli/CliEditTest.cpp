@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
@@ -44,12 +45,15 @@ const std::string Book = "Address Book\r\n\tAda\r\n\t\tada@example.org\r\n\t\tNo
 const std::string Tree = Head + Claw + Cafe + Book;
 const std::string Kinds = "0 0 1 2 3 1 2 3 0 1 2 3 6 9 10 11";
 
-std::string SettingsFile() {
+// The settings file of a tree whose nodes have these kind codes (blank-separated).
+std::string SettingsFile(const std::string& kinds = Kinds) {
     std::string ini = "[Images]\r\n";
     int index = 0;
-    for (const char* kind :
-         {"0", "0", "1", "2", "3", "1", "2", "3", "0", "1", "2", "3", "6", "9", "10", "11"})
-        ini += "Im" + std::to_string(index++) + "=" + kind + "\r\n";
+    for (std::size_t at = 0; at < kinds.size();) {
+        const std::size_t end = std::min(kinds.find(' ', at), kinds.size());
+        ini += "Im" + std::to_string(index++) + "=" + kinds.substr(at, end - at) + "\r\n";
+        at = end + 1;
+    }
     return ini;
 }
 
@@ -103,6 +107,8 @@ TEST_F(EditFolder, EachChangeIsSavedAsTheWindowMakesIt) {
         std::string out;  // what the command prints
         std::string tree; // the tree file after
         std::string kinds;
+        std::string before = Tree; // and its kinds
+        std::string kindsBefore = Kinds;
     } cases[] = {
         // At the end of the category, the address as the title, "No Desc" as the description.
         {{"add", "Web", "tools", "https://saw.example/"},
@@ -121,6 +127,14 @@ TEST_F(EditFolder, EachChangeIsSavedAsTheWindowMakesIt) {
          "13\n",
          Head + Claw + Cafe + "Garden\r\n" + LinkLines("Rose", "https://rose.example/") + Book,
          "0 0 1 2 3 1 2 3 0 1 2 3 0 1 2 3 6 9 10 11"},
+        // Without an address book, at the end.
+        {{"add", "Web", "Garden", "https://rose.example/"},
+         "3\n",
+         "About\r\nTools\r\nGarden\r\n" +
+             LinkLines("https://rose.example/", "https://rose.example/"),
+         "0 0 0 1 2 3",
+         "About\r\nTools\r\n",
+         "0 0"},
         // Delete Item: a main link with its minor links, a minor link, a category with its links,
         // a person.
         {{"remove", "Web", "2"}, "", "About\r\nTools\r\n" + Cafe + Book, "0 0 0 1 2 3 6 9 10 11"},
@@ -156,8 +170,8 @@ TEST_F(EditFolder, EachChangeIsSavedAsTheWindowMakesIt) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args[0] + " " + c.args[2]);
-        WriteBytes(data + "Web.Dat", Tree);
-        WriteBytes(data + "Web.Ini", SettingsFile());
+        WriteBytes(data + "Web.Dat", c.before);
+        WriteBytes(data + "Web.Ini", SettingsFile(c.kindsBefore));
         const ProgramResult result = Run(c.args);
         EXPECT_EQ(result.status, 0) << result.err;
         EXPECT_EQ(result.err, "");
