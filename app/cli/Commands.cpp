@@ -15,6 +15,11 @@ namespace {
 const Argument LinksFile{"NAME", "the links file"};
 const Argument BookmarksFile{"FILE", "the bookmarks file"};
 const Argument Text{.name = "TEXT", .description = "the text", .text = true};
+const Argument Category{"CATEGORY", "the category's name"};
+const Argument Address{"ADDRESS", "the link's address"};
+// An index as show prints it; "-1" is taken as an index, to be refused as one.
+const Argument Index{.name = "INDEX", .description = "the node's index", .text = true};
+const Argument NewText{.name = "TEXT", .description = "the new text", .text = true};
 
 Argument Optional(Argument argument) {
     argument.optional = true;
@@ -112,6 +117,36 @@ const std::vector<Command>& Commands() {
                  "once, as show prints them, an empty line between addresses",
          .doing = "Find Duplicate Addresses",
          .run = Duplicates},
+        {.name = "add",
+         .arguments = {LinksFile, Category, Address},
+         .options = {QCommandLineOption("title", "the new link's title (default: its address).",
+                                        "T"),
+                     QCommandLineOption("description",
+                                        "the new link's description (default: No Desc).", "D")},
+         .help = "add a link with address ADDRESS at the end of category CATEGORY of\n"
+                 "links file NAME (letter case aside; a new category after the others\n"
+                 "when there is none), as Add Link does, save the links file unless\n"
+                 "another program changed it meanwhile, and print the link's index as\n"
+                 "show numbers it; an address that would run a script is refused",
+         .doing = "Add the Link",
+         .run = Add},
+        {.name = "remove",
+         .arguments = {LinksFile, Index},
+         .help = "delete the entry at INDEX (as show numbers it) of links file NAME with\n"
+                 "everything beneath it, as Delete Item does, and save the links file\n"
+                 "unless another program changed it meanwhile; About, the Address Book,\n"
+                 "addresses and descriptions are not deleted",
+         .doing = "Delete the Entry",
+         .run = Remove},
+        {.name = "rename",
+         .arguments = {LinksFile, Index, NewText},
+         .help = "give the entry at INDEX (as show numbers it) of links file NAME the\n"
+                 "text TEXT, as a rename in the tree does (blanks at the ends removed;\n"
+                 "an empty text keeps the old one, a description becomes No Desc), and\n"
+                 "save the links file unless another program changed it meanwhile;\n"
+                 "About and the Address Book cannot be renamed",
+         .doing = "Rename the Entry",
+         .run = Rename},
         {.name = "check",
          .arguments = {Optional(LinksFile)},
          .options = {QCommandLineOption("timeout",

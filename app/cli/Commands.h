@@ -87,6 +87,9 @@ int Export(Invocation& call);
 int Browsers(Invocation& call);
 int Find(Invocation& call);
 int Duplicates(Invocation& call);
+int Add(Invocation& call);
+int Remove(Invocation& call);
+int Rename(Invocation& call);
 int Check(Invocation& call);
 int Where(Invocation& call);
 

@@ -96,6 +96,26 @@ std::optional<std::string> Load(Workspace& ws, const std::optional<std::string>&
     return name;
 }
 
+LinkNode* NodeAtIndex(const LinkTree& tree, const QString& given) {
+    bool number = false;
+    const int index = given.toInt(&number);
+    if (!number || index < 0 || index >= tree.NodeCount()) {
+        // The tree's own message, with what would have been taken.
+        PrintError("Invalid index - give a number from 0 to " +
+                   std::to_string(tree.NodeCount() - 1) + ", as show numbers the nodes");
+        return nullptr;
+    }
+    return tree.NodeAt(index);
+}
+
+bool SaveUnlessChanged(Workspace& ws, const std::string& name) {
+    if (SaveLinksFile(ws, name, &*ws.document.OnDisk()))
+        return true;
+    PrintError("Links File " + QuoteInMessage(name) +
+               " was Changed by Another Program Since it was Read - Nothing Saved");
+    return false;
+}
+
 RawArguments::RawArguments(int argc, char* argv[]) {
     for (int i = 1; i < argc; ++i) {
         const std::string raw = argv[i];

@@ -70,6 +70,16 @@ public:
 // missing.
 std::optional<std::string> Load(Workspace& ws, const std::optional<std::string>& requested);
 
+// The node at `given`, an index as show numbers the nodes (from 0, in pre-order), or nothing
+// when it is not a number or no node has it (the message is printed).
+LinkNode* NodeAtIndex(const LinkTree& tree, const QString& given);
+
+// Saves links file `name`, loaded by Load and changed since, as Save does: atomically, under the
+// lock of the links files, and only while its files are still as they were when it was loaded.
+// False when another program changed them meanwhile: nothing is written (the message is
+// printed).
+bool SaveUnlessChanged(Workspace& ws, const std::string& name);
+
 // Qt reads the command line as text, and a path whose bytes are not text comes out of it
 // changed. A path argument is therefore taken back in the bytes it was given in: the one raw
 // argument (or the value of a raw "--option=value") that reads as the same text.
