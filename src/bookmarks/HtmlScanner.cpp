@@ -321,4 +321,21 @@ std::string HtmlFileInUtf8(std::string_view file) {
     return ValidUtf8(file);
 }
 
+std::string HtmlPageInUtf8(std::string_view page, std::string_view charset) {
+    if (!Trim(charset).empty()) {
+        const std::string converter = ConverterFor(charset);
+        if (converter.empty())
+            return ValidUtf8(page.starts_with("\xEF\xBB\xBF") ? page.substr(3) : page);
+        if (converter == "windows-1252")
+            return Windows1252ToUtf8(page);
+        if (std::optional<std::string> text = ConvertToUtf8(page, converter))
+            return std::move(*text);
+    }
+    const bool bom = page.starts_with("\xEF\xBB\xBF") || page.starts_with("\xFF\xFE") ||
+                     page.starts_with("\xFE\xFF");
+    if (!bom && !DeclaredCharset(page) && !IsValidUtf8(page))
+        return Windows1252ToUtf8(page);
+    return HtmlFileInUtf8(page);
+}
+
 } // namespace quillory
