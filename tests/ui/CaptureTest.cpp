@@ -161,6 +161,7 @@ private slots:
     void dropTakesTheTextsOfThePage_data();
     void dropTakesTheTextsOfThePage();
     void anEditWhileThePageIsReadIsKept();
+    void switchingFilesStopsTheReading();
     void pasteTakesTheLineForms();
     void scriptAddressesAreLeftOut_data();
     void scriptAddressesAreLeftOut();
@@ -418,6 +419,23 @@ void CaptureTest::anEditWhileThePageIsReadIsKept() {
     QCOMPARE(p.LinksIn("C2"), address + "|" + address + "|No Desc");
     p.action("Undo1")->trigger();
     QCOMPARE(p.Shape(), Untouched);
+}
+
+// Another links file is no place for the texts of a page read for the one before: switching
+// files ends the reading at once, its connection closed.
+void CaptureTest::switchingFilesStopsTheReading() {
+    test::TestHttpServer server;
+    QVERIFY(server.Listen());
+    server.SetRoute("slower", test::TestHttpServer::Slow(3000));
+    Program p;
+    const std::unique_ptr<QMimeData> data = UriList(server.Url("slower"));
+    p.Drop(*data, p.on("C2"));
+    QTRY_COMPARE(server.open(), 1);
+    p.prompts.answers = {Prompts::Answer::No}; // the drop is not saved
+    QTest::keyClick(p.find<QComboBox>("cboFiles"), Qt::Key_Down);
+    QCOMPARE(p.ws().files.CurrentName(), std::string("Second"));
+    QTRY_COMPARE_WITH_TIMEOUT(server.open(), 0, 1000);
+    QVERIFY(!p.action("Undo1")->isEnabled());
 }
 
 // Ctrl+V on the tree: each line "ADDRESS", "ADDRESS TITLE" or "TITLE <ADDRESS>" is a link, at the
