@@ -88,6 +88,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "<title>\xCF\xF0\xE8\xE2\xE5\xF2</title>",
                  "windows-1251",
                  {"\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82", ""}},
+        PageCase{"a_utf8_page_cut_inside_a_character",
+                 "<title>Caf\xC3\xA9</title><p>\xE2\x80",
+                 "",
+                 {"Caf\xC3\xA9", ""}},
         PageCase{"a_page_cut_inside_its_title", "<head><title>Half a ti", "", {"Half a ti", ""}}),
     [](const ::testing::TestParamInfo<PageCase>& info) { return std::string(info.param.name); });
 

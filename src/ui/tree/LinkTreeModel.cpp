@@ -76,7 +76,7 @@ QVariant LinkTreeModel::data(const QModelIndex& index, int role) const {
         return {};
     case Qt::ToolTipRole:
         if (IsReadingPage(node))
-            return tr("Reading the page's title\u2026");
+            return QStringLiteral("Reading the page's title\u2026");
         if (const CheckResult* result = CheckResultOf(node))
             return result->Describe();
         return {};
