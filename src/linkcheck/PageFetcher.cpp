@@ -131,9 +131,13 @@ void PageFetcher::Answered(Id id, const HttpResponse& response) {
         } else {
             const QByteArray type = response.contentType.split(';').value(0).trimmed().toLower();
             const QByteArray& body = response.body;
-            // Without a type, the page is taken for HTML when its start looks like markup.
+            // Without a type, the page is taken for HTML when its start (after any byte order
+            // mark) looks like markup.
+            QByteArray start = body.left(1024);
+            if (start.startsWith("\xEF\xBB\xBF"))
+                start.remove(0, 3);
             const bool html = type == "text/html" || type == "application/xhtml+xml" ||
-                              (type.isEmpty() && body.left(1024).trimmed().startsWith('<'));
+                              (type.isEmpty() && start.trimmed().startsWith('<'));
             if (!html) {
                 answer.error = QStringLiteral("Not a page of HTML");
             } else {
