@@ -321,4 +321,32 @@ std::string HtmlFileInUtf8(std::string_view file) {
     return ValidUtf8(file);
 }
 
+std::string HtmlPageInUtf8(std::string_view page, std::string_view charset) {
+    if (!Trim(charset).empty()) {
+        const std::string converter = ConverterFor(charset);
+        if (converter.empty())
+            return ValidUtf8(page.starts_with("\xEF\xBB\xBF") ? page.substr(3) : page);
+        if (converter == "windows-1252")
+            return Windows1252ToUtf8(page);
+        if (std::optional<std::string> text = ConvertToUtf8(page, converter))
+            return std::move(*text);
+    }
+    const bool bom = page.starts_with("\xEF\xBB\xBF") || page.starts_with("\xFF\xFE") ||
+                     page.starts_with("\xFE\xFF");
+    // A page cut at a limit may end inside a character: that is no sign of another set.
+    std::size_t end = page.size();
+    for (std::size_t back = 1; back <= 3 && back <= page.size(); ++back) {
+        const auto c = static_cast<unsigned char>(page[page.size() - back]);
+        if ((c & 0xC0) == 0x80)
+            continue;
+        const std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        if (length > back)
+            end = page.size() - back;
+        break;
+    }
+    if (!bom && !DeclaredCharset(page) && !IsValidUtf8(page.substr(0, end)))
+        return Windows1252ToUtf8(page);
+    return HtmlFileInUtf8(page);
+}
+
 } // namespace quillory

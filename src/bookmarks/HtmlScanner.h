@@ -52,4 +52,9 @@ std::optional<std::string> HtmlAttribute(std::string_view attributes, std::strin
 // are not valid in that set become U+FFFD: the text given back is valid UTF-8 throughout.
 std::string HtmlFileInUtf8(std::string_view file);
 
+// A web page in UTF-8: in the character set its server names (`charset`, from the answer's
+// Content-Type) when it names one, else as HtmlFileInUtf8 reads a file, except that a page that
+// declares nothing and is not valid UTF-8 is read as Windows-1252, as browsers read it.
+std::string HtmlPageInUtf8(std::string_view page, std::string_view charset);
+
 } // namespace quillory

@@ -5,6 +5,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -17,6 +18,9 @@ struct HttpTransfers::Transfer {
     bool get = false;
     qsizetype maxHeadBytes = 0;
     qsizetype headBytes = 0;
+    qsizetype bodyLimit = 0;
+    QByteArray body;
+    bool bodyCut = false;
     bool headComplete = false; // the final answer's head is in
     bool tooLarge = false;
     QByteArray reason; // of the answer being read
@@ -68,15 +72,45 @@ struct CurlCallbacks {
             curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
             if (status >= 200) {
                 transfer.headComplete = true;
-                if (transfer.get)
-                    return 0; // all that was wanted; the connection closes
+                // All that was wanted, unless a page's body is read; the connection closes.
+                if (transfer.get && (transfer.bodyLimit <= 0 || status >= 300))
+                    return 0;
             }
         }
         return length;
     }
 
-    // A body is never wanted: HEAD has none, and a GET ends with its head.
-    static std::size_t Body(char*, std::size_t, std::size_t, void*) { return 0; }
+    // A body is wanted only by a GET that reads the page: HEAD has none, and any other GET ends
+    // with its head. A page is read up to its limit, and only when it is HTML or says nothing of
+    // its type (to be told by its bytes).
+    static std::size_t Body(char* data, std::size_t size, std::size_t count, void* pointer) {
+        auto& transfer = *static_cast<HttpTransfers::Transfer*>(pointer);
+        if (transfer.bodyLimit <= 0 || !transfer.headComplete)
+            return 0;
+        if (transfer.body.isEmpty()) {
+            const QByteArray type = HeaderType(transfer.easy);
+            if (!type.isEmpty() && type != "text/html" && type != "application/xhtml+xml")
+                return 0;
+        }
+        const qsizetype length = static_cast<qsizetype>(size * count);
+        const qsizetype room = transfer.bodyLimit - transfer.body.size();
+        if (length > room) {
+            transfer.body.append(data, room);
+            transfer.bodyCut = true;
+            return 0; // the limit is reached: the read ends here
+        }
+        transfer.body.append(data, length);
+        return static_cast<std::size_t>(length);
+    }
+
+    // The media type of the answer's Content-Type, lower-cased, without its parameters.
+    static QByteArray HeaderType(CURL* easy) {
+        curl_header* header = nullptr;
+        if (curl_easy_header(easy, "Content-Type", 0, CURLH_HEADER, -1, &header) != CURLHE_OK ||
+            !header)
+            return {};
+        return QByteArray(header->value).split(';').value(0).trimmed().toLower();
+    }
 };
 
 namespace {
@@ -180,6 +214,7 @@ HttpTransfers::Id HttpTransfers::Start(const HttpRequest& request, Done done) {
     transfer->id = next_++;
     transfer->get = request.get;
     transfer->maxHeadBytes = request.maxHeadBytes;
+    transfer->bodyLimit = request.get ? request.bodyLimit : 0;
     transfer->done = std::move(done);
     CURL* easy = curl_easy_init();
     transfer->easy = easy;
@@ -189,6 +224,8 @@ HttpTransfers::Id HttpTransfers::Start(const HttpRequest& request, Done done) {
     else
         curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
     curl_easy_setopt(easy, CURLOPT_USERAGENT, request.userAgent.constData());
+    if (transfer->bodyLimit > 0)
+        curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, ""); // every encoding curl can decode
     curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeoutMs));
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L); // the checker follows, hop by hop
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -282,13 +319,18 @@ void HttpTransfers::Collect() {
         response.curlCode = code;
         long status = 0;
         curl_easy_getinfo(transfer->easy, CURLINFO_RESPONSE_CODE, &status);
-        if (transfer->headComplete) {
+        // A page's body that did not come within the time is no answer: what came may be any part.
+        const bool bodyTimedOut = transfer->bodyLimit > 0 && code == CURLE_OPERATION_TIMEDOUT;
+        if (transfer->headComplete && !bodyTimedOut) {
             response.status = static_cast<int>(status);
             response.reason = transfer->reason;
             response.location = HeaderValue(transfer->easy, "Location");
             response.retryAfter = HeaderValue(transfer->easy, "Retry-After");
             response.server = HeaderValue(transfer->easy, "Server");
             response.cfMitigated = HeaderValue(transfer->easy, "cf-mitigated");
+            response.contentType = HeaderValue(transfer->easy, "Content-Type");
+            response.body = std::move(transfer->body);
+            response.bodyCut = transfer->bodyCut;
         } else if (transfer->tooLarge) {
             response.failure = HttpResponse::Failure::HeadTooLarge;
         } else if (code == CURLE_OPERATION_TIMEDOUT) {

@@ -13,13 +13,18 @@ class QTimer;
 
 namespace quillory {
 
-// One request of the link check: HEAD, or a GET that ends as soon as the answer's head is in.
+// One request of the link check: HEAD, or a GET that ends as soon as the answer's head is in; or
+// a GET that reads a page's body, up to bodyLimit bytes.
 struct HttpRequest {
     QByteArray url; // fully encoded
     bool get = false;
     QByteArray userAgent;
     int timeoutMs = 10000;             // for this request, from the moment it is made
     qsizetype maxHeadBytes = 64 << 10; // the answer's head, interim answers included
+    // With get, more than 0: the body of a 2xx answer of type text/html (or of no type) is read,
+    // decoded from any compression, and the transfer ends once this many bytes are in. Any other
+    // answer ends with its head, as without it.
+    qsizetype bodyLimit = 0;
 };
 
 // What came of a request: the final answer's head, or why there is none.
@@ -36,7 +41,10 @@ struct HttpResponse {
     int status = 0;
     QByteArray reason;
     // The final answer's headers the check looks at.
-    QByteArray location, retryAfter, server, cfMitigated;
+    QByteArray location, retryAfter, server, cfMitigated, contentType;
+    // A body read (bodyLimit): at most that many bytes, cut there when the page went on.
+    QByteArray body;
+    bool bodyCut = false;
 };
 
 // HTTP requests over libcurl's multi interface, driven by the Qt event loop: curl's sockets are

@@ -1,5 +1,7 @@
 #include "linkcheck/LinkChecker.h"
 
+#include "linkcheck/WebRequests.h"
+
 #include <QDateTime>
 #include <QTimer>
 
@@ -11,15 +13,6 @@
 namespace quillory {
 
 namespace {
-
-bool IsRedirect(int status) {
-    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
-
-bool IsWebUrl(const QUrl& url) {
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && (scheme == "http" || scheme == "https") && !url.host().isEmpty();
-}
 
 // Failures after which a GET may still get an answer where HEAD got none: servers that drop or
 // garble HEAD. Failures to reach the server at all are not among them.
@@ -40,11 +33,6 @@ bool IsOddFailure(int curlCode) {
 
 QUrl WithoutFragment(const QUrl& url) {
     return url.adjusted(QUrl::RemoveFragment);
-}
-
-// Host and port: the unit the limits count requests by.
-QString HostKey(const QUrl& url) {
-    return url.host() + ':' + QString::number(url.port(url.scheme() == "https" ? 443 : 80));
 }
 
 // The wait a Retry-After asks for, in seconds or as a date; -1 when there is none or it says
@@ -179,7 +167,7 @@ void LinkChecker::Send(int index) {
     HttpRequest request;
     request.url = job.url.adjusted(QUrl::RemoveFragment).toEncoded();
     request.get = job.useGet;
-    request.userAgent = "Mozilla/5.0 (compatible; Quillory/" QUILLORY_VERSION ")";
+    request.userAgent = RequestUserAgent();
     request.timeoutMs = static_cast<int>(std::max<qint64>(1, options_.timeoutMs - job.spentMs));
     request.maxHeadBytes = options_.maxHeadBytes;
     job.sent.start();

@@ -184,6 +184,39 @@ private:
     bool parentOpen_ = false;
 };
 
+class SetTextsCommand final : public Command {
+public:
+    SetTextsCommand(LinkTree& tree, std::string label,
+                    std::vector<std::pair<NodePath, std::string>> texts)
+        : Command(std::move(label)), tree_(tree), texts_(std::move(texts)) {}
+    void Redo() override {
+        old_.assign(texts_.size(), std::string());
+        for (std::size_t i = 0; i < texts_.size(); ++i)
+            if (LinkNode* n = NodeAtPath(tree_, texts_[i].first)) {
+                old_[i] = n->Text();
+                tree_.SetText(n, texts_[i].second);
+            }
+    }
+    void Undo() override {
+        for (std::size_t i = texts_.size(); i-- > 0;)
+            if (LinkNode* n = NodeAtPath(tree_, texts_[i].first))
+                tree_.SetText(n, old_[i]);
+    }
+    std::size_t Weight() const override {
+        std::size_t total = 0;
+        for (std::size_t i = 0; i < texts_.size(); ++i)
+            total += texts_[i].second.capacity() + texts_[i].first.size() * sizeof(int) +
+                     (i < old_.size() ? old_[i].capacity() : 0);
+        return total;
+    }
+    const std::vector<std::pair<NodePath, std::string>>& Texts() const { return texts_; }
+
+private:
+    LinkTree& tree_;
+    std::vector<std::pair<NodePath, std::string>> texts_;
+    std::vector<std::string> old_;
+};
+
 class InsertEntriesCommandImpl final : public Command {
 public:
     InsertEntriesCommandImpl(LinkTree& tree, std::string label, NodePath parentPath, int row,
@@ -230,6 +263,24 @@ public:
         path.push_back(row_);
         SelectAt(tree_, path);
     }
+    // New texts for nodes of the entries, given right after they went in (a link's title and
+    // description read from its page): the entries are recorded with them, so that the insert
+    // and the texts are one change. Taken only when every node lies within the entries.
+    bool Absorb(Command& next) override {
+        const auto* texts = dynamic_cast<const SetTextsCommand*>(&next);
+        if (!texts)
+            return false;
+        std::vector<Subtree::Row*> rows;
+        for (const auto& [path, text] : texts->Texts()) {
+            Subtree::Row* row = RowAt(path);
+            if (!row)
+                return false;
+            rows.push_back(row);
+        }
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            rows[i]->text = texts->Texts()[i].second;
+        return true;
+    }
     std::size_t Weight() const override {
         std::size_t total = entries_.capacity() * sizeof(Subtree) + parent_.size() * sizeof(int);
         for (const Subtree& entry : entries_)
@@ -238,6 +289,33 @@ public:
     }
 
 private:
+    // The row of the entries that the node at path was put in from; nullptr for a node outside
+    // them.
+    Subtree::Row* RowAt(const NodePath& path) {
+        const std::size_t level = parent_.size();
+        if (path.size() <= level || !std::equal(parent_.begin(), parent_.end(), path.begin()))
+            return nullptr;
+        const int entry = path[level] - row_;
+        if (entry < 0 || entry >= static_cast<int>(entries_.size()))
+            return nullptr;
+        std::vector<Subtree::Row>& rows = entries_[static_cast<std::size_t>(entry)].rows;
+        std::size_t at = 0;
+        for (std::size_t down = level + 1; down < path.size() && at < rows.size(); ++down) {
+            // The child numbered path[down] of the row at `at`: rows one deeper, before the
+            // first row no deeper than it.
+            const int depth = rows[at].depth;
+            int child = -1;
+            std::size_t i = at + 1;
+            while (i < rows.size() && rows[i].depth > depth &&
+                   !(rows[i].depth == depth + 1 && ++child == path[down]))
+                ++i;
+            if (i >= rows.size() || rows[i].depth <= depth)
+                return nullptr;
+            at = i;
+        }
+        return at < rows.size() ? &rows[at] : nullptr;
+    }
+
     LinkTree& tree_;
     NodePath parent_;
     int row_;
@@ -470,6 +548,11 @@ CommandPtr TextCommand(LinkTree& tree, std::string label, const LinkNode* node, 
                        bool selects) {
     return std::make_unique<SetTextCommand>(tree, std::move(label), node, std::move(newText),
                                             selects);
+}
+
+CommandPtr TextsCommand(LinkTree& tree, std::string label,
+                        std::vector<std::pair<NodePath, std::string>> texts) {
+    return std::make_unique<SetTextsCommand>(tree, std::move(label), std::move(texts));
 }
 
 CommandPtr MoveCommand(LinkTree& tree, std::string label, const LinkNode* node,

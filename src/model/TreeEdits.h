@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quillory {
@@ -58,6 +59,13 @@ CommandPtr DeleteCommand(LinkTree& tree, std::string label, const LinkNode* node
 // Gives node the text newText; with selects, a redo selects the node.
 CommandPtr TextCommand(LinkTree& tree, std::string label, const LinkNode* node, std::string newText,
                        bool selects = true);
+// Gives the nodes at the paths the texts paired with them, as one change; undone, they get back
+// the texts they had. It leaves the selection where it is. Applied right after an
+// InsertEntriesCommand whose entries hold all those nodes, with nothing between, it becomes part
+// of it (Absorb): the entries are then recorded with the new texts, so that one undo takes them
+// away whole and a redo brings them back as they are now. Paths with no node are passed over.
+CommandPtr TextsCommand(LinkTree& tree, std::string label,
+                        std::vector<std::pair<NodePath, std::string>> texts);
 // Moves node as LinkTree::MoveTo does, then runs afterMove (a view opening the moved node, say);
 // undone, it restores the expansion states of the moved nodes and of both parents as well.
 CommandPtr MoveCommand(LinkTree& tree, std::string label, const LinkNode* node,

@@ -223,3 +223,77 @@ TEST(History, UndoingTheDeleteOfALargeCategoryIsLinearAndKeepsItsContentOnce) {
 
 } // namespace
 } // namespace quillory
+
+namespace quillory {
+namespace {
+
+bool Holds(const LinkTree& t, std::string_view text) {
+    bool found = false;
+    t.ForEachInPreOrder([&](const LinkNode* n, int) { found = found || n->Text() == text; });
+    return found;
+}
+
+Subtree UntitledLink(const std::string& address) {
+    Subtree link;
+    link.rows = {{0, NodeKind::LinkTitle, false, address},
+                 {1, NodeKind::LinkAddress, false, address},
+                 {1, NodeKind::LinkDescription, false, "No Desc"}};
+    return link;
+}
+
+// Texts given to inserted entries right after they went in are part of the insert: one undo
+// takes the entries away whole, a redo brings them back with the texts. After another change,
+// or for a node outside the entries, the texts are a step of their own.
+TEST(History, TextsRightAfterAnInsertOfEntriesAreOneChangeWithIt) {
+    struct Case {
+        const char* name;
+        bool between; // another change comes before the texts
+        bool outside; // one of the texts is for a node outside the entries
+        std::size_t steps;
+    };
+    for (const Case c :
+         {Case{"right after", false, false, 1}, Case{"after another change", true, false, 3},
+          Case{"outside the entries", false, true, 2}}) {
+        SCOPED_TRACE(c.name);
+        LinkTree t;
+        Build(t);
+        History history;
+        const std::string before = test::Dump(t);
+        const NodePath music = PathOf(Find(t, "Music"));
+        history.Apply(InsertEntriesCommand(
+            t, "Drop", music, 1,
+            {UntitledLink("https://a.example/"), UntitledLink("https://b.example/")}));
+        if (c.between)
+            history.Apply(TextCommand(t, "Rename", Find(t, "Go"), "Weiqi"));
+        NodePath second = music;
+        second.push_back(2);
+        NodePath description = second;
+        description.push_back(1);
+        std::vector<std::pair<NodePath, std::string>> texts{{second, "Bee"},
+                                                            {description, "All about bees"}};
+        if (c.outside)
+            texts.emplace_back(PathOf(Find(t, "Bach")), "J. S. Bach");
+        history.Apply(TextsCommand(t, "Texts from the Page", std::move(texts)));
+        EXPECT_EQ(history.Count(), c.steps);
+        EXPECT_EQ(Find(t, "Bee")->Child(1)->Text(), "All about bees");
+        const std::string filled = test::Dump(t);
+
+        history.Undo();
+        if (c.steps == 1) {
+            EXPECT_EQ(test::Dump(t), before);
+        } else {
+            // The texts go back first; the link stays as the drop made it.
+            EXPECT_FALSE(Holds(t, "Bee"));
+            EXPECT_TRUE(Holds(t, "https://b.example/"));
+        }
+        while (history.CanUndo())
+            history.Undo();
+        EXPECT_EQ(test::Dump(t), before);
+        while (history.CanRedo())
+            history.Redo();
+        EXPECT_EQ(test::Dump(t), filled);
+    }
+}
+
+} // namespace
+} // namespace quillory

@@ -188,15 +188,18 @@ void TestHttpServer::Answer(QTcpSocket* socket, const QByteArray& method, const 
             headers.append({"Retry-After", route.retryAfter});
     }
     const bool slowBody = !head && route.slowBodyBytes > 0 && status == route.status;
-    const QByteArray body = "<html><body>" + QByteArray::number(status) + "</body></html>\n";
+    const QByteArray body = !route.body.isEmpty() && status == route.status
+                                ? route.body
+                                : "<html><body>" + QByteArray::number(status) + "</body></html>\n";
     const qsizetype length = slowBody ? route.slowBodyBytes : body.size();
     QByteArray answer = "HTTP/1.1 " + QByteArray::number(status) + ' ' + Reason(status) + "\r\n";
     if (!route.location.isEmpty())
         answer += "Location: " + route.location + "\r\n";
     for (const auto& [name, value] : headers)
         answer += name + ": " + value + "\r\n";
-    answer +=
-        "Content-Type: text/html\r\nContent-Length: " + QByteArray::number(length) + "\r\n\r\n";
+    if (!route.contentType.isEmpty())
+        answer += "Content-Type: " + route.contentType + "\r\n";
+    answer += "Content-Length: " + QByteArray::number(length) + "\r\n\r\n";
     if (slowBody) {
         socket->write(answer);
         constexpr int Piece = 1024;

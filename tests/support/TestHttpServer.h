@@ -41,7 +41,18 @@ public:
         // (`fast`) or one every 5 ms.
         enum class Endless { No, HeaderLines, Continues } endless = Endless::No;
         bool fast = true;
+        // A GET's answer has this body, when not empty, instead of a line naming its status.
+        QByteArray body;
+        // The Content-Type header; none when empty.
+        QByteArray contentType = "text/html";
     };
+    // A page of HTML with this body, with a Content-Type of its own when not empty.
+    static Route Page(QByteArray body, QByteArray contentType = "text/html") {
+        Route route;
+        route.body = std::move(body);
+        route.contentType = std::move(contentType);
+        return route;
+    }
     static Route Status(int status, QByteArray location = {}) {
         Route route;
         route.status = status;

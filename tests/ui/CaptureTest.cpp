@@ -1,3 +1,4 @@
+#include "TestHttpServer.h"
 #include "TestSupport.h"
 #include "TreeHelpers.h"
 #include "ui/Program.h"
@@ -15,6 +16,7 @@
 #include <QComboBox>
 #include <QDrag>
 #include <QElapsedTimer>
+#include <QFont>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMimeData>
@@ -156,6 +158,10 @@ private slots:
     void dropReadsEveryBrowsersForm_data();
     void dropReadsEveryBrowsersForm();
     void dropWaitsWhileTheTreeIsFiltered();
+    void dropTakesTheTextsOfThePage_data();
+    void dropTakesTheTextsOfThePage();
+    void anEditWhileThePageIsReadIsKept();
+    void switchingFilesStopsTheReading();
     void pasteTakesTheLineForms();
     void scriptAddressesAreLeftOut_data();
     void scriptAddressesAreLeftOut();
@@ -317,6 +323,119 @@ void CaptureTest::dropWaitsWhileTheTreeIsFiltered() {
     p.Drop(*data, p.on("C2"));
     QCOMPARE(p.Shape(), Untouched);
     QVERIFY(!p.modified());
+}
+
+namespace {
+
+// The pages the links dropped from their address alone are read from.
+void AddPages(test::TestHttpServer& server) {
+    server.SetRoute("og", test::TestHttpServer::Page(
+                              "<head><meta property=\"og:title\" content=\"Fish &amp; Chips\">"
+                              "<meta name=\"description\" content=\"Hot\nand salted\">"));
+    server.SetRoute("latin", test::TestHttpServer::Page("<title>Caf\xE9</title>",
+                                                        "text/html; charset=windows-1252"));
+    test::TestHttpServer::Route slow =
+        test::TestHttpServer::Page("<title>Slow Title</title><meta name=description content=Late>");
+    slow.delayMs = 400;
+    server.SetRoute("slow", slow);
+    server.SetRoute("pdf", test::TestHttpServer::Page("<title>No</title>", "application/pdf"));
+}
+
+std::unique_ptr<QMimeData> UriList(const QString& address) {
+    auto data = std::make_unique<QMimeData>();
+    data->setData("text/uri-list", (address + "\r\n").toUtf8());
+    return data;
+}
+
+} // namespace
+
+void CaptureTest::dropTakesTheTextsOfThePage_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("description");
+    QTest::newRow("open graph and meta") << "og"
+                                         << "Fish & Chips"
+                                         << "Hot and salted";
+    QTest::newRow("windows-1252") << "latin"
+                                  << "Caf\u00e9"
+                                  << "No Desc";
+    // A page that gives nothing leaves the address the title.
+    QTest::newRow("not HTML") << "pdf"
+                              << ""
+                              << "No Desc";
+    QTest::newRow("no server") << "closed"
+                               << ""
+                               << "No Desc";
+}
+
+// A link dropped from its address alone shows that its page is being read, then takes the page's
+// title and description as part of the drop: one undo takes the link away whole.
+void CaptureTest::dropTakesTheTextsOfThePage() {
+    QFETCH(QString, path);
+    QFETCH(QString, title);
+    QFETCH(QString, description);
+    test::TestHttpServer server;
+    QVERIFY(server.Listen());
+    AddPages(server);
+    const QString address =
+        path == "closed"
+            ? QStringLiteral("http://127.0.0.1:%1/").arg(test::TestHttpServer::ClosedPort())
+            : server.Url(path);
+    const QString titled = title.isEmpty() ? address : title;
+    Program p;
+    const std::unique_ptr<QMimeData> data = UriList(address);
+    p.Drop(*data, p.on("C2"));
+    const QModelIndex link = p.model()->index(0, 0, p.index("C2"));
+    QCOMPARE(p.model()->data(link).toString(), address);
+    QVERIFY(p.model()->data(link, Qt::FontRole).value<QFont>().italic());
+    QCOMPARE(p.model()->data(link, Qt::ToolTipRole).toString(),
+             QString("Reading the page's title\u2026"));
+    QTRY_VERIFY(!p.model()->data(link, Qt::FontRole).value<QFont>().italic());
+    QCOMPARE(p.LinksIn("C2"), titled + "|" + address + "|" + description);
+    QCOMPARE(p.action("Undo1")->text(), QString("&Undo Drop"));
+    p.action("Undo1")->trigger();
+    QCOMPARE(p.Shape(), Untouched);
+    p.action("Redo1")->trigger();
+    QCOMPARE(p.LinksIn("C2"), titled + "|" + address + "|" + description);
+}
+
+// A field the user changed while the page was read is theirs; the other one still takes the
+// page's text, as a step of its own after the edit.
+void CaptureTest::anEditWhileThePageIsReadIsKept() {
+    test::TestHttpServer server;
+    QVERIFY(server.Listen());
+    AddPages(server);
+    const QString address = server.Url("slow");
+    Program p;
+    const std::unique_ptr<QMimeData> data = UriList(address);
+    p.Drop(*data, p.on("C2"));
+    const QModelIndex link = p.model()->index(0, 0, p.index("C2"));
+    QVERIFY(p.model()->setData(link, "My Own Title"));
+    QVERIFY(!p.model()->data(link, Qt::FontRole).value<QFont>().italic());
+    QTRY_COMPARE(p.LinksIn("C2"), "My Own Title|" + address + "|Late");
+    p.action("Undo1")->trigger();
+    QCOMPARE(p.LinksIn("C2"), "My Own Title|" + address + "|No Desc");
+    p.action("Undo1")->trigger();
+    QCOMPARE(p.LinksIn("C2"), address + "|" + address + "|No Desc");
+    p.action("Undo1")->trigger();
+    QCOMPARE(p.Shape(), Untouched);
+}
+
+// Another links file is no place for the texts of a page read for the one before: switching
+// files ends the reading at once, its connection closed.
+void CaptureTest::switchingFilesStopsTheReading() {
+    test::TestHttpServer server;
+    QVERIFY(server.Listen());
+    server.SetRoute("slower", test::TestHttpServer::Slow(3000));
+    Program p;
+    const std::unique_ptr<QMimeData> data = UriList(server.Url("slower"));
+    p.Drop(*data, p.on("C2"));
+    QTRY_COMPARE(server.open(), 1);
+    p.prompts.answers = {Prompts::Answer::No}; // the drop is not saved
+    QTest::keyClick(p.find<QComboBox>("cboFiles"), Qt::Key_Down);
+    QCOMPARE(p.ws().files.CurrentName(), std::string("Second"));
+    QTRY_COMPARE_WITH_TIMEOUT(server.open(), 0, 1000);
+    QVERIFY(!p.action("Undo1")->isEnabled());
 }
 
 // Ctrl+V on the tree: each line "ADDRESS", "ADDRESS TITLE" or "TITLE <ADDRESS>" is a link, at the

@@ -199,6 +199,12 @@ MainForm::MainForm(Workspace& ws, Prompts& prompts, HelpViewer& help)
     statusBar()->setObjectName("StatusBar1");
     connect(tvLinks_, &LinkTreeView::entriesTaken, this,
             [this](const QString& message) { statusBar()->showMessage(message, 15000); });
+    // A link dropped or pasted without a title takes its page's.
+    connect(tvLinks_, &LinkTreeView::untitledLinksAdded, this, &MainForm::ReadPagesOf);
+    connect(&fetcher_, &PageFetcher::answered, this, &MainForm::PageRead);
+    model_->setReadingPages([this](std::string_view address) {
+        return readingAddresses_.find(address) != readingAddresses_.end();
+    });
     connect(tvLinks_, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { popMenu1_->popup(tvLinks_->viewport()->mapToGlobal(at)); });
 
@@ -226,6 +232,8 @@ MainForm::MainForm(Workspace& ws, Prompts& prompts, HelpViewer& help)
 MainForm::~MainForm() {
     // The results list and the tree's marks read the results, which go first.
     checker_.Cancel();
+    fetcher_.CancelAll();
+    model_->setReadingPages({});
     delete checkDock_;
     model_->setCheckResults(nullptr);
 }
@@ -740,9 +748,70 @@ void MainForm::CancelLinkCheck() {
     });
 }
 
+void MainForm::ReadPagesOf(const std::vector<NodePath>& links) {
+    for (const NodePath& path : links) {
+        const LinkNode* link = NodeAtPath(ws_.document.Tree(), path);
+        const LinkNode* address = AddressOfLink(link);
+        if (!address || !IsWebAddress(address->Text()))
+            continue;
+        const quint64 id = fetcher_.Fetch(FromProgramText(address->Text()));
+        reading_[id] = {path, std::string(address->Text())};
+        ++readingAddresses_[std::string(address->Text())];
+        model_->ShowReading(link);
+    }
+}
+
+void MainForm::PageRead(quint64 id, const PageAnswer& answer) {
+    Run([&] {
+        const auto found = reading_.find(id);
+        if (found == reading_.end())
+            return;
+        const Reading reading = std::move(found->second);
+        reading_.erase(found);
+        if (const auto count = readingAddresses_.find(reading.address);
+            count != readingAddresses_.end() && --count->second <= 0)
+            readingAddresses_.erase(count);
+        // The link is looked for where the drop put it; one moved since, or given another
+        // address, is no longer the one the page was read for.
+        LinkTree& tree = ws_.document.Tree();
+        LinkNode* link = NodeAtPath(tree, reading.path);
+        const LinkNode* address = AddressOfLink(link);
+        if (!address || address->Text() != reading.address)
+            return;
+        model_->ShowReading(link);
+        if (!answer.read)
+            return; // the address stays the title, and "No Desc" the description
+        // Only a field as the drop left it takes the page's text: one the user edited is theirs.
+        std::vector<std::pair<NodePath, std::string>> texts;
+        if (!answer.texts.title.empty() && link->Text() == reading.address)
+            texts.emplace_back(reading.path, answer.texts.title);
+        for (int row = 0; row < link->ChildCount(); ++row) {
+            const LinkNode* child = link->Child(row);
+            if (child->Kind() != NodeKind::LinkDescription)
+                continue;
+            if (!answer.texts.description.empty() && child->Text() == NoDescText) {
+                NodePath path = reading.path;
+                path.push_back(row);
+                texts.emplace_back(std::move(path), answer.texts.description);
+            }
+            break;
+        }
+        if (texts.empty())
+            return;
+        // Right after the drop, the texts become part of its command (TextsCommand absorbs into
+        // it), so that one undo takes the link away whole. After another change they are a step
+        // of their own: undo takes them back first, and the link stays as the drop made it.
+        ws_.document.Apply(TextsCommand(tree, "Texts from the Page", std::move(texts)));
+    });
+}
+
 void MainForm::LinksFileReplaced() {
     Run([this] {
         checker_.Cancel();
+        // The pages read were for links of the file that was.
+        fetcher_.CancelAll();
+        reading_.clear();
+        readingAddresses_.clear();
         asking_.clear();
         std::vector<std::string> addresses;
         std::vector<std::optional<CheckResult>> remembered;

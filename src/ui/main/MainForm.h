@@ -4,9 +4,12 @@
 #include "linkcheck/CheckMemory.h"
 #include "linkcheck/CheckResults.h"
 #include "linkcheck/LinkChecker.h"
+#include "linkcheck/PageFetcher.h"
+#include "model/TreeEdits.h"
 
 #include <QMainWindow>
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -168,6 +171,10 @@ private:
     // A tree read afresh (another links file, New, Load): the results no longer apply; the ones
     // remembered of its addresses are shown.
     void LinksFileReplaced();
+    // The links a drop or a paste made from an address alone: their pages are read for their
+    // title and description.
+    void ReadPagesOf(const std::vector<NodePath>& links);
+    void PageRead(quint64 id, const PageAnswer& answer);
     // Check Again: Problems Only is enabled while no check runs and a result shown is unsettled.
     void UpdateCheckProblems();
     // What went wrong with the memory of results, once, in the status bar.
@@ -226,6 +233,14 @@ private:
     CheckMemory memory_;
     // The index in checkResults_ of each address the running check asks, in the checker's order.
     std::vector<int> asking_;
+    // The pages being read, for the links at these paths with these addresses.
+    struct Reading {
+        NodePath path;
+        std::string address;
+    };
+    PageFetcher fetcher_;
+    std::map<quint64, Reading> reading_;
+    std::map<std::string, int, std::less<>> readingAddresses_; // address -> readings of it
     QDockWidget* checkDock_ = nullptr;
     LinkCheckPanel* checkPanel_ = nullptr;
 };

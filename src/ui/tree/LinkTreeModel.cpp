@@ -9,6 +9,7 @@
 #include "ui/tree/KindPictures.h"
 
 #include <QBrush>
+#include <QFont>
 
 namespace quillory {
 
@@ -66,7 +67,16 @@ QVariant LinkTreeModel::data(const QModelIndex& index, int role) const {
         if (const CheckResult* result = CheckResultOf(node))
             return MarkedKindPicture(KindCode(node->Kind()), result->outcome);
         return KindPicture(KindCode(node->Kind()));
+    case Qt::FontRole:
+        if (IsReadingPage(node)) {
+            QFont font;
+            font.setItalic(true);
+            return font;
+        }
+        return {};
     case Qt::ToolTipRole:
+        if (IsReadingPage(node))
+            return QStringLiteral("Reading the page's title\u2026");
         if (const CheckResult* result = CheckResultOf(node))
             return result->Describe();
         return {};
@@ -75,6 +85,19 @@ QVariant LinkTreeModel::data(const QModelIndex& index, int role) const {
     default:
         return {};
     }
+}
+
+bool LinkTreeModel::IsReadingPage(const LinkNode* node) const {
+    if (!reading_ || !node || node->Kind() != NodeKind::LinkTitle)
+        return false;
+    const LinkNode* address = AddressOfLink(node);
+    return address && address->Text() == node->Text() && reading_(address->Text());
+}
+
+void LinkTreeModel::ShowReading(const LinkNode* link) {
+    const QModelIndex index = IndexOf(link);
+    if (index.isValid())
+        emit dataChanged(index, index, {Qt::FontRole, Qt::ToolTipRole});
 }
 
 const CheckResult* LinkTreeModel::CheckResultOf(const LinkNode* node) const {

@@ -7,6 +7,9 @@
 
 #include <QAbstractItemModel>
 
+#include <functional>
+#include <string_view>
+
 namespace quillory {
 
 class CheckResults;
@@ -30,6 +33,15 @@ public:
     // The results of a link check: a link whose address has one shows its mark, with the result
     // as its tooltip. Without any, no marks.
     void setCheckResults(const CheckResults* results) { results_ = results; }
+    // Which addresses have their page being read: a link still titled with such an address shows
+    // its title in italics, with a tooltip saying so, until ShowReading is told it is over.
+    void setReadingPages(std::function<bool(std::string_view address)> reading) {
+        reading_ = std::move(reading);
+    }
+    // Whether the link at node is shown as having its page read.
+    bool IsReadingPage(const LinkNode* node) const;
+    // The look of link (whether its page is being read) is to be shown afresh.
+    void ShowReading(const LinkNode* link);
     // The result shown for node: its own when it is a link title, nullptr otherwise.
     const CheckResult* CheckResultOf(const LinkNode* node) const;
     LinkNode* NodeOf(const QModelIndex& index) const;
@@ -82,6 +94,7 @@ private:
     CommandBoundary boundary_;
     Applier applier_ = ApplyUnrecorded;
     const CheckResults* results_ = nullptr;
+    std::function<bool(std::string_view)> reading_;
 };
 
 } // namespace quillory
