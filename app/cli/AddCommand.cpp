@@ -4,6 +4,8 @@
 
 #include "Commands.h"
 
+#include "linkcheck/PageFetcher.h"
+
 #include "model/EditCommands.h"
 #include "model/Entry.h"
 #include "model/Find.h"
@@ -95,8 +97,22 @@ int Add(Invocation& call) {
     if (call.parser.isSet("description"))
         description = ToProgramText(call.parser.value("description"));
 
-    // Here, before the links file is read, the page at the address may fill in the title and
-    // the description the command line left out (an option that fetches it).
+    // The page fills in what the command line left out, before the links file is read: a slow
+    // page does not widen the time in which another program may change the file.
+    if (call.parser.isSet("fetch") && (!title || !description)) {
+        QString error;
+        const std::optional<PageTexts> page =
+            FetchPageTexts(FromProgramText(address), 10000, &error);
+        if (!page) {
+            PrintError("Could Not Read the Page: " + ToProgramText(error) +
+                       " - the address is the title");
+        } else {
+            if (!title && !page->title.empty())
+                title = page->title;
+            if (!description && !page->description.empty())
+                description = page->description;
+        }
+    }
 
     NewLink link;
     link.address = address;

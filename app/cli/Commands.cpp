@@ -122,12 +122,15 @@ const std::vector<Command>& Commands() {
          .options = {QCommandLineOption("title", "the new link's title (default: its address).",
                                         "T"),
                      QCommandLineOption("description",
-                                        "the new link's description (default: No Desc).", "D")},
+                                        "the new link's description (default: No Desc).", "D"),
+                     QCommandLineOption("fetch", "take the title and the description not given "
+                                                 "from the page at ADDRESS.")},
          .help = "add a link with address ADDRESS at the end of category CATEGORY of\n"
                  "links file NAME (letter case aside; a new category after the others\n"
                  "when there is none), as Add Link does, save the links file unless\n"
                  "another program changed it meanwhile, and print the link's index as\n"
-                 "show numbers it; an address that would run a script is refused",
+                 "show numbers it; an address that would run a script is refused; with\n"
+                 "--fetch the page's title and description fill in those not given",
          .doing = "Add the Link",
          .run = Add},
         {.name = "remove",

@@ -1,5 +1,5 @@
 // quillory-cli check as a script runs it, against a server of the test's own on 127.0.0.1; the
-// results it remembers, and --problems.
+// results it remembers, and --problems; and add --fetch, which reads a page on the same server.
 #include "TestHttpServer.h"
 #include "TestSupport.h"
 #include "WebLinksFile.h"
@@ -365,6 +365,50 @@ private slots:
                               Line("broken", 404, server.Url("missing"), "Not Found") +
                               Line("broken", 500, server.Url("error"), "Internal Server Error"));
         QCOMPARE(run.status, 2);
+    }
+
+    // add --fetch takes the title and the description it was not given from the page; a page
+    // that cannot be read leaves the address as the title, and says so.
+    void addFetchesWhatItWasNotGiven_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QStringList>("given");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<bool>("told");
+        QTest::newRow("both from the page") << "page" << QStringList{} << "Page Title"
+                                            << "What the page says" << false;
+        QTest::newRow("the title given") << "page" << QStringList{"--title", "Mine"} << "Mine"
+                                         << "What the page says" << false;
+        QTest::newRow("a page that is gone") << "missing" << QStringList{} << "ADDRESS"
+                                             << "No Desc" << true;
+    }
+    void addFetchesWhatItWasNotGiven() {
+        QFETCH(QString, path);
+        QFETCH(QStringList, given);
+        QFETCH(QString, title);
+        QFETCH(QString, description);
+        QFETCH(bool, told);
+        server.SetRoute(
+            "page",
+            TestHttpServer::Page("<html><head><title>Page Title</title><meta name=\"description\" "
+                                 "content=\"What the page says\"></head><body></body></html>"));
+        TempDir dir;
+        const QString programDir = QString::fromStdString(dir.path());
+        test::WriteWebLinksFile(dir.path(), "Web", {{"Fine", server.Url("ok").toStdString()}});
+        const QString address = server.Url(path);
+        const Outcome run =
+            RunCli(programDir, QStringList{"add", "Web", "Links", address, "--fetch"} + given);
+        QCOMPARE(run.status, 0);
+        QCOMPARE(!run.err.isEmpty(), told);
+        const QString shown = RunCli(programDir, {"show", "Web"}).out;
+        const QString index = run.out.trimmed();
+        const QStringList lines = shown.split('\n');
+        const auto row = [&](int offset) {
+            return lines.value(index.toInt() + offset).section('\t', 3);
+        };
+        QCOMPARE(row(0), title == "ADDRESS" ? address : title);
+        QCOMPARE(row(1), address);
+        QCOMPARE(row(2), description);
     }
 
     void exitStatus_data() {
