@@ -26,39 +26,27 @@ std::string Description(const QJsonObject& node) {
     return {};
 }
 
-// Walks the folders with a stack of the arrays of children being read: the file's nesting
-// never becomes the program's.
+// Walks the folders without recursion (WalkJsonChildren): the file's nesting never becomes the
+// program's.
 class Walker {
 public:
     explicit Walker(ImportedBookmarks& read) : read_(read) {}
 
     void Root(const QJsonObject& root, bool toolbar) {
-        Add(root, 0, toolbar);
-        while (!stack_.empty()) {
-            Level& level = stack_.back();
-            if (level.next == level.children.size()) {
-                stack_.pop_back();
-                continue;
-            }
-            const QJsonValue child = level.children.at(level.next++);
-            if (child.isObject())
-                Add(child.toObject(), level.depth, false);
-        }
+        if (Add(root, 0, toolbar))
+            WalkJsonChildren(
+                root.value("children"_L1).toArray(), 1,
+                [this](const QJsonObject& node, int depth) { return Add(node, depth, false); });
     }
 
 private:
-    struct Level {
-        QJsonArray children;
-        qsizetype next = 0;
-        int depth = 0;
-    };
-
-    void Add(const QJsonObject& node, int depth, bool toolbar) {
+    // Adds the node's item; whether it is a folder whose children follow.
+    bool Add(const QJsonObject& node, int depth, bool toolbar) {
         const QString type = node.value("type"_L1).toString();
         const QJsonValue children = node.value("children"_L1);
         const bool folder = type == "folder"_L1 || (type.isEmpty() && children.isArray());
         if (!folder && type != "url"_L1 && !(type.isEmpty() && node.contains("url"_L1)))
-            return; // a kind of node this reader does not know
+            return false; // a kind of node this reader does not know
         ImportedItem item;
         item.kind = folder ? ImportedItem::Kind::Folder : ImportedItem::Kind::Bookmark;
         item.depth = depth;
@@ -70,12 +58,10 @@ private:
             item.description = Description(node);
         }
         read_.items.push_back(std::move(item));
-        if (folder && children.isArray())
-            stack_.push_back({children.toArray(), 0, depth + 1});
+        return folder;
     }
 
     ImportedBookmarks& read_;
-    std::vector<Level> stack_;
 };
 
 } // namespace

@@ -472,18 +472,8 @@ public:
 
     // The top object is the root folder: its children are the top-level folders.
     void Run(const QJsonObject& top) {
-        if (top.value("children"_L1).isArray())
-            stack_.push_back({top.value("children"_L1).toArray(), 0, 0});
-        while (!stack_.empty()) {
-            Level& level = stack_.back();
-            if (level.next == level.children.size()) {
-                stack_.pop_back();
-                continue;
-            }
-            const QJsonValue child = level.children.at(level.next++);
-            if (child.isObject())
-                Add(child.toObject(), level.depth);
-        }
+        WalkJsonChildren(top.value("children"_L1).toArray(), 0,
+                         [this](const QJsonObject& node, int depth) { return Add(node, depth); });
         // A bookmark that does not list its tags has them counted from the tags folder.
         for (const auto& [item, address] : untagged_)
             if (const auto found = tagsOfAddress_.find(address); found != tagsOfAddress_.end())
@@ -491,13 +481,8 @@ public:
     }
 
 private:
-    struct Level {
-        QJsonArray children;
-        qsizetype next = 0;
-        int depth = 0;
-    };
-
-    void Add(const QJsonObject& node, int depth) {
+    // Adds the node's item; whether it is a folder whose children follow.
+    bool Add(const QJsonObject& node, int depth) {
         const QString type = node.value("type"_L1).toString();
         ImportedItem item;
         item.depth = depth;
@@ -508,7 +493,7 @@ private:
                                               : nullptr;
             if (root && root->root == Root::Tags) {
                 CountTags(node);
-                return;
+                return false;
             }
             item.kind = ImportedItem::Kind::Folder;
             item.title = root && !root->title.empty() ? std::string(root->title)
@@ -516,8 +501,7 @@ private:
             item.toolbar = root && root->root == Root::Toolbar;
             item.description = Description(node);
             read_.items.push_back(std::move(item));
-            if (node.value("children"_L1).isArray())
-                stack_.push_back({node.value("children"_L1).toArray(), 0, depth + 1});
+            return true;
         } else if (type == "text/x-moz-place"_L1) {
             item.kind = ImportedItem::Kind::Bookmark;
             item.title = JsonText(node.value("title"_L1));
@@ -536,6 +520,7 @@ private:
             item.kind = ImportedItem::Kind::Separator;
             read_.items.push_back(std::move(item));
         }
+        return false;
     }
 
     static std::string Description(const QJsonObject& node) {
@@ -555,7 +540,6 @@ private:
     }
 
     ImportedBookmarks& read_;
-    std::vector<Level> stack_;
     std::vector<std::pair<std::size_t, std::string>> untagged_;
     std::unordered_map<std::string, int> tagsOfAddress_;
 };

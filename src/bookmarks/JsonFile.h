@@ -1,11 +1,14 @@
 #pragma once
 
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quillory {
 
@@ -36,5 +39,36 @@ std::string JsonText(const QJsonValue& value);
 // A JSON number or a string holding one (Chromium writes times as strings of digits) is set and
 // not zero: the browser recorded a date.
 bool JsonDateSet(const QJsonValue& value);
+
+// Visits, in pre-order, the objects of a tree kept as the browsers keep their bookmarks: each
+// folder's contents in an array under "children". `visit(object, depth)` is called for each
+// object of `children`, which stand at `depth`, and gives whether to go into the object's own
+// "children". An explicit stack: the file's nesting never becomes the program's.
+template <typename Visit>
+void WalkJsonChildren(const QJsonArray& children, int depth, Visit visit) {
+    struct Level {
+        QJsonArray children;
+        qsizetype next = 0;
+        int depth = 0;
+    };
+    std::vector<Level> stack{{children, 0, depth}};
+    while (!stack.empty()) {
+        Level& level = stack.back();
+        if (level.next == level.children.size()) {
+            stack.pop_back();
+            continue;
+        }
+        const QJsonValue child = level.children.at(level.next++);
+        if (!child.isObject())
+            continue;
+        const QJsonObject object = child.toObject();
+        const int at = level.depth;
+        if (visit(object, at)) {
+            const QJsonValue inner = object.value(QLatin1StringView("children"));
+            if (inner.isArray())
+                stack.push_back({inner.toArray(), 0, at + 1});
+        }
+    }
+}
 
 } // namespace quillory
