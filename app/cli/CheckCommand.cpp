@@ -8,7 +8,6 @@
 
 #include "Commands.h"
 
-#include "document/LinksFile.h"
 #include "linkcheck/CheckMemory.h"
 #include "linkcheck/LinkAddresses.h"
 #include "linkcheck/LinkChecker.h"
@@ -96,11 +95,8 @@ bool UseNewAddresses(Workspace& ws, const std::string& name, Mending mending,
         return true;
     }
     ws.document.Apply(std::move(command));
-    if (!SaveLinksFile(ws, name, &*ws.document.OnDisk())) {
-        PrintError("Links File " + QuoteInMessage(name) +
-                   " was Changed by Another Program During the Check - Nothing Saved");
+    if (!SaveUnlessChanged(ws, name, "During the Check"))
         return false;
-    }
     PrintError(changed == 1 ? std::string("Gave 1 link its new address")
                             : "Gave " + std::to_string(changed) + " links their new address");
     return true;

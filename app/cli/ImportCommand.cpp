@@ -5,7 +5,6 @@
 
 #include "bookmarks/BrowserProfiles.h"
 #include "document/ImportExport.h"
-#include "document/LinksFile.h"
 #include "format/FileList.h"
 #include "format/PageSettings.h"
 #include "format/ProfileFile.h"
@@ -61,11 +60,8 @@ int ImportInto(Invocation& call, const std::string& name, const std::string& fil
         return 1;
     }
     // Saved as Save saves, unless another program changed the files since they were loaded.
-    if (changed && !SaveLinksFile(ws, name, &*ws.document.OnDisk())) {
-        PrintError("Links File " + QuoteInMessage(name) +
-                   " was Changed by Another Program During the Import - Nothing Saved");
+    if (changed && !SaveUnlessChanged(ws, name, "During the Import"))
         return 1;
-    }
     PrintLines(prompts.notices);
     return 0;
 }

@@ -108,11 +108,11 @@ LinkNode* NodeAtIndex(const LinkTree& tree, const QString& given) {
     return tree.NodeAt(index);
 }
 
-bool SaveUnlessChanged(Workspace& ws, const std::string& name) {
+bool SaveUnlessChanged(Workspace& ws, const std::string& name, std::string_view since) {
     if (SaveLinksFile(ws, name, &*ws.document.OnDisk()))
         return true;
-    PrintError("Links File " + QuoteInMessage(name) +
-               " was Changed by Another Program Since it was Read - Nothing Saved");
+    PrintError("Links File " + QuoteInMessage(name) + " was Changed by Another Program " +
+               std::string(since) + " - Nothing Saved");
     return false;
 }
 

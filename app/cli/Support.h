@@ -76,9 +76,10 @@ LinkNode* NodeAtIndex(const LinkTree& tree, const QString& given);
 
 // Saves links file `name`, loaded by Load and changed since, as Save does: atomically, under the
 // lock of the links files, and only while its files are still as they were when it was loaded.
-// False when another program changed them meanwhile: nothing is written (the message is
-// printed).
-bool SaveUnlessChanged(Workspace& ws, const std::string& name);
+// False when another program changed them meanwhile: nothing is written, and the message says
+// when ("Links File NAME was Changed by Another Program `since` - Nothing Saved").
+bool SaveUnlessChanged(Workspace& ws, const std::string& name,
+                       std::string_view since = "Since it was Read");
 
 // Qt reads the command line as text, and a path whose bytes are not text comes out of it
 // changed. A path argument is therefore taken back in the bytes it was given in: the one raw
