@@ -529,19 +529,15 @@ std::size_t WriteImportFiles(const std::string& folder, std::size_t bookmarks) {
     WriteFile(folder + "bookmarks.md", WriteBookmarksAs(tree, BookmarksFormat::Markdown));
     // The browsers' own files hold what the HTML file holds, folder for folder.
     const ImportedBookmarks read = ReadHtmlBookmarks(html);
-    const std::size_t count =
-        static_cast<std::size_t>(std::ranges::count_if(read.items, [](const ImportedItem& item) {
-            return item.kind == ImportedItem::Kind::Bookmark;
-        }));
-    if (read.incomplete || count != bookmarks)
+    if (read.incomplete || BookmarkCount(read) != bookmarks)
         throw std::runtime_error("the HTML file does not hold the bookmarks written");
     WriteFile(folder + "Bookmarks", ChromiumFile(read.items));
     const std::string backup = FirefoxBackup(read.items);
     WriteFile(folder + "bookmarks.json", backup);
     WriteFile(folder + "bookmarks.jsonlz4", MozLz4(backup));
     WritePlaces(folder + "places.sqlite", read.items);
-    WriteFile(folder + CountFile, std::to_string(count) + "\n");
-    return count;
+    WriteFile(folder + CountFile, std::to_string(bookmarks) + "\n");
+    return bookmarks;
 }
 
 CaseResult RunImportCase(std::string_view name, const std::string& folder, int repeats) {

@@ -25,9 +25,7 @@ int Browsers(Invocation&) {
     Output out;
     for (const BrowserProfile& profile : found.profiles) {
         const ImportedBookmarks read = ReadBrowserBookmarks(profile);
-        const auto bookmarks = std::ranges::count_if(read.items, [](const ImportedItem& item) {
-            return item.kind == ImportedItem::Kind::Bookmark;
-        });
+        const std::size_t bookmarks = BookmarkCount(read);
         out.PutText(profile.browser);
         out.Put("\t");
         out.PutText(profile.name);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -37,5 +39,12 @@ struct ImportedBookmarks {
     // aliases, a Markdown list's items without a link. Counted for the import's report.
     int leftOut = 0;
 };
+
+// How many bookmarks a reader found (folders and separators not counted).
+inline std::size_t BookmarkCount(const ImportedBookmarks& read) {
+    return static_cast<std::size_t>(std::ranges::count_if(read.items, [](const ImportedItem& item) {
+        return item.kind == ImportedItem::Kind::Bookmark;
+    }));
+}
 
 } // namespace quillory

@@ -953,10 +953,7 @@ void MainForm::ImportFromBrowser1Click() {
         }
         QStringList items;
         for (const BrowserProfile& profile : found.profiles) {
-            const ImportedBookmarks read = ReadBrowserBookmarks(profile);
-            const auto bookmarks = std::ranges::count_if(read.items, [](const ImportedItem& item) {
-                return item.kind == ImportedItem::Kind::Bookmark;
-            });
+            const std::size_t bookmarks = BookmarkCount(ReadBrowserBookmarks(profile));
             items << QStringLiteral("%1 - %2 (%3 bookmark%4)")
                          .arg(QString::fromUtf8(BrowserName(profile.browser)),
                               FromProgramText(profile.name))
