@@ -80,7 +80,7 @@ LinkChecker::~LinkChecker() {
 void LinkChecker::Start(const QStringList& addresses) {
     Cancel();
     const unsigned generation = generation_;
-    clock_.start();
+    queue_.SetLimits(options_.maxPerHost, options_.maxInFlight);
     // Room for a connection per request at once and as many idle ones for the next requests.
     transfers_->SetMaxConnections(2 * options_.maxInFlight + 8);
     jobs_.resize(static_cast<std::size_t>(addresses.size()));
@@ -114,56 +114,29 @@ void LinkChecker::Cancel() {
     ++generation_;
     transfers_->CloseAll();
     jobs_.clear();
-    hosts_.clear();
-    ready_.clear();
-    inFlight_ = 0;
+    queue_.Clear();
+    stillBusy_.clear();
     done_ = 0;
     running_ = false;
 }
 
 void LinkChecker::Enqueue(int index, bool next) {
-    const QString host = HostKey(jobs_[static_cast<std::size_t>(index)].url);
-    Host& h = hosts_[host];
-    if (next)
-        h.waiting.push_front(index);
-    else
-        h.waiting.push_back(index);
-    MarkReady(host);
-}
-
-void LinkChecker::MarkReady(const QString& host) {
-    Host& h = hosts_[host];
-    if (!h.queued && !h.waiting.empty() && h.open < options_.maxPerHost &&
-        h.pausedUntil <= clock_.elapsed()) {
-        ready_.push_back(host);
-        h.queued = true;
-    }
+    queue_.Add(HostKey(jobs_[static_cast<std::size_t>(index)].url),
+               static_cast<HostQueue::Id>(index), next);
 }
 
 void LinkChecker::Pump() {
-    while (inFlight_ < options_.maxInFlight && !ready_.empty()) {
-        const QString host = ready_.front();
-        ready_.pop_front();
-        Host& h = hosts_[host];
-        h.queued = false;
-        // Hosts take turns: one request each round, up to their limit.
-        if (!h.waiting.empty() && h.open < options_.maxPerHost &&
-            h.pausedUntil <= clock_.elapsed()) {
-            const int index = h.waiting.front();
-            h.waiting.pop_front();
-            Send(index);
-        }
-        MarkReady(host);
+    while (const auto next = queue_.Take()) {
+        Job& job = jobs_[static_cast<std::size_t>(next->second)];
+        job.host = next->first;
+        job.holding = true;
+        Send(static_cast<int>(next->second));
     }
 }
 
 void LinkChecker::Send(int index) {
     Job& job = jobs_[static_cast<std::size_t>(index)];
     const unsigned generation = generation_;
-    job.host = HostKey(job.url);
-    ++hosts_[job.host].open;
-    ++inFlight_;
-    job.holding = true;
     HttpRequest request;
     request.url = job.url.adjusted(QUrl::RemoveFragment).toEncoded();
     request.get = job.useGet;
@@ -178,11 +151,8 @@ void LinkChecker::Send(int index) {
 }
 
 void LinkChecker::Release(Job& job) {
-    if (!std::exchange(job.holding, false))
-        return;
-    --hosts_[job.host].open;
-    --inFlight_;
-    MarkReady(job.host);
+    if (std::exchange(job.holding, false))
+        queue_.Release(job.host);
 }
 
 void LinkChecker::Answered(int index, const HttpResponse& response) {
@@ -232,13 +202,13 @@ void LinkChecker::Again(int index) {
 }
 
 void LinkChecker::Pause(const QString& host, int ms) {
-    Host& h = hosts_[host];
-    h.pausedUntil = std::max(h.pausedUntil, clock_.elapsed() + ms);
+    queue_.Pause(host, ms);
     const unsigned generation = generation_;
-    QTimer::singleShot(ms, this, [this, host, generation] {
+    // A precise timer never fires before its time, so the pause is over when it does.
+    QTimer::singleShot(ms, Qt::PreciseTimer, this, [this, host, generation] {
         if (generation != generation_)
             return;
-        MarkReady(host);
+        queue_.Resume(host);
         Pump();
     });
 }
@@ -298,14 +268,14 @@ void LinkChecker::Conclude(int index, const HttpResponse& response) {
     // A host that is still busy after a wait it asked for gets no more waits this run: its
     // addresses would otherwise wait one after the other.
     const bool busy = status == 429 || status == 503;
-    Host& host = hosts_[HostKey(job.url)];
+    const QString host = HostKey(job.url);
     if (busy && job.waited)
-        host.stillBusy = true;
+        stillBusy_.insert(host);
     const qint64 wait = RetryAfterMs(response.retryAfter);
-    if (busy && wait >= 0 && !job.waited && !host.stillBusy) {
+    if (busy && wait >= 0 && !job.waited && !stillBusy_.contains(host)) {
         job.waited = true;
         job.useGet = true;
-        Pause(HostKey(job.url), static_cast<int>(std::min<qint64>(wait, options_.maxRetryWaitMs)));
+        Pause(host, static_cast<int>(std::min<qint64>(wait, options_.maxRetryWaitMs)));
         Enqueue(index, true);
         return;
     }
@@ -325,11 +295,9 @@ void LinkChecker::Conclude(int index, const HttpResponse& response) {
 }
 
 bool LinkChecker::TimedOut(int index) {
-    const double seconds = options_.timeoutMs / 1000.0;
     CheckResult result;
     result.outcome = CheckOutcome::Timeout;
-    result.error =
-        QStringLiteral("No answer within %1 second%2").arg(seconds).arg(seconds == 1 ? "" : "s");
+    result.error = NoAnswerWithin(options_.timeoutMs);
     return Finish(index, std::move(result));
 }
 

@@ -1,16 +1,15 @@
 #pragma once
 
 #include "linkcheck/CheckResult.h"
+#include "linkcheck/HostQueue.h"
 #include "linkcheck/HttpTransfers.h"
 
 #include <QElapsedTimer>
-#include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QStringList>
 #include <QUrl>
 
-#include <deque>
 #include <vector>
 
 namespace quillory {
@@ -54,7 +53,7 @@ public:
     int Total() const { return static_cast<int>(jobs_.size()); }
     int Done() const { return done_; }
     // Requests open now (for tests of the limits).
-    int InFlight() const { return inFlight_; }
+    int InFlight() const { return queue_.Open(); }
 
 signals:
     void checked(int index, const quillory::CheckResult& result);
@@ -75,18 +74,10 @@ private:
         bool holding = false;
         bool done = false;
     };
-    struct Host {
-        int open = 0;
-        std::deque<int> waiting;
-        qint64 pausedUntil = 0; // on clock_
-        bool stillBusy = false; // answered 429 or 503 again after a wait it asked for
-        bool queued = false;    // in ready_
-    };
 
     // Puts the job in its host's queue: at the back for a first request, at the front for a
     // next one.
     void Enqueue(int index, bool next);
-    void MarkReady(const QString& host);
     void Pump();
     void Send(int index);
     void Release(Job& job);
@@ -103,10 +94,8 @@ private:
     CheckOptions options_;
     HttpTransfers* transfers_;
     std::vector<Job> jobs_;
-    QHash<QString, Host> hosts_;
-    std::deque<QString> ready_; // hosts with a waiting job and a free slot
-    QElapsedTimer clock_;
-    int inFlight_ = 0;
+    HostQueue queue_;
+    QSet<QString> stillBusy_; // hosts that answered 429 or 503 again after a wait they asked for
     int done_ = 0;
     bool running_ = false;
     unsigned generation_ = 0; // a Cancel or Start makes callbacks of earlier runs stale

@@ -9,15 +9,6 @@
 
 namespace quillory {
 
-namespace {
-
-QString NoAnswerWithin(int timeoutMs) {
-    const double seconds = timeoutMs / 1000.0;
-    return QStringLiteral("No answer within %1 second%2").arg(seconds).arg(seconds == 1 ? "" : "s");
-}
-
-} // namespace
-
 PageFetcher::PageFetcher(QObject* parent) : QObject(parent), transfers_(new HttpTransfers(this)) {
     qRegisterMetaType<PageAnswer>();
 }
@@ -38,7 +29,7 @@ PageFetcher::Id PageFetcher::Fetch(const QString& address) {
         });
         return id;
     }
-    queue_.push_back(id);
+    queue_.Add(HostKey(job.url), id, false);
     QTimer::singleShot(0, this, [this] { Pump(); });
     return id;
 }
@@ -46,34 +37,19 @@ PageFetcher::Id PageFetcher::Fetch(const QString& address) {
 void PageFetcher::CancelAll() {
     transfers_->CloseAll();
     jobs_.clear();
-    open_.clear();
-    queue_.clear();
-    inFlight_ = 0;
+    queue_.Clear();
 }
 
 void PageFetcher::Pump() {
-    // The first waiting job whose host has a free slot goes, in order, while slots are free.
-    for (auto at = queue_.begin(); at != queue_.end() && inFlight_ < options_.maxInFlight;) {
-        const auto job = jobs_.find(*at);
-        if (job == jobs_.end()) {
-            at = queue_.erase(at);
-            continue;
-        }
-        if (open_.value(HostKey(job->second.url)) >= options_.maxPerHost) {
-            ++at;
-            continue;
-        }
-        const Id id = *at;
-        at = queue_.erase(at);
-        Send(id);
+    queue_.SetLimits(options_.maxPerHost, options_.maxInFlight);
+    while (const auto next = queue_.Take()) {
+        jobs_.at(next->second).host = next->first;
+        Send(next->second);
     }
 }
 
 void PageFetcher::Send(Id id) {
     Job& job = jobs_.at(id);
-    job.host = HostKey(job.url);
-    ++open_[job.host];
-    ++inFlight_;
     HttpRequest request;
     request.url = job.url.adjusted(QUrl::RemoveFragment).toEncoded();
     request.get = true;
@@ -88,9 +64,7 @@ void PageFetcher::Send(Id id) {
 void PageFetcher::Answered(Id id, const HttpResponse& response) {
     Job& job = jobs_.at(id);
     job.spentMs += job.sent.elapsed();
-    if (--open_[job.host] <= 0)
-        open_.remove(job.host);
-    --inFlight_;
+    queue_.Release(job.host);
     PageAnswer answer;
     switch (response.failure) {
     case HttpResponse::Failure::Timeout:
@@ -120,7 +94,7 @@ void PageFetcher::Answered(Id id, const HttpResponse& response) {
             } else {
                 ++job.redirects;
                 job.url = next;
-                queue_.push_front(id);
+                queue_.Add(HostKey(next), id, true);
                 Pump();
                 return;
             }

@@ -1,15 +1,14 @@
 #pragma once
 
 #include "bookmarks/PageTexts.h"
+#include "linkcheck/HostQueue.h"
 #include "linkcheck/HttpTransfers.h"
 
 #include <QElapsedTimer>
-#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QUrl>
 
-#include <deque>
 #include <optional>
 #include <unordered_map>
 
@@ -74,9 +73,7 @@ private:
     FetchOptions options_;
     HttpTransfers* transfers_;
     std::unordered_map<Id, Job> jobs_;
-    QHash<QString, int> open_; // host -> requests open to it
-    std::deque<Id> queue_;     // jobs waiting for a request, a next hop first, then oldest first
-    int inFlight_ = 0;
+    HostQueue queue_; // jobs waiting for a request: a next hop first, then oldest first
     Id next_ = 1;
 };
 

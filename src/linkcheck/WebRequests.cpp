@@ -19,4 +19,9 @@ bool IsRedirect(int status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
+QString NoAnswerWithin(int timeoutMs) {
+    const double seconds = timeoutMs / 1000.0;
+    return QStringLiteral("No answer within %1 second%2").arg(seconds).arg(seconds == 1 ? "" : "s");
+}
+
 } // namespace quillory

@@ -17,5 +17,7 @@ QString HostKey(const QUrl& url);
 QByteArray RequestUserAgent();
 // The statuses of a redirect that is followed.
 bool IsRedirect(int status);
+// Why an address got no result: "No answer within 10 seconds".
+QString NoAnswerWithin(int timeoutMs);
 
 } // namespace quillory
