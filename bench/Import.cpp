@@ -558,9 +558,9 @@ CaseResult RunImportCase(std::string_view name, const std::string& folder, int r
         {
             LinkTree::Rebuild rebuild(tree);
             tree.BuildDefaultTree();
-            const Placement placement = PlaceBookmarks(read, tree);
+            Placement placement = PlaceBookmarks(std::move(read), tree);
             report = placement.report;
-            ApplyUnrecorded(PlacementCommand(tree, placement));
+            ApplyUnrecorded(PlacementCommand(tree, std::move(placement)));
         }
         const double seconds = Since(start);
         if (read.incomplete || report.bookmarks != static_cast<int>(bookmarks) ||

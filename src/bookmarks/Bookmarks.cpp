@@ -62,13 +62,13 @@ private:
     }
 
     std::optional<HtmlTag> Folder(const HtmlTag& tag) {
-        std::string title;
-        std::optional<HtmlTag> next = TextUntil(title, "H3", true);
+        attributes_.Read(tag.attributes);
         ImportedItem& folder = Add(ImportedItem::Kind::Folder);
-        folder.title = DecodeEntities(title);
         folder.toolbar =
-            SameName(HtmlAttribute(tag.attributes, "PERSONAL_TOOLBAR_FOLDER").value_or(""), "true");
-        Counted(folder, tag.attributes);
+            SameName(attributes_.Value("PERSONAL_TOOLBAR_FOLDER").value_or(""), "true");
+        Counted(folder);
+        std::optional<HtmlTag> next = TextUntil(folder.title, "H3", true);
+        folder.title = Decoded(folder.title);
         // The list that follows holds what the folder holds; a description here is its own.
         pendingFolder_ = true;
         described_ = read_.items.size() - 1;
@@ -78,21 +78,22 @@ private:
     std::optional<HtmlTag> Bookmark(const HtmlTag& tag) {
         // An attribute's value comes with its references decoded: decoded again, an address
         // holding "&amp;amp;" would come back as "&".
-        std::optional<std::string> href = HtmlAttribute(tag.attributes, "HREF");
-        std::string title;
-        std::optional<HtmlTag> next = TextUntil(title, "A", true);
+        attributes_.Read(tag.attributes);
+        std::optional<std::string> href = attributes_.Value("HREF");
         pendingFolder_ = false;
         if (!href) {
             described_.reset(); // an anchor that leads nowhere is no bookmark
-            return next;
+            std::string title;
+            return TextUntil(title, "A", true);
         }
         ImportedItem& bookmark = Add(ImportedItem::Kind::Bookmark);
-        bookmark.title = DecodeEntities(title);
         bookmark.address = std::move(*href);
         // Scuttle and its kin write the description as an attribute.
-        bookmark.description =
-            DescriptionText(HtmlAttribute(tag.attributes, "DESCRIPTION").value_or(""));
-        Counted(bookmark, tag.attributes);
+        if (const auto description = attributes_.Value("DESCRIPTION"))
+            bookmark.description = DescriptionText(*description);
+        Counted(bookmark);
+        std::optional<HtmlTag> next = TextUntil(bookmark.title, "A", true);
+        bookmark.title = Decoded(bookmark.title);
         described_ = read_.items.size() - 1;
         return next;
     }
@@ -102,7 +103,7 @@ private:
     std::optional<HtmlTag> Description() {
         std::string text;
         std::optional<HtmlTag> next = TextUntil(text, "DD", false);
-        std::string description = DescriptionText(DecodeEntities(text));
+        std::string description = DescriptionText(Decoded(text));
         if (described_ && !description.empty())
             read_.items[*described_].description = std::move(description);
         described_.reset();
@@ -131,6 +132,13 @@ private:
         lists_.pop_back();
     }
 
+    // The text with its references decoded; the same string when it has none.
+    static std::string Decoded(std::string& text) {
+        if (text.find('&') == std::string::npos)
+            return std::move(text);
+        return DecodeEntities(text);
+    }
+
     ImportedItem& Add(ImportedItem::Kind kind) {
         ImportedItem& item = read_.items.emplace_back();
         item.kind = kind;
@@ -139,44 +147,43 @@ private:
     }
 
     // What a links file cannot hold, counted: tags, an icon, the dates.
-    static void Counted(ImportedItem& item, std::string_view attributes) {
-        const std::string tags = HtmlAttribute(attributes, "TAGS").value_or("");
+    void Counted(ImportedItem& item) const {
+        const std::string tags = attributes_.Value("TAGS").value_or("");
         for (std::size_t start = 0; start <= tags.size();) {
             const std::size_t comma = std::min(tags.find(',', start), tags.size());
             if (!TrimView(std::string_view(tags).substr(start, comma - start)).empty())
                 ++item.tags;
             start = comma + 1;
         }
-        item.icon = HtmlAttribute(attributes, "ICON").has_value() ||
-                    HtmlAttribute(attributes, "ICON_URI").has_value();
-        item.dated = HtmlAttribute(attributes, "ADD_DATE").has_value() ||
-                     HtmlAttribute(attributes, "LAST_MODIFIED").has_value() ||
-                     HtmlAttribute(attributes, "LAST_VISIT").has_value();
+        item.icon = attributes_.Has("ICON") || attributes_.Has("ICON_URI");
+        item.dated = attributes_.Has("ADD_DATE") || attributes_.Has("LAST_MODIFIED") ||
+                     attributes_.Has("LAST_VISIT");
     }
 
     // A description as one text: the line breaks of the file, with the indentation around
     // them, become one blank; blanks within a line stay.
-    static std::string DescriptionText(std::string_view text) {
+    static std::string DescriptionText(std::string_view written) {
+        const std::string_view text = TrimView(written);
         std::string out;
         out.reserve(text.size());
         for (std::size_t i = 0; i < text.size();) {
-            std::size_t end = i;
-            bool lineBreak = false;
-            while (end < text.size() && IsBlank(text[end])) {
-                lineBreak = lineBreak || text[end] == '\n' || text[end] == '\r';
+            const std::size_t lineBreak = text.find_first_of("\r\n", i);
+            if (lineBreak == std::string_view::npos) {
+                out.append(text.substr(i));
+                break;
+            }
+            // The blanks around the line break, the indentation after it among them, go with
+            // it. Trimmed, the text starts and ends with no blank.
+            std::size_t start = lineBreak, end = lineBreak;
+            while (start > i && IsBlank(text[start - 1]))
+                --start;
+            while (end < text.size() && IsBlank(text[end]))
                 ++end;
-            }
-            if (end == i) {
-                out += text[i++];
-                continue;
-            }
-            if (lineBreak)
-                out += ' ';
-            else
-                out.append(text.substr(i, end - i));
+            out.append(text.substr(i, start - i));
+            out += ' ';
             i = end;
         }
-        return Trim(out);
+        return out;
     }
 
     // Reads the text of an element into text, markup inside it left out, up to its closing tag
@@ -209,6 +216,7 @@ private:
     }
 
     HtmlScanner scanner_;
+    HtmlAttributes attributes_; // of the tag being taken
     ImportedBookmarks read_;
     std::vector<bool> lists_; // each open <DL>: whether it is a folder's
     int depth_ = 0;

@@ -127,13 +127,20 @@ char32_t NumericReference(std::uint32_t value) {
 
 std::string DecodeEntities(std::string_view text) {
     std::string out;
-    out.reserve(text.size());
+    AppendDecoded(out, text);
+    return out;
+}
+
+void AppendDecoded(std::string& out, std::string_view text) {
     const std::size_t longest = LongestReferenceName();
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '&') {
-            out += text[i];
-            continue;
-        }
+    std::size_t i = 0;
+    for (;;) {
+        // The text up to the next reference goes over whole.
+        const std::size_t amp = std::min(text.find('&', i), text.size());
+        out.append(text.substr(i, amp - i));
+        if (amp == text.size())
+            return;
+        i = amp;
         if (i + 2 < text.size() && text[i + 1] == '#') {
             // Numeric: "&#233;" or "&#xE9;", the semicolon optional as HTML has it.
             const bool hex = text[i + 2] == 'x' || text[i + 2] == 'X';
@@ -149,11 +156,11 @@ std::string DecodeEntities(std::string_view text) {
                 value = std::min<std::uint32_t>(value * (hex ? 16 : 10) + digit, 0x110000);
             }
             if (at == first) {
-                out += text[i];
+                out += text[i++];
                 continue;
             }
             AppendUtf8(out, NumericReference(value));
-            i = at < text.size() && text[at] == ';' ? at : at - 1;
+            i = at < text.size() && text[at] == ';' ? at + 1 : at;
             continue;
         }
         // Named: only with its semicolon, which keeps "&copy=1" in an address as it is.
@@ -164,13 +171,12 @@ std::string DecodeEntities(std::string_view text) {
         if (end < text.size() && text[end] == ';' && end > i + 1) {
             if (const auto found = NamedCharacterReference(text.substr(i + 1, end - i - 1))) {
                 out += *found;
-                i = end;
+                i = end + 1;
                 continue;
             }
         }
-        out += text[i];
+        out += text[i++];
     }
-    return out;
 }
 
 std::optional<HtmlTag> HtmlScanner::Next(std::string* before) {
@@ -265,8 +271,11 @@ std::optional<HtmlTag> HtmlScanner::Stop() {
     return std::nullopt;
 }
 
-// The value of attribute `name` in a tag's attribute text, entities decoded; nothing when absent.
-std::optional<std::string> HtmlAttribute(std::string_view attributes, std::string_view name) {
+namespace {
+
+// Calls visit(name, value) for each attribute of a tag's attribute text, as written, until it
+// gives true.
+template <class Visit> void ForEachAttribute(std::string_view attributes, Visit&& visit) {
     std::size_t i = 0;
     while (i < attributes.size()) {
         while (i < attributes.size() && !IsNameChar(attributes[i]) && attributes[i] != '-' &&
@@ -297,9 +306,42 @@ std::optional<std::string> HtmlAttribute(std::string_view attributes, std::strin
                 value = attributes.substr(valueStart, i - valueStart);
             }
         }
-        if (!key.empty() && SameName(key, name))
-            return DecodeEntities(value);
+        if (!key.empty() && visit(key, value))
+            return;
     }
+}
+
+} // namespace
+
+std::optional<std::string> HtmlAttribute(std::string_view attributes, std::string_view name) {
+    std::optional<std::string> found;
+    ForEachAttribute(attributes, [&](std::string_view key, std::string_view value) {
+        if (!SameName(key, name))
+            return false;
+        found = DecodeEntities(value);
+        return true;
+    });
+    return found;
+}
+
+void HtmlAttributes::Read(std::string_view attributes) {
+    list_.clear();
+    ForEachAttribute(attributes, [&](std::string_view key, std::string_view value) {
+        list_.emplace_back(key, value);
+        return false;
+    });
+}
+
+std::optional<std::string_view> HtmlAttributes::Written(std::string_view name) const {
+    for (const auto& [key, value] : list_)
+        if (SameName(key, name))
+            return value;
+    return std::nullopt;
+}
+
+std::optional<std::string> HtmlAttributes::Value(std::string_view name) const {
+    if (const auto written = Written(name))
+        return DecodeEntities(*written);
     return std::nullopt;
 }
 

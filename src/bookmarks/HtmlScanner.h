@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace quillory {
 
@@ -13,6 +15,8 @@ namespace quillory {
 // every named reference of HTML5 written with its semicolon, numeric ones with or without it. An
 // unknown name, or one without its semicolon, stays as it is written.
 std::string DecodeEntities(std::string_view text);
+// The same, added to the end of out.
+void AppendDecoded(std::string& out, std::string_view text);
 
 // A tag of the file: its upper-cased name, whether it closes, and its attribute text.
 struct HtmlTag {
@@ -45,6 +49,22 @@ private:
 
 // The value of attribute `name` in a tag's attribute text, entities decoded; nothing when absent.
 std::optional<std::string> HtmlAttribute(std::string_view attributes, std::string_view name);
+
+// The attributes of one tag after another, each tag's read once for the values asked of it.
+class HtmlAttributes {
+public:
+    // Takes the attribute text of the next tag, which must outlive the questions.
+    void Read(std::string_view attributes);
+    // The value of the first attribute of that name (letter case aside), as HtmlAttribute gives
+    // it; nothing when absent.
+    std::optional<std::string> Value(std::string_view name) const;
+    // Whether the tag has such an attribute.
+    bool Has(std::string_view name) const { return Written(name).has_value(); }
+
+private:
+    std::optional<std::string_view> Written(std::string_view name) const;
+    std::vector<std::pair<std::string_view, std::string_view>> list_; // names and values as written
+};
 
 // The file in UTF-8, from its byte order mark or else the character set a META tag of its head
 // declares (Windows-1252 and its parts, Mac OS Roman under any of its labels, or any other set

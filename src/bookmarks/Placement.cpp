@@ -61,8 +61,9 @@ public:
         ReadTree();
     }
 
-    void Run(const ImportedBookmarks& bookmarks) {
-        for (const ImportedItem& item : bookmarks.items) {
+    // Bookmarks is ImportedBookmarks, whose texts are then taken, or const ImportedBookmarks.
+    template <class Bookmarks> void Run(Bookmarks& bookmarks) {
+        for (auto& item : bookmarks.items) {
             // A reader gives each item at most one level below the one before it; a deeper one
             // is taken as that.
             const std::size_t depth = static_cast<std::size_t>(std::max(0, item.depth));
@@ -142,6 +143,13 @@ private:
         report.dated += item.dated ? 1 : 0;
     }
 
+    // The rule for texts that come into the tree, on a text taken or copied.
+    static std::string TreeTextOf(std::string& text) {
+        MakeTreeText(text);
+        return std::move(text);
+    }
+    static std::string TreeTextOf(const std::string& text) { return TreeText(text); }
+
     void Folder(const ImportedItem& item) {
         ++out_.report.folders;
         std::string title = TreeText(item.title);
@@ -203,12 +211,12 @@ private:
         return index;
     }
 
-    void Bookmark(const ImportedItem& item) {
+    template <class Item> void Bookmark(Item& item) {
         ImportReport& report = out_.report;
         ++report.bookmarks;
         if (!open_.empty())
             ++open_.back().bookmarks;
-        const std::string address = TreeText(item.address);
+        std::string address = TreeTextOf(item.address);
         const Role role = open_.empty() ? Role::Category : open_.back().role;
         last_.valid = false;
         if (role == Role::AddressBook && out_.addressBookRow >= 0 &&
@@ -221,10 +229,11 @@ private:
                 report.leftOutExample = address;
             return;
         }
-        Placement::Entry entry = NewEntry(item, address, address);
-        const auto key = DuplicateKey(address);
+        // A links file new or without links holds none of them: no key to work out.
+        const auto key = existingLinks_.empty() ? std::nullopt : DuplicateKey(address);
         const auto existing = key ? existingLinks_.find(*key) : existingLinks_.end();
         const bool present = existing != existingLinks_.end();
+        Placement::Entry entry = NewEntry(item, std::move(address));
         if (present)
             ++report.present;
         if (role == Role::Minors) {
@@ -257,22 +266,26 @@ private:
         ++report.mainLinks;
     }
 
-    void Person(const ImportedItem& item, const std::string& address) {
-        const std::string email = TreeText(std::string_view(address).substr(Mailto.size()));
+    template <class Item> void Person(Item& item, const std::string& address) {
+        std::string email = TreeText(std::string_view(address).substr(Mailto.size()));
         if (const auto key = DuplicateKey(email); key && existingPersons_.contains(*key)) {
             ++out_.report.present;
             if (out_.report.duplicates == DuplicateLinks::Skip)
                 return;
         }
-        out_.persons.push_back(NewEntry(item, email, address));
+        out_.persons.push_back(NewEntry(item, std::move(email), address));
         ++out_.report.persons;
     }
 
-    static Placement::Entry NewEntry(const ImportedItem& item, const std::string& address,
-                                     const std::string& untitled) {
-        Placement::Entry entry{TreeText(item.title), address, TreeText(item.description), {}};
+    // An entry of that address, titled by `untitled` when it has no title of its own (by its
+    // address when none is given).
+    template <class Item>
+    static Placement::Entry NewEntry(Item& item, std::string address,
+                                     std::string_view untitled = {}) {
+        Placement::Entry entry{
+            TreeTextOf(item.title), std::move(address), TreeTextOf(item.description), {}};
         if (entry.title.empty())
-            entry.title = untitled;
+            entry.title = untitled.empty() ? entry.address : std::string(untitled);
         if (entry.description.empty())
             entry.description = NoDescText;
         return entry;
@@ -293,7 +306,7 @@ private:
     }
 
     // Drops what holds nothing to add and counts what is left.
-    void Finish(const ImportedBookmarks& bookmarks) {
+    template <class Bookmarks> void Finish(Bookmarks& bookmarks) {
         ImportReport& report = out_.report;
         std::vector<Placement::Category> kept;
         for (std::size_t i = 0; i < out_.categories.size(); ++i) {
@@ -327,18 +340,23 @@ private:
 };
 
 void AppendEntry(Subtree& subtree, int depth, NodeKind kind, NodeKind addressKind,
-                 NodeKind descriptionKind, const Placement::Entry& entry) {
-    subtree.rows.push_back({depth, kind, false, entry.title});
-    subtree.rows.push_back({depth + 1, addressKind, false, entry.address});
-    subtree.rows.push_back({depth + 1, descriptionKind, false, entry.description});
+                 NodeKind descriptionKind, Placement::Entry& entry) {
+    subtree.rows.push_back({depth, kind, false, std::move(entry.title)});
+    subtree.rows.push_back({depth + 1, addressKind, false, std::move(entry.address)});
+    subtree.rows.push_back({depth + 1, descriptionKind, false, std::move(entry.description)});
 }
 
-void AppendLink(Subtree& subtree, int depth, const Placement::Entry& link) {
+void AppendLink(Subtree& subtree, int depth, Placement::Entry& link) {
     AppendEntry(subtree, depth, NodeKind::LinkTitle, NodeKind::LinkAddress,
                 NodeKind::LinkDescription, link);
-    for (const Placement::Entry& minor : link.minors)
+    for (Placement::Entry& minor : link.minors)
         AppendEntry(subtree, depth + 1, NodeKind::LinkTitle, NodeKind::LinkAddress,
                     NodeKind::LinkDescription, minor);
+}
+
+// The rows of a link with its minor links.
+std::size_t LinkRows(const Placement::Entry& link) {
+    return 3 * (1 + link.minors.size());
 }
 
 NodePath Path(std::initializer_list<int> rows) {
@@ -376,16 +394,23 @@ Placement PlaceBookmarks(const ImportedBookmarks& bookmarks, const LinkTree& tre
     return placement;
 }
 
-CommandPtr PlacementCommand(LinkTree& tree, const Placement& placement) {
+Placement PlaceBookmarks(ImportedBookmarks&& bookmarks, const LinkTree& tree,
+                         DuplicateLinks duplicates) {
+    Placement placement;
+    Placer(tree, duplicates, placement).Run(bookmarks);
+    return placement;
+}
+
+CommandPtr PlacementCommand(LinkTree& tree, Placement placement) {
     // Every addition at the end of a list first, then the new categories before the address
     // book: each path stands as the tree is when its turn comes, and undone in reverse order.
     std::vector<CommandPtr> parts;
-    for (const auto& [path, minors] : placement.minorsOfExisting) {
+    for (auto& [path, minors] : placement.minorsOfExisting) {
         const LinkNode* main = NodeAtPath(tree, path);
         if (!main)
             continue;
         int row = main->ChildCount();
-        for (const Placement::Entry& minor : minors) {
+        for (Placement::Entry& minor : minors) {
             Subtree subtree;
             AppendLink(subtree, 0, minor);
             NodePath at = path;
@@ -395,7 +420,7 @@ CommandPtr PlacementCommand(LinkTree& tree, const Placement& placement) {
     }
     if (placement.addressBookRow >= 0) {
         int row = tree.TopLevel(placement.addressBookRow)->ChildCount();
-        for (const Placement::Entry& person : placement.persons) {
+        for (Placement::Entry& person : placement.persons) {
             Subtree subtree;
             AppendEntry(subtree, 0, NodeKind::Person, NodeKind::EmailAddress,
                         NodeKind::PersonDescription, person);
@@ -403,11 +428,11 @@ CommandPtr PlacementCommand(LinkTree& tree, const Placement& placement) {
                                           Path({placement.addressBookRow, row++}), subtree));
         }
     }
-    for (const Placement::Category& category : placement.categories) {
+    for (Placement::Category& category : placement.categories) {
         if (category.existingRow < 0)
             continue;
         int row = tree.TopLevel(category.existingRow)->ChildCount();
-        for (const Placement::Entry& link : category.links) {
+        for (Placement::Entry& link : category.links) {
             Subtree subtree;
             AppendLink(subtree, 0, link);
             parts.push_back(InsertCommand(tree, std::string(Label),
@@ -415,12 +440,16 @@ CommandPtr PlacementCommand(LinkTree& tree, const Placement& placement) {
         }
     }
     int row = placement.addressBookRow >= 0 ? placement.addressBookRow : tree.TopLevelCount();
-    for (const Placement::Category& category : placement.categories) {
+    for (Placement::Category& category : placement.categories) {
         if (category.existingRow >= 0)
             continue;
         Subtree subtree;
-        subtree.rows.push_back({0, NodeKind::Category, false, category.name});
+        std::size_t rows = 1;
         for (const Placement::Entry& link : category.links)
+            rows += LinkRows(link);
+        subtree.rows.reserve(rows);
+        subtree.rows.push_back({0, NodeKind::Category, false, std::move(category.name)});
+        for (Placement::Entry& link : category.links)
             AppendLink(subtree, 1, link);
         parts.push_back(InsertCommand(tree, std::string(Label), Path({row++}), std::move(subtree)));
     }

@@ -100,11 +100,15 @@ struct Placement {
 
 Placement PlaceBookmarks(const ImportedBookmarks& bookmarks, const LinkTree& tree,
                          DuplicateLinks duplicates = DuplicateLinks::Skip);
+// The same, the texts taken out of the bookmarks rather than copied.
+Placement PlaceBookmarks(ImportedBookmarks&& bookmarks, const LinkTree& tree,
+                         DuplicateLinks duplicates = DuplicateLinks::Skip);
 
 // The placement as one change of the tree it was worked out against, still as it was: new
 // categories before the address book, new links at the end of their categories and persons at
 // the end of the address book. Undone, it takes every addition back. Nothing when there is
 // nothing to add.
-CommandPtr PlacementCommand(LinkTree& tree, const Placement& placement);
+// The command takes the placement's texts: pass it a copy to keep them.
+CommandPtr PlacementCommand(LinkTree& tree, Placement placement);
 
 } // namespace quillory

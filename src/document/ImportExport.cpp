@@ -31,7 +31,7 @@ ImportedBookmarks ReadImport(const std::string& path) {
 bool ImportBookmarks(Workspace& ws, Prompts& prompts, const std::string& path,
                      const std::function<std::optional<std::string>()>& askName,
                      const std::function<void()>& created, const ImportPreview& preview) {
-    const ImportedBookmarks bookmarks = ReadImport(path);
+    ImportedBookmarks bookmarks = ReadImport(path);
     // A file without bookmarks (plain text, an empty file, a page without links) is told
     // before anything is asked or made.
     {
@@ -56,9 +56,10 @@ bool ImportBookmarks(Workspace& ws, Prompts& prompts, const std::string& path,
         SaveUnderNewName(ws, prompts, *name, NoNameNotCreatedMessage, [&](LinkTree& tree) {
             LinkTree::Rebuild rebuild(tree);
             tree.BuildDefaultTree();
-            const Placement placement = PlaceBookmarks(bookmarks, tree);
+            // Called once: the bookmarks' texts go into the tree as they are.
+            Placement placement = PlaceBookmarks(std::move(bookmarks), tree);
             report = placement.report;
-            ApplyUnrecorded(PlacementCommand(tree, placement));
+            ApplyUnrecorded(PlacementCommand(tree, std::move(placement)));
             tree.ExpandAll();
         });
     if (!saved)
@@ -96,11 +97,12 @@ bool ImportBookmarksInto(Workspace& ws, Prompts& prompts, const std::string& pat
         if (duplicates != asked)
             placement = PlaceBookmarks(bookmarks, tree, duplicates);
     }
-    CommandPtr command = PlacementCommand(tree, placement);
+    const ImportReport report = placement.report;
+    CommandPtr command = PlacementCommand(tree, std::move(placement));
     const bool changes = command != nullptr;
     if (changes)
         ws.document.Apply(std::move(command));
-    prompts.Message(ImportReportText(placement.report));
+    prompts.Message(ImportReportText(report));
     return changes;
 }
 

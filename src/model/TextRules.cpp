@@ -89,12 +89,17 @@ std::string Trim(std::string_view text) {
 }
 
 std::string TreeText(std::string_view text) {
-    std::string line = OneLine(text);
-    const std::string_view kept = TrimView(line);
-    const auto begin = static_cast<std::size_t>(kept.data() - line.data());
-    line.erase(begin + kept.size());
-    line.erase(0, begin);
+    std::string line(text);
+    MakeTreeText(line);
     return line;
+}
+
+void MakeTreeText(std::string& text) {
+    BlankControlBytes(text.data(), text.size());
+    const std::string_view kept = TrimView(text);
+    const auto begin = static_cast<std::size_t>(kept.data() - text.data());
+    text.erase(begin + kept.size());
+    text.erase(0, begin);
 }
 
 std::string UpperCase(std::string_view text) {

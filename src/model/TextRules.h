@@ -60,6 +60,8 @@ inline std::string_view TrimView(std::string_view text) {
 // control byte at either end is a blank only once blanked, and a blank left at the start would
 // be read back from the tree file as one more level.
 std::string TreeText(std::string_view text);
+// The same rule applied to text where it lies.
+void MakeTreeText(std::string& text);
 
 // Turns a to z into A to Z; every other byte, accented letters included, stays.
 std::string UpperCase(std::string_view text);
