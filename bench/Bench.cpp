@@ -271,9 +271,10 @@ bool PrintImportCase(const Options& options, const std::string& self) {
                       << std::endl;
         }
     }
-    std::cout << "\nThe import: the file's format told from its bytes, read, placed and the "
-                 "placement applied to a fresh default tree, as Import Bookmarks does between "
-                 "its file dialog and its save. The parsers alone:";
+    std::cout
+        << "\nThe import: the file's format told from its bytes, read, placed and the "
+           "new links file's tree laid out from the placement, as Import Bookmarks does between "
+           "its file dialog and its save. The parsers alone:";
     for (const ImportFormatCase& format : ImportFormats)
         std::cout << (&format == ImportFormats ? " " : "; ") << format.label << ", "
                   << format.parser;

@@ -547,8 +547,8 @@ CaseResult RunImportCase(std::string_view name, const std::string& folder, int r
     const std::string bytes = Bytes(path);
 
     // What Import Bookmarks does between the file dialog and the save: read, placed, and the
-    // placement applied to a fresh default tree. The tree and what was read are let go after
-    // the time is taken.
+    // tree of the new links file laid out from the placement. The tree and what was read are let go
+    // after the time is taken.
     const auto import = [&] {
         LinkTree tree;
         ImportedBookmarks read;
@@ -560,7 +560,7 @@ CaseResult RunImportCase(std::string_view name, const std::string& folder, int r
             tree.BuildDefaultTree();
             Placement placement = PlaceBookmarks(std::move(read), tree);
             report = placement.report;
-            ApplyUnrecorded(PlacementCommand(tree, std::move(placement)));
+            BuildPlacedTree(tree, std::move(placement));
         }
         const double seconds = Since(start);
         if (read.incomplete || report.bookmarks != static_cast<int>(bookmarks) ||

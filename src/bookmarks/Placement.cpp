@@ -1,10 +1,13 @@
 #include "bookmarks/Placement.h"
 
+#include "format/TreeLoader.h"
 #include "model/Entry.h"
 #include "model/Find.h"
 #include "model/TextRules.h"
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -456,6 +459,59 @@ CommandPtr PlacementCommand(LinkTree& tree, Placement placement) {
     if (parts.empty())
         return nullptr;
     return GroupCommands(std::string(Label), std::move(parts));
+}
+
+void BuildPlacedTree(LinkTree& tree, Placement placement) {
+    // Each node as a load gives it: its level, kind and text, in pre-order.
+    struct Node {
+        std::size_t level;
+        NodeKind kind;
+        const std::string* text;
+    };
+    std::vector<Node> nodes;
+    std::size_t bytes = 0;
+    const auto add = [&](std::size_t level, NodeKind kind, const std::string& text) {
+        nodes.push_back({level, kind, &text});
+        bytes += text.size();
+    };
+    const auto addEntry = [&](std::size_t level, NodeKind kind, NodeKind addressKind,
+                              NodeKind descriptionKind, const Placement::Entry& entry) {
+        add(level, kind, entry.title);
+        add(level + 1, addressKind, entry.address);
+        add(level + 1, descriptionKind, entry.description);
+    };
+    const std::string about = "About", addressBook = "Address Book";
+    add(0, NodeKind::Category, about);
+    for (const Placement::Category& category : placement.categories) {
+        add(0, NodeKind::Category, category.name);
+        for (const Placement::Entry& link : category.links) {
+            addEntry(1, NodeKind::LinkTitle, NodeKind::LinkAddress, NodeKind::LinkDescription,
+                     link);
+            for (const Placement::Entry& minor : link.minors)
+                addEntry(2, NodeKind::LinkTitle, NodeKind::LinkAddress, NodeKind::LinkDescription,
+                         minor);
+        }
+    }
+    add(0, NodeKind::AddressBook, addressBook);
+    for (const Placement::Entry& person : placement.persons)
+        addEntry(1, NodeKind::Person, NodeKind::EmailAddress, NodeKind::PersonDescription, person);
+
+    // The texts one after another in one buffer the tree keeps, as a file's bytes are kept.
+    tree.Clear();
+    std::shared_ptr<char[]> buffer(new char[std::max<std::size_t>(bytes, 1)]);
+    tree.AdoptText(buffer, bytes);
+    TreeLoader loader(tree, true);
+    LoadKinds kinds;
+    kinds.Reserve(nodes.size());
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        const std::string& text = *nodes[i].text;
+        std::memcpy(buffer.get() + at, text.data(), text.size());
+        loader.Add(nodes[i].level, std::string_view(buffer.get() + at, text.size()));
+        kinds.Set(i, KindCode(nodes[i].kind));
+        at += text.size();
+    }
+    loader.Finish(&kinds);
 }
 
 std::string ImportReportText(const ImportReport& report) {

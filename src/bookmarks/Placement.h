@@ -111,4 +111,10 @@ Placement PlaceBookmarks(ImportedBookmarks&& bookmarks, const LinkTree& tree,
 // The command takes the placement's texts: pass it a copy to keep them.
 CommandPtr PlacementCommand(LinkTree& tree, Placement placement);
 
+// Makes tree the tree of a new links file holding the placement, worked out against the default
+// tree (BuildDefaultTree): About, the new categories, and the address book with the persons,
+// every node open. The tree as PlacementCommand applied to the default tree leaves it, laid out
+// at once as a load lays out a file; what the tree held before goes.
+void BuildPlacedTree(LinkTree& tree, Placement placement);
+
 } // namespace quillory

@@ -59,8 +59,7 @@ bool ImportBookmarks(Workspace& ws, Prompts& prompts, const std::string& path,
             // Called once: the bookmarks' texts go into the tree as they are.
             Placement placement = PlaceBookmarks(std::move(bookmarks), tree);
             report = placement.report;
-            ApplyUnrecorded(PlacementCommand(tree, std::move(placement)));
-            tree.ExpandAll();
+            BuildPlacedTree(tree, std::move(placement));
         });
     if (!saved)
         return false;

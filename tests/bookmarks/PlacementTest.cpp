@@ -209,6 +209,34 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.index == 0 ? "Skip" : "Add"; });
 
 // Nothing new: no change at all, and nothing for Undo.
+// A new links file is laid out at once: the same nodes, kinds and texts as the change applied to
+// the default tree gives, every node open, with folders in folders, minor links, persons and a
+// text that is empty or cut to one line.
+TEST(Placement, ANewFileIsLaidOutAsTheChangeWouldLeaveTheDefaultTree) {
+    const std::string file = File(
+        "<DT><A HREF=\"https://qt.example/\">Qt</A>\n<DD>Line one\n   line two\n"
+        "<DT><H3>Qt</H3>\n<DL><p>\n" +
+        Bookmark("", "https://w.example/") + "</DL><p>\n" +
+        Folder("Tools", Folder("Editors", Bookmark("Kate &amp; co", "https://kate.example/"))) +
+        Bookmark("Loose", "https://loose.example/") +
+        Folder("Address Book", Bookmark("Ada", "mailto:ada@example.org")));
+    LinkTree changed;
+    changed.BuildDefaultTree();
+    const ImportReport report = PlaceInto(changed, file);
+    changed.ExpandAll();
+
+    LinkTree laidOut;
+    laidOut.AddChild(nullptr, "What was there before");
+    laidOut.BuildDefaultTree();
+    Placement placement = PlaceBookmarks(ReadHtmlBookmarks(file), laidOut);
+    BuildPlacedTree(laidOut, std::move(placement));
+
+    EXPECT_EQ(report.Added(), 5);
+    EXPECT_EQ(test::Dump(laidOut), test::Dump(changed));
+    EXPECT_EQ(test::Shape(laidOut), test::Shape(changed));
+    EXPECT_EQ(laidOut.NodeCount(), changed.NodeCount());
+}
+
 TEST(Placement, AnImportOfLinksTheFileHoldsMakesNoChange) {
     LinkTree tree;
     BuildExisting(tree);
