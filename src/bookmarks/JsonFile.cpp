@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QJsonParseError>
+#include <QStringEncoder>
 
 #include <vector>
 
@@ -112,8 +113,13 @@ JsonFile ParseJsonFile(std::string_view file) {
 }
 
 std::string JsonText(const QJsonValue& value) {
-    const QByteArray bytes = value.toString().toUtf8();
-    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    const QString text = value.toString();
+    // Straight into the string, without a QByteArray between.
+    QStringEncoder utf8(QStringEncoder::Utf8);
+    std::string out(static_cast<std::size_t>(utf8.requiredSpace(text.size())), '\0');
+    char* const end = utf8.appendToBuffer(out.data(), text);
+    out.resize(static_cast<std::size_t>(end - out.data()));
+    return out;
 }
 
 bool JsonDateSet(const QJsonValue& value) {
