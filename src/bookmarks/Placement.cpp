@@ -111,9 +111,17 @@ private:
     // The last main link made, for a folder of its title right after it.
     struct Last {
         bool valid = false;
-        std::string title;
+        std::string title; // of a link the tree holds already; this import's keep their own
         MainRef main;
     };
+
+    const std::string& LastTitle() const {
+        if (last_.main.category < 0)
+            return last_.title;
+        return out_.categories[static_cast<std::size_t>(last_.main.category)]
+            .links[last_.main.link]
+            .title;
+    }
 
     void ReadTree() {
         for (int row = 0; row < tree_.TopLevelCount(); ++row) {
@@ -161,7 +169,7 @@ private:
         OpenFolder folder;
         const OpenFolder* parent = open_.empty() ? nullptr : &open_.back();
         const bool inCategory = !parent || parent->role == Role::Category;
-        if (last_.valid && inCategory && last_.title == title) {
+        if (last_.valid && inCategory && LastTitle() == title) {
             folder.role = Role::Minors;
             folder.path = parent ? parent->path : std::string();
             folder.main = last_.main;
@@ -250,7 +258,7 @@ private:
             // Its minor links, should a folder of them follow, go to the link already there.
             const LinkNode* main = existing->second;
             if (main && IsMainLink(main))
-                last_ = {true, entry.title, {-1, 0, ExistingMainIndex(main)}};
+                last_ = {true, std::move(entry.title), {-1, 0, ExistingMainIndex(main)}};
             return;
         }
         OpenFolder* folder = open_.empty() ? nullptr : &open_.back();
@@ -264,7 +272,7 @@ private:
         }
         std::vector<Placement::Entry>& links =
             out_.categories[static_cast<std::size_t>(category)].links;
-        last_ = {true, entry.title, {category, links.size(), -1}};
+        last_ = {true, {}, {category, links.size(), -1}};
         links.push_back(std::move(entry));
         ++report.mainLinks;
     }
