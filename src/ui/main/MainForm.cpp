@@ -486,12 +486,18 @@ void MainForm::ShowWhyGreyed(QMenu* menu, QEvent* event) {
     const QString why = action && !action->isEnabled() ? action->statusTip() : QString();
     if (why == whyShown_)
         return;
-    // An item with a status tip of its own has put it there by now.
-    if (why.isEmpty() && statusBar()->currentMessage() == whyShown_)
-        statusBar()->clearMessage();
-    else if (!why.isEmpty())
-        statusBar()->showMessage(why);
     whyShown_ = why;
+    if (why.isEmpty()) {
+        // An available item has put its own status tip there by now, or cleared it.
+        if (statusBar()->currentMessage() == whyShown_)
+            statusBar()->clearMessage();
+        return;
+    }
+    // After the menu has handled the move, which clears the status of the item it leaves.
+    QTimer::singleShot(0, this, [this, why] {
+        if (whyShown_ == why)
+            statusBar()->showMessage(why);
+    });
 }
 
 void MainForm::UpdateTreeCommands() {
@@ -540,11 +546,12 @@ void MainForm::AddCategory1Click() {
 }
 
 void MainForm::AddCategoryAtEnd1Click() {
-    AddEntry([](const LinkTree&) { return true; }, frmCategory_, [this] {
-        return AddCategoryAtEnd(ws_.document.Tree(),
-                                ToProgramText(frmCategory_->txtName()->text()),
-                                ws_.document.Applying());
-    });
+    AddEntry([](const LinkTree&) { return true; }, frmCategory_,
+             [this] {
+                 return AddCategoryAtEnd(ws_.document.Tree(),
+                                         ToProgramText(frmCategory_->txtName()->text()),
+                                         ws_.document.Applying());
+             });
 }
 
 void MainForm::AddLink1Click() {

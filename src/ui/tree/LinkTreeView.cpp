@@ -886,10 +886,9 @@ bool LinkTreeView::tvLinksDragOver(const QObject* source, QPoint at) {
     const bool inside = viewport()->rect().contains(at);
     const QModelIndex target = inside ? indexAt(at) : QModelIndex();
     const LinkTree& tree = model_->Tree();
-    const DropLanding landing =
-        source == this && !Filtering()
-            ? LandingOfDrop(tree, tree.Selected(), model_->NodeOf(target))
-            : DropLanding::Nowhere;
+    const DropLanding landing = source == this && !Filtering()
+                                    ? LandingOfDrop(tree, tree.Selected(), model_->NodeOf(target))
+                                    : DropLanding::Nowhere;
     const bool accept = landing != DropLanding::Nowhere;
     SetDropTarget(accept ? target : QModelIndex(), landing);
     return accept;
