@@ -252,11 +252,14 @@ private slots:
         QCOMPARE(p.ws().document.Tree().Selected(), p.link("Fine"));
         QTRY_VERIFY(p.main().TreeView()->hasFocus());
         QVERIFY(!p.panel().cmdUseNewAddress()->isEnabled());
+        QCOMPARE(p.panel().cmdUseNewAddress()->toolTip(),
+                 "Select a result that was redirected to a new address");
 
         // Use New Address: every link of the moved address, as one command.
         list->selectRow(1);
         QCOMPARE(p.ws().document.Tree().Selected(), p.link("Moved"));
         QVERIFY(p.panel().cmdUseNewAddress()->isEnabled());
+        QVERIFY(p.panel().cmdUseNewAddress()->toolTip().isEmpty());
         p.panel().cmdUseNewAddress()->click();
         QCOMPARE(p.address("Moved"), server.Url("ok"));
         QCOMPARE(p.address("Moved too"), server.Url("ok"));
