@@ -2,6 +2,7 @@
 #include "ui/Program.h"
 
 #include "ui/dialogs/HelpViewer.h"
+#include "ui/dialogs/ImportPreview.h"
 #include "ui/main/Application.h"
 #include "ui/main/MainForm.h"
 
@@ -118,6 +119,8 @@ void AccessKeysTest::noMenuOrWindowRepeatsAKey() {
     p.Start();
     QVERIFY(p.prompts.log.empty());
 
+    // The windows made when needed are made here too.
+    ImportPreviewForm preview(&p.main());
     std::vector<QWidget*> windows{&p.main()};
     for (QDialog* dialog : p.main().findChildren<QDialog*>())
         windows.push_back(dialog);
