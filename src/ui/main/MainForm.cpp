@@ -371,7 +371,7 @@ void MainForm::BuildMenus() {
         action->setShortcut(QKeySequence(Qt::ALT | key));
         action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         tvLinks_->addAction(action);
-        connect(action, &QAction::triggered, this, [this, step] { MoveStep(step); });
+        connect(action, &QAction::triggered, this, [this, way = step] { MoveStep(way); });
     }
     edit->addSeparator()->setObjectName("N10");
     QAction* find = AddAction(edit, "Find1", "&Find...");
