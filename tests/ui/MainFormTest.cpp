@@ -853,6 +853,15 @@ void MainFormTest::altUpAndAltDownMoveTheSelectedEntryAsUndoableSteps() {
     QCOMPARE(shape(), start);
     QVERIFY(!p.modified());
 
+    // While a text is edited in place, the keys are the edit's.
+    view->edit(p.index("Music"));
+    auto* editor = view->viewport()->findChild<QLineEdit*>();
+    QVERIFY(editor);
+    QTRY_VERIFY(editor->hasFocus());
+    QTest::keyClick(editor, Qt::Key_Up, Qt::AltModifier);
+    QCOMPARE(shape(), start);
+    QTest::keyClick(editor, Qt::Key_Escape);
+
     // With the focus in the file list the keys do not move entries.
     p.tree().SetSelected(p.node("Chess"));
     auto* files = p.find<QComboBox>("cboFiles");

@@ -34,6 +34,7 @@
 #include "ui/tree/LinkTreeView.h"
 #include "ui/tree/TreeClipboard.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -662,6 +663,10 @@ void MainForm::Paste1Click() {
 }
 
 void MainForm::MoveStep(Step step) {
+    // Keys pressed while a text is edited in place are the edit's.
+    if (const QWidget* focus = QApplication::focusWidget();
+        focus && focus != tvLinks_ && tvLinks_->isAncestorOf(focus))
+        return;
     Run([&] {
         LinkTree& tree = ws_.document.Tree();
         if (StepSelected(tree, step, ws_.document.Applying()))
