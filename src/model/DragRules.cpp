@@ -107,4 +107,57 @@ bool DropOnto(LinkTree& tree, LinkNode* s, LinkNode* t, const Applier& apply) {
     return true;
 }
 
+DropLanding LandingOfDrop(const LinkTree& tree, const LinkNode* s, const LinkNode* t) {
+    if (!AcceptsDrop(tree, s, t))
+        return DropLanding::Nowhere;
+    const auto place = PlaceOfDrop(tree, s, t);
+    if (!place)
+        return DropLanding::Nowhere;
+    const bool child =
+        place->mode == MoveMode::AttachAddChild || place->mode == MoveMode::AttachAddChildFirst;
+    const LinkNode* parent = child ? place->dest : (place->dest ? place->dest->Parent() : nullptr);
+    return parent == t ? DropLanding::IntoTarget : DropLanding::AfterTarget;
+}
+
+const LinkNode* StepTarget(const LinkTree& tree, const LinkNode* s, Step step) {
+    if (!CanDrag(tree, s))
+        return nullptr;
+    const LinkNode* target = nullptr;
+    if (step == Step::Down) {
+        // Right after the next sibling.
+        target = tree.NextSibling(s);
+    } else if (const LinkNode* before = tree.PrevSibling(s);
+               before && before->Kind() == s->Kind()) {
+        // Right after the sibling before that one, or first under the parent when there is none
+        // of the same kind (a minor link's main link, say, whose address and description come
+        // first).
+        const LinkNode* further = tree.PrevSibling(before);
+        target = further && further->Kind() == s->Kind() ? further : s->Parent();
+    }
+    return target && AcceptsDrop(tree, s, target) ? target : nullptr;
+}
+
+std::string WhyNoStep(const LinkTree& tree, Step step) {
+    const LinkNode* s = tree.Selected();
+    if (!CanDrag(tree, s))
+        return "Select a category, a link or a person to move it";
+    if (StepTarget(tree, s, step))
+        return {};
+    return step == Step::Up ? "The selected entry is already at the top of its list"
+                            : "The selected entry is already at the bottom of its list";
+}
+
+bool StepSelected(LinkTree& tree, Step step, const Applier& apply) {
+    LinkNode* s = tree.Selected();
+    const LinkNode* target = StepTarget(tree, s, step);
+    if (!target)
+        return false;
+    const auto place = PlaceOfDrop(tree, s, target);
+    if (!place)
+        return false;
+    ApplyThrough(apply, MoveCommand(tree, step == Step::Up ? "Move Up" : "Move Down", s,
+                                    place->dest, place->mode));
+    return true;
+}
+
 } // namespace quillory

@@ -109,6 +109,17 @@ LinkNode* AddCategory(LinkTree& tree, std::string_view name, const Applier& appl
     return NodeAtPath(tree, path);
 }
 
+LinkNode* AddCategoryAtEnd(LinkTree& tree, std::string_view name, const Applier& apply) {
+    int row = tree.TopLevelCount();
+    if (row > 0 && tree.TopLevel(row - 1)->Kind() == NodeKind::AddressBook)
+        --row;
+    const NodePath path{row};
+    Subtree category;
+    category.rows = {{0, NodeKind::Category, false, TreeText(name)}};
+    ApplyThrough(apply, InsertCommand(tree, "Add Category", path, std::move(category)));
+    return NodeAtPath(tree, path);
+}
+
 LinkNode* AddLink(LinkTree& tree, std::string_view title, std::string_view address,
                   const std::vector<std::string>& descriptionLines, const Applier& apply) {
     if (!CanAddLink(tree))

@@ -26,6 +26,16 @@ struct TreeCommands {
 // selected every command is off.
 std::optional<TreeCommands> UpdateTreeCommands(const LinkTree& tree);
 
+// Why each tree command is greyed: what to select for it.
+inline constexpr std::string_view AddCategoryHint = "Select a category to add a category after it";
+inline constexpr std::string_view AddLinkHint =
+    "Select a category or a main link to add a link to it (the first entry takes no links)";
+inline constexpr std::string_view AddEmailAddressHint =
+    "Select the Address Book to add an e-mail address to it";
+inline constexpr std::string_view DeleteItemHint =
+    "Select a category, a link or a person to delete it (the first entry and the Address Book "
+    "stay)";
+
 // A description from the lines of a memo: each line as TreeText gives it, appended after one
 // space, the whole trimmed; "No Desc" when that leaves nothing.
 std::string BuildDescription(const std::vector<std::string>& lines);
@@ -44,6 +54,10 @@ bool CanAddEmailAddress(const LinkTree& tree);
 // CanAdd...). Texts pass TreeText here; the selection stays where it is.
 LinkNode* AddCategory(LinkTree& tree, std::string_view name,
                       const Applier& apply = ApplyUnrecorded);
+// Add Category in the empty space below the rows: the new category goes after the last one,
+// before the address book, whatever is selected.
+LinkNode* AddCategoryAtEnd(LinkTree& tree, std::string_view name,
+                           const Applier& apply = ApplyUnrecorded);
 LinkNode* AddLink(LinkTree& tree, std::string_view title, std::string_view address,
                   const std::vector<std::string>& descriptionLines,
                   const Applier& apply = ApplyUnrecorded);

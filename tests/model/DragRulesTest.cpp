@@ -277,5 +277,117 @@ TEST(DragRulesTest, CombinationsOutsideTheDropTableMoveNothing) {
     }
 }
 
+// Where the drop shows the entry landing: a frame on the node that takes it as a child, a line
+// after the node it will follow; nothing where the drop is refused.
+TEST(DragRulesTest, LandingFollowsWhereTheDropPutsTheEntry) {
+    const Sample s;
+    const struct {
+        const char* dragged;
+        const char* target;
+        DropLanding landing;
+    } cases[] = {
+        {"C1", "C2", DropLanding::AfterTarget},
+        {"C3", "About", DropLanding::AfterTarget},
+        {"M1", "M3", DropLanding::AfterTarget},
+        {"M1", "C2", DropLanding::IntoTarget},
+        {"m21", "C3", DropLanding::IntoTarget},
+        {"m21", "M1", DropLanding::IntoTarget},
+        {"m22", "M2", DropLanding::IntoTarget},
+        {"m21", "m41", DropLanding::AfterTarget},
+        {"M1", "m41", DropLanding::AfterTarget},
+        {"P3", "Address Book", DropLanding::IntoTarget},
+        {"P1", "P3", DropLanding::AfterTarget},
+        {"C2", "C1", DropLanding::Nowhere},
+        {"M2", "m41", DropLanding::Nowhere},
+        {"m21", "M2", DropLanding::Nowhere},
+        {"P1", "Address Book", DropLanding::Nowhere},
+        {"M1", "M1.a", DropLanding::Nowhere},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.dragged) + " onto " + c.target);
+        EXPECT_EQ(LandingOfDrop(s.tree, s[c.dragged], s[c.target]), c.landing);
+    }
+    // Every accepted drop lands somewhere, every refused one nowhere.
+    for (const LinkNode* from : PreOrder(s.tree))
+        for (const LinkNode* onto : PreOrder(s.tree))
+            EXPECT_EQ(LandingOfDrop(s.tree, from, onto) != DropLanding::Nowhere,
+                      AcceptsDrop(s.tree, from, onto))
+                << from->Text() << " onto " << onto->Text();
+}
+
+// Move Up and Move Down pass one sibling of the same kind, by the drop rules: a minor link stays
+// after its main link's address and description, a category after About and before the Address
+// Book. Each step is one command, undone whole, and the moved entry stays selected and as open
+// or closed as it was.
+TEST(DragRulesTest, StepsPassOneSiblingAndStopAtTheEnds) {
+    const struct {
+        const char* node;
+        Step step;
+        const char* result; // empty: no move
+    } cases[] = {
+        {"C2", Step::Up, "About C2(M4(m41)) C1(M1 M2(m21 m22) M3) C3 Address Book(P1 P2 P3)"},
+        {"C3", Step::Up, "About C1(M1 M2(m21 m22) M3) C3 C2(M4(m41)) Address Book(P1 P2 P3)"},
+        {"C1", Step::Up, ""},
+        {"C1", Step::Down, "About C2(M4(m41)) C1(M1 M2(m21 m22) M3) C3 Address Book(P1 P2 P3)"},
+        {"C3", Step::Down, ""},
+        {"M2", Step::Up, "About C1(M2(m21 m22) M1 M3) C2(M4(m41)) C3 Address Book(P1 P2 P3)"},
+        {"M3", Step::Up, "About C1(M1 M3 M2(m21 m22)) C2(M4(m41)) C3 Address Book(P1 P2 P3)"},
+        {"M1", Step::Up, ""},
+        {"M2", Step::Down, "About C1(M1 M3 M2(m21 m22)) C2(M4(m41)) C3 Address Book(P1 P2 P3)"},
+        {"M3", Step::Down, ""},
+        {"m22", Step::Up, "About C1(M1 M2(m22 m21) M3) C2(M4(m41)) C3 Address Book(P1 P2 P3)"},
+        {"m21", Step::Up, ""},
+        {"m21", Step::Down, "About C1(M1 M2(m22 m21) M3) C2(M4(m41)) C3 Address Book(P1 P2 P3)"},
+        {"m41", Step::Down, ""},
+        {"P2", Step::Up, "About C1(M1 M2(m21 m22) M3) C2(M4(m41)) C3 Address Book(P2 P1 P3)"},
+        {"P3", Step::Up, "About C1(M1 M2(m21 m22) M3) C2(M4(m41)) C3 Address Book(P1 P3 P2)"},
+        {"P1", Step::Up, ""},
+        {"P1", Step::Down, "About C1(M1 M2(m21 m22) M3) C2(M4(m41)) C3 Address Book(P2 P1 P3)"},
+        {"P3", Step::Down, ""},
+        {"About", Step::Down, ""},
+        {"Address Book", Step::Up, ""},
+        {"M1.a", Step::Down, ""},
+        {"P1.d", Step::Up, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.node) + (c.step == Step::Up ? " up" : " down"));
+        Sample s;
+        History history;
+        LinkNode* node = s[c.node];
+        s.tree.SetSelected(node);
+        const bool moves = *c.result != '\0';
+        EXPECT_EQ(WhyNoStep(s.tree, c.step).empty(), moves);
+        EXPECT_EQ(StepSelected(s.tree, c.step,
+                               [&](CommandPtr command) { history.Apply(std::move(command)); }),
+                  moves);
+        EXPECT_EQ(Render(s.tree), moves ? std::string(c.result) : Untouched);
+        EXPECT_TRUE(HasShape(s.tree));
+        EXPECT_EQ(s.tree.Selected(), node);
+        EXPECT_FALSE(node->Expanded());
+        EXPECT_EQ(history.Count(), moves ? 1U : 0U);
+        if (moves) {
+            EXPECT_EQ(history.UndoLabel(), c.step == Step::Up ? "Move Up" : "Move Down");
+            history.Undo();
+            EXPECT_EQ(Render(s.tree), Untouched);
+        }
+    }
+}
+
+TEST(DragRulesTest, WhyNoStepSaysWhatToSelect) {
+    Sample s;
+    for (const char* data : {"About", "Address Book", "M1.a", "P1.e"}) {
+        s.tree.SetSelected(s[data]);
+        EXPECT_EQ(WhyNoStep(s.tree, Step::Down),
+                  "Select a category, a link or a person to move it");
+    }
+    s.tree.SetSelected(nullptr);
+    EXPECT_EQ(WhyNoStep(s.tree, Step::Up), "Select a category, a link or a person to move it");
+    s.tree.SetSelected(s["C1"]);
+    EXPECT_EQ(WhyNoStep(s.tree, Step::Up), "The selected entry is already at the top of its list");
+    s.tree.SetSelected(s["P3"]);
+    EXPECT_EQ(WhyNoStep(s.tree, Step::Down),
+              "The selected entry is already at the bottom of its list");
+}
+
 } // namespace
 } // namespace quillory

@@ -119,6 +119,31 @@ TEST_F(EditCommandsTest, AddCategoryLandsRightAfterTheSelectedCategory) {
     EXPECT_EQ(Render(tree), before);
 }
 
+// In the empty space below the rows: after the last category whatever is selected (nothing,
+// an address, a person), before the Address Book; in a tree without one, at the very end.
+TEST_F(EditCommandsTest, AddCategoryAtEndGoesBeforeTheAddressBook) {
+    for (const char* selected : {"", "chess.example", "Ann Lee", "About"}) {
+        SCOPED_TRACE(selected);
+        tree.SetSelected(*selected ? Find(tree, selected) : nullptr);
+        const LinkNode* before = tree.Selected();
+        History history;
+        LinkNode* added =
+            AddCategoryAtEnd(tree, " Last\t", [&](CommandPtr c) { history.Apply(std::move(c)); });
+        ASSERT_NE(added, nullptr);
+        EXPECT_EQ(TopLevel(tree), "About| Games |Music|Odd|Last|Address Book");
+        EXPECT_EQ(added->Kind(), NodeKind::Category);
+        EXPECT_EQ(tree.Selected(), before);
+        EXPECT_EQ(history.UndoLabel(), "Add Category");
+        history.Undo();
+        EXPECT_EQ(TopLevel(tree), "About| Games |Music|Odd|Address Book");
+    }
+    LinkTree bare;
+    AddCategoryAtEnd(bare, "Only");
+    bare.AddChild(nullptr, "Book", NodeKind::Person);
+    AddCategoryAtEnd(bare, "Second");
+    EXPECT_EQ(TopLevel(bare), "Only|Book|Second");
+}
+
 TEST_F(EditCommandsTest, AddLinkAppendsUnderTheSelectedNodeAndOpensIt) {
     Select("Music");
     LinkNode* song = AddLink(tree, "  Song ", " song.example\t", {});

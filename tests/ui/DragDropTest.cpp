@@ -95,6 +95,7 @@ private slots:
     void dropMovesTheDraggedNode_data();
     void dropMovesTheDraggedNode();
     void dropFromAnotherSourceIsRefused();
+    void theDropIndicatorShowsWhereTheEntryLands();
     void movesBringTheCommandsUpToDate();
     void edgesScrollOneNodePerEventWithoutATimer_data();
     void edgesScrollOneNodePerEventWithoutATimer();
@@ -261,6 +262,60 @@ void DragDropTest::dropMovesTheDraggedNode() {
         for (const LinkNode* n = s; n; n = LinkTree::NextInSubtree(n, s))
             if (n->ChildCount() > 0)
                 QVERIFY2(view->isExpanded(p.model()->IndexOf(n)), std::string(n->Text()).c_str());
+}
+
+// Over a target that takes the entry among its siblings, a line below the target and what it
+// shows under it, from the target's indentation; over one that takes it inside, a frame round
+// the target's row; over a refused one, neither. The line and the frame go with the drag.
+void DragDropTest::theDropIndicatorShowsWhereTheEntryLands() {
+    Program p;
+    p.FillAndShow();
+    LinkTreeView* view = p.view();
+    const QColor ink = view->palette().color(QPalette::Active, QPalette::Text);
+    const struct {
+        const char* dragged;
+        const char* target;
+        DropLanding landing;
+        const char* nextRow; // after a line: the row it runs above
+    } cases[] = {
+        {"C1", "C2", DropLanding::AfterTarget, "Address Book"},
+        {"C2", "About", DropLanding::AfterTarget, "C1"},
+        {"M1", "M2", DropLanding::AfterTarget, "C2"},
+        {"M2", "m21", DropLanding::Nowhere, ""},
+        {"m21", "M1", DropLanding::IntoTarget, ""},
+        {"M1", "C2", DropLanding::IntoTarget, ""},
+        {"P2", "Address Book", DropLanding::IntoTarget, ""},
+        {"C2", "C1", DropLanding::Nowhere, ""},
+    };
+    for (const auto& c : cases) {
+        const QByteArray what = QByteArray(c.dragged) + " over " + c.target;
+        p.tree().SetSelected(p.node(c.dragged));
+        view->tvLinksDragOver(view, p.on(c.target));
+        QVERIFY2(view->DropTargetLanding() == c.landing, what);
+        const QImage shown = view->viewport()->grab().toImage();
+        const QRect row = view->visualRect(p.index(c.target));
+        const int right = view->viewport()->width() - 1;
+        const bool framed = shown.pixelColor(row.left(), row.center().y()) == ink &&
+                            shown.pixelColor(right, row.center().y()) == ink &&
+                            shown.pixelColor(row.left() + 8, row.top()) == ink &&
+                            shown.pixelColor(row.left() + 8, row.bottom()) == ink;
+        QVERIFY2(framed == (c.landing == DropLanding::IntoTarget), what);
+        if (c.landing == DropLanding::AfterTarget) {
+            const int y = view->visualRect(p.index(c.nextRow)).top();
+            for (const int x : {row.left() + 1, row.left() + 40, right})
+                QVERIFY2(shown.pixelColor(x, y) == ink && shown.pixelColor(x, y - 1) == ink, what);
+            QVERIFY2(shown.pixelColor(right, y + 3) != ink, what);
+        }
+    }
+    view->tvLinksDragDrop(view, p.on("C2"));
+    QCOMPARE(Render(p.tree()), Untouched); // C2 onto C1 was refused
+    QVERIFY(view->DropTargetLanding() == DropLanding::Nowhere);
+    p.tree().SetSelected(p.node("m21"));
+    QVERIFY(view->tvLinksDragOver(view, p.on("M1")));
+    view->tvLinksDragDrop(view, p.on("M1"));
+    QVERIFY(view->DropTargetLanding() == DropLanding::Nowhere);
+    const QRect m1 = view->visualRect(p.index("M1"));
+    QVERIFY(view->viewport()->grab().toImage().pixelColor(m1.left(), m1.center().y()) != ink);
 }
 
 void DragDropTest::dropFromAnotherSourceIsRefused() {

@@ -83,6 +83,7 @@ private slots:
     void showOnlyMatchesFiltersTheViewAndBringsTheTreeBack();
     void theBarFindsLettersComposedOrDecomposed();
     void duplicateAddressesAreListedAndEachRowSelectsItsNode();
+    void aDuplicateOrAMatchChosenShowsItsNodeSelectedInTheTree();
     void theDuplicatesListRemakesOnlyTheGroupsAnEditTouches();
     void sortingIsOneCommandThatUndoes();
 };
@@ -304,6 +305,56 @@ void FindTest::duplicateAddressesAreListedAndEachRowSelectsItsNode() {
     p.tree().DeleteNode(p.node("Karten"));
     QTRY_COMPARE(rows->rowCount(), 0);
     QCOMPARE(form->findChild<QLabel*>("lblDuplicates")->text(), QString("No duplicate addresses"));
+}
+
+// In a tree taller than the view, the duplicate chosen in the list (another window, which keeps
+// the focus) and the match found by the find bar are scrolled into view and drawn selected: the
+// duplicate in the tree's inactive colours.
+void FindTest::aDuplicateOrAMatchChosenShowsItsNodeSelectedInTheTree() {
+    Program p;
+    LinkTree& t = p.tree();
+    LinkNode* category = t.InsertBefore(t.NodeAt(1), "Many");
+    for (int i = 0; i < 40; ++i)
+        p.Link(category, "Link " + std::to_string(i), "https://site" + std::to_string(i) + "/");
+    p.Link(category, "Twin", "https://site0/");
+    t.ExpandAll();
+    p.main().resize(500, 400);
+    LinkTreeView* view = p.view();
+    const QColor base = view->palette().color(QPalette::Active, QPalette::Base);
+    const auto colourOf = [&](const char* text) {
+        const QRect row = view->visualRect(p.index(text));
+        return view->viewport()->grab().toImage().pixelColor(row.right() - 2, row.center().y());
+    };
+    const auto inView = [&](const char* text) {
+        return view->viewport()->rect().contains(view->visualRect(p.index(text)));
+    };
+    QVERIFY(!inView("Twin"));
+
+    p.action("FindDuplicates1")->trigger();
+    auto* form = p.main().findChild<QDialog*>("frmDuplicates");
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    QApplication::setActiveWindow(form);
+    auto* list = form->findChild<QAbstractItemView*>("lvDuplicates");
+    list->setFocus();
+    list->setCurrentIndex(RowShowing(list->model(), {}, "Twin"));
+    QCOMPARE(p.Selected(), "Twin");
+    QVERIFY(!view->hasFocus());
+    QVERIFY(inView("Twin"));
+    QVERIFY(colourOf("Twin") != base);
+    QVERIFY(colourOf("Twin") != view->palette().color(QPalette::Active, QPalette::Highlight));
+    QCOMPARE(colourOf("Link 39"), base);
+    form->hide();
+
+    QApplication::setActiveWindow(&p.main());
+    p.action("Find1")->trigger();
+    QTest::keyClicks(p.field(), "Link 1");
+    QCOMPARE(p.Selected(), "Link 1");
+    p.tree().SetSelected(p.node("Twin"));
+    QTest::keyClick(p.field(), Qt::Key_Return);
+    QVERIFY(p.field()->hasFocus());
+    QCOMPARE(p.Selected(), "Link 1");
+    QVERIFY(inView("Link 1"));
+    QVERIFY(colourOf("Link 1") != base);
 }
 
 namespace {

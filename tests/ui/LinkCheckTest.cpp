@@ -19,6 +19,7 @@
 #include "ui/tree/LinkTreeView.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDateTime>
 #include <QDockWidget>
@@ -172,6 +173,42 @@ private slots:
         server.AddStandardRoutes(3000);
     }
 
+    // A result chosen in the list shows its link in the tree, scrolled into view and selected,
+    // while the focus stays in the list: the tree draws the selection in its inactive colours.
+    void aChosenResultShowsItsLinkSelectedInTheTree() {
+        std::vector<std::pair<std::string, std::string>> links;
+        for (int i = 0; i < 40; ++i)
+            links.emplace_back("Mail " + std::to_string(i),
+                               "mailto:p" + std::to_string(i) + "@example.org");
+        links.emplace_back("Gone", server.Url("missing").toStdString());
+        Program p(links);
+        p.main().resize(500, 700);
+        p.checkAndWait("CheckLinks1");
+        LinkTreeView* view = p.main().TreeView();
+        const QRect before = view->visualRect(view->linkModel()->IndexOf(p.link("Gone")));
+        QVERIFY(!view->viewport()->rect().intersects(before));
+
+        QApplication::setActiveWindow(&p.main());
+        QTableView* list = p.panel().lvResults();
+        list->setFocus();
+        QTRY_VERIFY(list->hasFocus());
+        list->setCurrentIndex(list->model()->index(0, 0));
+        QCOMPARE(p.ws().document.Tree().Selected(), p.link("Gone"));
+        QVERIFY(list->hasFocus());
+        const QRect row = view->visualRect(view->linkModel()->IndexOf(p.link("Gone")));
+        QVERIFY(view->viewport()->rect().contains(row));
+        const QImage shown = view->viewport()->grab().toImage();
+        const QColor selected = shown.pixelColor(row.right() - 2, row.center().y());
+        const QColor base = view->palette().color(QPalette::Active, QPalette::Base);
+        QVERIFY(selected != base);
+        QVERIFY(selected != view->palette().color(QPalette::Active, QPalette::Highlight));
+        // A row beside it, not selected.
+        const QPoint step(0, row.top() > 0 ? -row.height() : row.height());
+        const QRect other = view->visualRect(view->indexAt(row.center() + step));
+        QVERIFY(view->viewport()->rect().contains(other));
+        QCOMPARE(shown.pixelColor(other.right() - 2, other.center().y()), base);
+    }
+
     void marksResultsAndUseNewAddress() {
         Program p({{"Fine", server.Url("ok").toStdString()},
                    {"Moved", server.Url("moved-301").toStdString()},
@@ -205,8 +242,7 @@ private slots:
         QCOMPARE(p.rowsShown(), 1);
         p.panel().cboResultFilter()->setCurrentText("All results");
 
-        // Choosing a row selects its link; activating it puts the focus in the tree, which shows
-        // its selection only then.
+        // Choosing a row selects its link; activating it puts the focus in the tree.
         list->setCurrentIndex(list->model()->index(2, 0));
         QCOMPARE(p.ws().document.Tree().Selected(), p.link("Gone"));
         p.main().activateWindow();
@@ -216,11 +252,14 @@ private slots:
         QCOMPARE(p.ws().document.Tree().Selected(), p.link("Fine"));
         QTRY_VERIFY(p.main().TreeView()->hasFocus());
         QVERIFY(!p.panel().cmdUseNewAddress()->isEnabled());
+        QCOMPARE(p.panel().cmdUseNewAddress()->toolTip(),
+                 "Select a result that was redirected to a new address");
 
         // Use New Address: every link of the moved address, as one command.
         list->selectRow(1);
         QCOMPARE(p.ws().document.Tree().Selected(), p.link("Moved"));
         QVERIFY(p.panel().cmdUseNewAddress()->isEnabled());
+        QVERIFY(p.panel().cmdUseNewAddress()->toolTip().isEmpty());
         p.panel().cmdUseNewAddress()->click();
         QCOMPARE(p.address("Moved"), server.Url("ok"));
         QCOMPARE(p.address("Moved too"), server.Url("ok"));

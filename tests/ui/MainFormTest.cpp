@@ -2,6 +2,7 @@
 #include "TestSupport.h"
 #include "ui/Program.h"
 
+#include "model/EditCommands.h"
 #include "platform/Paths.h"
 #include "ui/dialogs/About.h"
 #include "ui/dialogs/EntryDialog.h"
@@ -22,6 +23,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStatusBar>
 #include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
@@ -170,6 +172,9 @@ private slots:
     void treeViewFollowsTheTree();
     void theSelectedNodeAndNewEntriesAreScrolledIntoView();
     void rightClickLeavesTheSelectionAlone();
+    void everyGreyedCommandSaysWhy();
+    void rightClickBelowTheRowsOffersAddCategoryAtTheEnd();
+    void altUpAndAltDownMoveTheSelectedEntryAsUndoableSteps();
     void aTextTooWideForTheViewShowsWholeAsItsTooltip();
     void aboutBoxIsModal();
     void keysUndoAndRedoEditsThroughTheWindow();
@@ -266,6 +271,9 @@ void MainFormTest::menusHoldEveryItemWithItsCaptionAndName() {
           {"Cut1", "Cu&t", standard(QKeySequence::Cut)},
           {"Copy1", "&Copy", standard(QKeySequence::Copy)},
           {"Paste1", "&Paste", standard(QKeySequence::Paste)},
+          {"N15", "-", ""},
+          {"MoveUp1", "&Move Up", "Alt+Up"},
+          {"MoveDown1", "Move Do&wn", "Alt+Down"},
           {"N10", "-", ""},
           {"Find1", "&Find...", "Ctrl+F"},
           {"FindNext1", "Find &Next", "F3"},
@@ -285,7 +293,7 @@ void MainFormTest::menusHoldEveryItemWithItsCaptionAndName() {
           {"GeneratePage1", "&Generate Page", ""},
           {"PageSetup1", "&Page Setup", ""},
           {"N12", "-", ""},
-          {"CheckLinks1", "Check &Links", ""},
+          {"CheckLinks1", "Chec&k Links", ""},
           {"CheckProblems1", "Check &Again: Problems Only", ""},
           {"LinkCheckResults1", "Link Check &Results", ""}}},
         {"&Help",
@@ -684,6 +692,183 @@ void MainFormTest::rightClickLeavesTheSelectionAlone() {
     QCOMPARE(tree.Selected(), tree.NodeAt(0));
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, chessRow.center());
     QCOMPARE(tree.Selected(), tree.NodeAt(2));
+}
+
+namespace {
+
+// About, Games (Chess with a minor link Openings, Go), Music, Address Book (Ann): every kind of
+// node, a category without links, and something to move each way.
+const std::string WideTree = "About\r\nGames\r\n\tChess\r\n\t\thttps://chess.example/\r\n"
+                             "\t\tNo Desc\r\n\t\tOpenings\r\n\t\t\thttps://openings.example/\r\n"
+                             "\t\t\tNo Desc\r\n\tGo\r\n\t\thttps://go.example/\r\n\t\tNo Desc\r\n"
+                             "Music\r\nAddress Book\r\n\tAnn\r\n\t\tann@example.org\r\n"
+                             "\t\tFriend\r\n";
+const std::string WideIni = "[Images]\r\nIm0=0\r\nIm1=0\r\nIm2=1\r\nIm3=2\r\nIm4=3\r\nIm5=1\r\n"
+                            "Im6=2\r\nIm7=3\r\nIm8=1\r\nIm9=2\r\nIm10=3\r\nIm11=0\r\nIm12=6\r\n"
+                            "Im13=9\r\nIm14=10\r\nIm15=11\r\n";
+
+void StartWide(Program& p) {
+    WriteBytes(p.dir.path() + "Quillory.Cfg", "[LnkFiles]\r\nn1=Mine\r\n");
+    p.AddLinksFile("Mine", WideTree, WideIni);
+    p.Start();
+    p.tree().ExpandAll();
+    p.main().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&p.main()));
+}
+
+} // namespace
+
+// Whatever is selected, each greyed item of every menu carries its reason as status tip and
+// tooltip, and an available one carries none; the status bar shows the reason while the pointer
+// rests on the greyed item, and the menu's tooltip shows it too.
+void MainFormTest::everyGreyedCommandSaysWhy() {
+    Program p;
+    StartWide(p);
+    const QList<QMenu*> menus = p.main().findChildren<QMenu*>();
+    QVERIFY(menus.size() >= 6);
+    for (const char* selected : {"", "About", "Games", "Chess", "https://chess.example/",
+                                 "Openings", "No Desc", "Music", "Address Book", "Ann", "Friend"}) {
+        p.tree().SetSelected(*selected ? p.node(selected) : nullptr);
+        for (const QMenu* menu : menus)
+            for (const QAction* action : menu->actions()) {
+                if (action->isSeparator() || action->menu())
+                    continue;
+                const QByteArray what = (QString(selected) + ": " + action->objectName()).toUtf8();
+                if (action->isEnabled()) {
+                    QVERIFY2(action->statusTip().isEmpty(), what);
+                } else {
+                    QVERIFY2(!action->statusTip().isEmpty(), what);
+                    QVERIFY2(action->toolTip() == action->statusTip(), what);
+                }
+            }
+    }
+    // A link's address selected: Add Link and Delete Item tell what to select.
+    p.tree().SetSelected(p.node("https://chess.example/"));
+    QCOMPARE(p.action("AddLink2")->statusTip(), QString::fromUtf8(AddLinkHint));
+    QCOMPARE(p.action("DeleteItem1")->toolTip(), QString::fromUtf8(DeleteItemHint));
+    p.tree().SetSelected(p.node("Chess"));
+    QCOMPARE(p.action("AddCategory2")->statusTip(), QString::fromUtf8(AddCategoryHint));
+    QVERIFY(p.action("AddLink2")->statusTip().isEmpty());
+
+    // The pointer on the greyed Add Category of the Options menu, opened from the menu bar.
+    QMenuBar* bar = p.main().menuBar();
+    QAction* optionsTitle = p.find<QMenu>("Options1")->menuAction();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(optionsTitle).center());
+    auto* options = p.find<QMenu>("Options1");
+    QTRY_VERIFY(options->isVisible());
+    QStatusBar* status = p.main().statusBar();
+    const QPoint onAddCategory = options->actionGeometry(p.action("AddCategory2")).center();
+    QTest::mouseMove(options, onAddCategory);
+    QTRY_COMPARE(status->currentMessage(), QString::fromUtf8(AddCategoryHint));
+    QHelpEvent help(QEvent::ToolTip, onAddCategory, options->mapToGlobal(onAddCategory));
+    QCoreApplication::sendEvent(options, &help);
+    QCOMPARE(QToolTip::text(), QString::fromUtf8(AddCategoryHint));
+    // On an available item the reason goes, and with the menu closed.
+    QTest::mouseMove(options, options->actionGeometry(p.action("AddLink2")).center());
+    QTRY_VERIFY(status->currentMessage().isEmpty());
+    QTest::mouseMove(options, onAddCategory);
+    QTRY_COMPARE(status->currentMessage(), QString::fromUtf8(AddCategoryHint));
+    options->hide();
+    QTRY_VERIFY(status->currentMessage().isEmpty());
+}
+
+// Below the last row, and with nothing selected, the right click offers Add Category at the end,
+// available whatever is selected; on a row with a node selected, the selected node's commands.
+void MainFormTest::rightClickBelowTheRowsOffersAddCategoryAtTheEnd() {
+    Program p;
+    StartWide(p);
+    LinkTreeView* view = p.view();
+    const auto rightClick = [&](QPoint at) -> QMenu* {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
+        QCoreApplication::sendEvent(view->viewport(), &event);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu)
+            menu->hide();
+        return menu;
+    };
+    const QRect last = view->visualRect(p.index("Friend"));
+    const QPoint below(last.center().x(), last.bottom() + 10);
+    QVERIFY(view->viewport()->rect().contains(below));
+    p.tree().SetSelected(p.node("https://chess.example/"));
+    QMenu* space = rightClick(below);
+    QVERIFY(space);
+    QCOMPARE(space->objectName(), QString("popMenu2"));
+    for (const QAction* action : space->actions())
+        QVERIFY(action->isEnabled());
+    QCOMPARE(rightClick(p.on("Go"))->objectName(), QString("popMenu1"));
+    p.tree().SetSelected(nullptr);
+    QCOMPARE(rightClick(p.on("Go"))->objectName(), QString("popMenu2"));
+
+    // The Add Category dialog, then the new category after Music, before the Address Book; the
+    // selection stays; one undo takes it away.
+    p.tree().SetSelected(p.node("https://chess.example/"));
+    ModalAnswerer answerer;
+    p.action("AddCategoryAtEnd1")->trigger();
+    QCOMPARE(test::TopLevel(p.tree()), "About|Games|Music|Fresh|Address Book");
+    QCOMPARE(p.tree().Selected(), p.node("https://chess.example/"));
+    QVERIFY(p.modified());
+    QVERIFY(view->viewport()->rect().contains(view->visualRect(p.index("Fresh"))));
+    p.action("Undo1")->trigger();
+    QCOMPARE(test::TopLevel(p.tree()), "About|Games|Music|Address Book");
+}
+
+// With the focus in the tree, Alt+Up and Alt+Down move the selected entry past one sibling by
+// the move rules, each step one undo; at the ends the Edit menu's items are greyed with the
+// reason. Elsewhere the keys are the other widget's (Alt+Down opens the file list).
+void MainFormTest::altUpAndAltDownMoveTheSelectedEntryAsUndoableSteps() {
+    Program p;
+    StartWide(p);
+    LinkTreeView* view = p.view();
+    QApplication::setActiveWindow(&p.main());
+    view->setFocus();
+    QTRY_VERIFY(view->hasFocus());
+    const auto shape = [&] { return test::Render(p.tree(), test::Shown::Shape); };
+    const std::string start = "About Games(Chess(Openings) Go) Music Address Book(Ann)";
+    QCOMPARE(shape(), start);
+
+    p.tree().SetSelected(p.node("Go"));
+    QVERIFY(p.action("MoveUp1")->isEnabled());
+    QVERIFY(!p.action("MoveDown1")->isEnabled());
+    QCOMPARE(p.action("MoveDown1")->statusTip(),
+             QString("The selected entry is already at the bottom of its list"));
+    QTest::keyClick(view, Qt::Key_Up, Qt::AltModifier);
+    QCOMPARE(shape(), "About Games(Go Chess(Openings)) Music Address Book(Ann)");
+    QCOMPARE(p.tree().Selected(), p.node("Go"));
+    QVERIFY(p.modified());
+    QCOMPARE(p.action("Undo1")->text(), QString("&Undo Move Up"));
+    QVERIFY(!p.action("MoveUp1")->isEnabled());
+    QVERIFY(p.action("MoveDown1")->isEnabled());
+    QTest::keyClick(view, Qt::Key_Up, Qt::AltModifier); // already first: nothing
+    QCOMPARE(shape(), "About Games(Go Chess(Openings)) Music Address Book(Ann)");
+
+    p.tree().SetSelected(p.node("Games"));
+    QTest::keyClick(view, Qt::Key_Down, Qt::AltModifier);
+    QCOMPARE(shape(), "About Music Games(Go Chess(Openings)) Address Book(Ann)");
+    QVERIFY(!p.action("MoveDown1")->isEnabled()); // the Address Book stays last
+    p.action("MoveUp1")->trigger();
+    QCOMPARE(shape(), "About Games(Go Chess(Openings)) Music Address Book(Ann)");
+    p.action("Undo1")->trigger();
+    p.action("Undo1")->trigger();
+    p.action("Undo1")->trigger();
+    QCOMPARE(shape(), start);
+    QVERIFY(!p.modified());
+
+    // While a text is edited in place, the keys are the edit's.
+    view->edit(p.index("Music"));
+    auto* editor = view->viewport()->findChild<QLineEdit*>();
+    QVERIFY(editor);
+    QTRY_VERIFY(editor->hasFocus());
+    QTest::keyClick(editor, Qt::Key_Up, Qt::AltModifier);
+    QCOMPARE(shape(), start);
+    QTest::keyClick(editor, Qt::Key_Escape);
+
+    // With the focus in the file list the keys do not move entries.
+    p.tree().SetSelected(p.node("Chess"));
+    auto* files = p.find<QComboBox>("cboFiles");
+    files->setFocus();
+    QTRY_VERIFY(files->hasFocus());
+    QTest::keyClick(files, Qt::Key_Up, Qt::AltModifier);
+    QCOMPARE(shape(), start);
 }
 
 void MainFormTest::aTextTooWideForTheViewShowsWholeAsItsTooltip() {

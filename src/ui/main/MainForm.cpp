@@ -34,6 +34,7 @@
 #include "ui/tree/LinkTreeView.h"
 #include "ui/tree/TreeClipboard.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -49,6 +50,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
@@ -58,6 +60,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <tuple>
 #include <utility>
 
 namespace quillory {
@@ -98,6 +101,13 @@ constexpr int ToolbarHeight = 33;
 constexpr int MinimumPaneHeight = 38;
 constexpr int HelpContents = 5;
 constexpr auto NothingToCheck = "There Are No Web Addresses to Check in This Links File";
+
+// Enables or greys an item; a greyed one carries the reason as its status tip and tooltip.
+void SetAvailable(QAction* action, bool available, const QString& why) {
+    action->setEnabled(available);
+    action->setStatusTip(available ? QString() : why);
+    action->setToolTip(available ? QString() : why);
+}
 
 QFrame* Panel(QWidget* parent, const char* name, QFrame::Shape shape, QFrame::Shadow shadow) {
     auto* panel = new QFrame(parent);
@@ -205,8 +215,12 @@ MainForm::MainForm(Workspace& ws, Prompts& prompts, HelpViewer& help)
     model_->setReadingPages([this](std::string_view address) {
         return readingAddresses_.find(address) != readingAddresses_.end();
     });
-    connect(tvLinks_, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& at) { popMenu1_->popup(tvLinks_->viewport()->mapToGlobal(at)); });
+    // On a row, the commands of the selected node; below the rows, or with nothing selected,
+    // what can be done there.
+    connect(tvLinks_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        const bool onNode = tvLinks_->indexAt(at).isValid() && ws_.document.Tree().Selected();
+        (onNode ? popMenu1_ : popMenu2_)->popup(tvLinks_->viewport()->mapToGlobal(at));
+    });
 
     openFile_ = [this](const QString& caption, const QString& suggested, const QString& filter) {
         return QFileDialog::getOpenFileName(this, caption, suggested, filter);
@@ -221,6 +235,11 @@ MainForm::MainForm(Workspace& ws, Prompts& prompts, HelpViewer& help)
             QInputDialog::getItem(this, caption, question, items, 0, false, &chosen);
         return chosen ? static_cast<int>(items.indexOf(item)) : -1;
     };
+
+    for (QMenu* menu : findChildren<QMenu*>()) {
+        menu->setToolTipsVisible(true);
+        menu->installEventFilter(this);
+    }
 
     resize(594, 469);
     splitter_->setSizes({ToolbarHeight, height() - ToolbarHeight});
@@ -344,6 +363,17 @@ void MainForm::BuildMenus() {
     QAction* paste = AddAction(edit, "Paste1", "&Paste");
     paste->setShortcuts(QKeySequence::Paste);
     connect(paste, &QAction::triggered, this, &MainForm::Paste1Click);
+    edit->addSeparator()->setObjectName("N15");
+    moveUp_ = AddAction(edit, "MoveUp1", "&Move Up");
+    moveDown_ = AddAction(edit, "MoveDown1", "Move Do&wn");
+    // The keys move entries while the tree has the focus; elsewhere Alt+Down keeps opening a list.
+    for (const auto& [action, key, step] : {std::tuple{moveUp_, Qt::Key_Up, Step::Up},
+                                            std::tuple{moveDown_, Qt::Key_Down, Step::Down}}) {
+        action->setShortcut(QKeySequence(Qt::ALT | key));
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        tvLinks_->addAction(action);
+        connect(action, &QAction::triggered, this, [this, way = step] { MoveStep(way); });
+    }
     edit->addSeparator()->setObjectName("N10");
     QAction* find = AddAction(edit, "Find1", "&Find...");
     find->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
@@ -377,10 +407,10 @@ void MainForm::BuildMenus() {
     connect(AddAction(options, "PageSetup1", "&Page Setup"), &QAction::triggered, this,
             &MainForm::PageSetup1Click);
     options->addSeparator()->setObjectName("N12");
-    connect(AddAction(options, "CheckLinks1", "Check &Links"), &QAction::triggered, this,
+    connect(AddAction(options, "CheckLinks1", "Chec&k Links"), &QAction::triggered, this,
             &MainForm::CheckLinks1Click);
     checkProblems_ = AddAction(options, "CheckProblems1", "Check &Again: Problems Only");
-    checkProblems_->setEnabled(false);
+    UpdateCheckProblems();
     connect(checkProblems_, &QAction::triggered, this, &MainForm::CheckProblems1Click);
     QAction* results = checkDock_->toggleViewAction();
     results->setObjectName("LinkCheckResults1");
@@ -415,8 +445,14 @@ void MainForm::BuildMenus() {
     deleteItem_.popup = AddAction(popMenu1_, "DeleteItem1", "Delete Item");
     popMenu1_->addSeparator()->setObjectName("N13");
     useNewAddress_ = AddAction(popMenu1_, "UseNewAddress1", "Use New Address");
-    useNewAddress_->setEnabled(false);
+    SetAvailable(useNewAddress_, false,
+                 "Select a link that the link check found moved to a new address");
     connect(useNewAddress_, &QAction::triggered, this, &MainForm::UseNewAddress1Click);
+
+    popMenu2_ = new QMenu(this);
+    popMenu2_->setObjectName("popMenu2");
+    connect(AddAction(popMenu2_, "AddCategoryAtEnd1", "Add Category at the End"),
+            &QAction::triggered, this, &MainForm::AddCategoryAtEnd1Click);
 
     // Both items of a pair run the same handler.
     const auto wire = [this](const CommandItems& items, void (MainForm::*handler)()) {
@@ -429,17 +465,40 @@ void MainForm::BuildMenus() {
     wire(deleteItem_, &MainForm::DeleteItem1Click);
 }
 
-void MainForm::CommandItems::setEnabled(bool enabled) const {
-    options->setEnabled(enabled);
-    popup->setEnabled(enabled);
+void MainForm::CommandItems::setEnabled(bool enabled, std::string_view why) const {
+    for (QAction* action : {options, popup})
+        SetAvailable(action, enabled, FromMessageText(why));
 }
 
 void MainForm::SetTreeCommands(bool addCategory, bool addLink, bool addEmailAddress,
                                bool deleteItem) {
-    addCategory_.setEnabled(addCategory);
-    addLink_.setEnabled(addLink);
-    addEmailAddress_.setEnabled(addEmailAddress);
-    deleteItem_.setEnabled(deleteItem);
+    addCategory_.setEnabled(addCategory, AddCategoryHint);
+    addLink_.setEnabled(addLink, AddLinkHint);
+    addEmailAddress_.setEnabled(addEmailAddress, AddEmailAddressHint);
+    deleteItem_.setEnabled(deleteItem, DeleteItemHint);
+}
+
+void MainForm::ShowWhyGreyed(QMenu* menu, QEvent* event) {
+    const QAction* action = nullptr;
+    if (event->type() == QEvent::MouseMove)
+        action = menu->actionAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+    else if (event->type() != QEvent::Hide && event->type() != QEvent::Leave)
+        return;
+    const QString why = action && !action->isEnabled() ? action->statusTip() : QString();
+    if (why == whyShown_)
+        return;
+    whyShown_ = why;
+    if (why.isEmpty()) {
+        // An available item has put its own status tip there by now, or cleared it.
+        if (statusBar()->currentMessage() == whyShown_)
+            statusBar()->clearMessage();
+        return;
+    }
+    // After the menu has handled the move, which clears the status of the item it leaves.
+    QTimer::singleShot(0, this, [this, why] {
+        if (whyShown_ == why)
+            statusBar()->showMessage(why);
+    });
 }
 
 void MainForm::UpdateTreeCommands() {
@@ -451,11 +510,18 @@ void MainForm::UpdateTreeCommands() {
 void MainForm::tvLinksChange() {
     Run([this] {
         UpdateTreeCommands();
-        cut_->setEnabled(CanCut());
-        copy_->setEnabled(CanCopy());
-        sortLinks_->setEnabled(CategoryOfSelection(ws_.document.Tree()) != nullptr);
+        const LinkTree& tree = ws_.document.Tree();
+        SetAvailable(cut_, CanCut(), "Select a category, a link or a person to cut it");
+        SetAvailable(copy_, CanCopy(), "Select a category, a link or a person to copy it");
+        SetAvailable(sortLinks_, CategoryOfSelection(tree) != nullptr,
+                     "Select a category or one of its links to sort its links by title");
+        const QString up = FromMessageText(WhyNoStep(tree, Step::Up));
+        SetAvailable(moveUp_, up.isEmpty(), up);
+        const QString down = FromMessageText(WhyNoStep(tree, Step::Down));
+        SetAvailable(moveDown_, down.isEmpty(), down);
         const CheckResult* result = SelectedLinkResult();
-        useNewAddress_->setEnabled(result && result->outcome == CheckOutcome::Redirected);
+        SetAvailable(useNewAddress_, result && result->outcome == CheckOutcome::Redirected,
+                     "Select a link that the link check found moved to a new address");
         tvLinks_->viewport()->update();
     });
 }
@@ -478,6 +544,15 @@ void MainForm::AddCategory1Click() {
         return AddCategory(ws_.document.Tree(), ToProgramText(frmCategory_->txtName()->text()),
                            ws_.document.Applying());
     });
+}
+
+void MainForm::AddCategoryAtEnd1Click() {
+    AddEntry([](const LinkTree&) { return true; }, frmCategory_,
+             [this] {
+                 return AddCategoryAtEnd(ws_.document.Tree(),
+                                         ToProgramText(frmCategory_->txtName()->text()),
+                                         ws_.document.Applying());
+             });
 }
 
 void MainForm::AddLink1Click() {
@@ -516,11 +591,11 @@ bool MainForm::Run(const std::function<void()>& command, std::string_view doing)
 void MainForm::ShowHistory() {
     if (!undo_)
         return;
-    undo_->setEnabled(ws_.document.Changes().CanUndo());
+    SetAvailable(undo_, ws_.document.Changes().CanUndo(), "Nothing to undo");
     undo_->setText(ws_.document.Changes().CanUndo()
                        ? "&Undo " + FromProgramText(ws_.document.Changes().UndoLabel())
                        : QStringLiteral("&Undo"));
-    redo_->setEnabled(ws_.document.Changes().CanRedo());
+    SetAvailable(redo_, ws_.document.Changes().CanRedo(), "Nothing to redo");
     redo_->setText(ws_.document.Changes().CanRedo()
                        ? "&Redo " + FromProgramText(ws_.document.Changes().RedoLabel())
                        : QStringLiteral("&Redo"));
@@ -587,6 +662,19 @@ void MainForm::Paste1Click() {
     });
 }
 
+void MainForm::MoveStep(Step step) {
+    // Keys pressed while a text is edited in place are the edit's.
+    if (const QWidget* focus = QApplication::focusWidget();
+        focus && focus != tvLinks_ && tvLinks_->isAncestorOf(focus))
+        return;
+    Run([&] {
+        LinkTree& tree = ws_.document.Tree();
+        if (StepSelected(tree, step, ws_.document.Applying()))
+            tvLinks_->scrollTo(model_->IndexOf(tree.Selected()));
+        tvLinksChange();
+    });
+}
+
 void MainForm::Find1Click() {
     Run([this] { findBar_->Open(); });
 }
@@ -648,6 +736,8 @@ bool MainForm::eventFilter(QObject* watched, QEvent* event) {
     // The file list follows the width of its panel, which follows the window's.
     if (watched == panelcbo_ && event->type() == QEvent::Resize)
         FormResize();
+    if (auto* menu = qobject_cast<QMenu*>(watched))
+        ShowWhyGreyed(menu, event);
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -707,7 +797,7 @@ void MainForm::StartCheck(std::vector<int> asking, const std::function<void()>& 
     texts.reserve(static_cast<qsizetype>(asking_.size()));
     for (const int index : asking_)
         texts << FromProgramText(checkResults_.Address(index));
-    checkProblems_->setEnabled(false);
+    SetAvailable(checkProblems_, false, "Available once the running link check has ended");
     checkDock_->show();
     tvLinks_->viewport()->update();
     // The file is made now rather than when the first answer comes.
@@ -834,7 +924,10 @@ void MainForm::LinksFileReplaced() {
 }
 
 void MainForm::UpdateCheckProblems() {
-    checkProblems_->setEnabled(!checker_.IsRunning() && !checkResults_.Unsettled().empty());
+    const bool running = checker_.IsRunning();
+    SetAvailable(checkProblems_, !running && !checkResults_.Unsettled().empty(),
+                 running ? "Available once the running link check has ended"
+                         : "Available after a link check that found problems");
 }
 
 void MainForm::ShowMemoryTrouble() {

@@ -5,6 +5,7 @@
 #include "linkcheck/CheckResults.h"
 #include "linkcheck/LinkChecker.h"
 #include "linkcheck/PageFetcher.h"
+#include "model/DragRules.h"
 #include "model/TreeEdits.h"
 
 #include <QMainWindow>
@@ -111,6 +112,8 @@ private:
     void AddEntry(bool (*canAdd)(const LinkTree&), EntryDialog* dialog,
                   const std::function<LinkNode*()>& add);
     void AddCategory1Click();
+    // Add Category from the empty space below the rows: after the last category.
+    void AddCategoryAtEnd1Click();
     void AddLink1Click();
     void AddEmailAddress1Click();
     void DeleteItem1Click();
@@ -124,6 +127,8 @@ private:
     // Whether the selected entry may be copied, and cut (as Delete Item would delete it).
     bool CanCopy() const;
     bool CanCut() const;
+    // Move Up and Move Down: the selected entry passes one sibling, as one undoable move.
+    void MoveStep(Step step);
     void Find1Click();
     void FindStep(bool forward);
     void FindDuplicates1Click();
@@ -135,6 +140,9 @@ private:
     // Brings the four tree commands up to date with the selected node.
     void UpdateTreeCommands();
     void SetTreeCommands(bool addCategory, bool addLink, bool addEmailAddress, bool deleteItem);
+    // A greyed item of a menu says why in the status bar while the pointer rests on it (Qt shows
+    // the status tips of available items only), and in its tooltip.
+    void ShowWhyGreyed(QMenu* menu, QEvent* event);
     void tvLinksChange();
 
     void New1Click();
@@ -206,11 +214,16 @@ private:
     QFrame* panelcbo_ = nullptr;
     QSplitter* splitter_ = nullptr;
     QMenu* popMenu1_ = nullptr;
+    // What a right click on the empty space below the rows offers.
+    QMenu* popMenu2_ = nullptr;
     QAction* undo_ = nullptr;
     QAction* redo_ = nullptr;
     QAction* cut_ = nullptr;
     QAction* copy_ = nullptr;
     QAction* sortLinks_ = nullptr;
+    QAction* moveUp_ = nullptr;
+    QAction* moveDown_ = nullptr;
+    QString whyShown_; // the reason the status bar shows for a greyed item
     QDialog* pageSetup_ = nullptr;
     QDialog* about_ = nullptr;
     AddLinkForm* frmLink_ = nullptr;
@@ -222,7 +235,7 @@ private:
     struct CommandItems {
         QAction* options = nullptr;
         QAction* popup = nullptr;
-        void setEnabled(bool enabled) const;
+        void setEnabled(bool enabled, std::string_view why) const;
     };
     CommandItems addCategory_, addLink_, addEmailAddress_, deleteItem_;
     QAction* useNewAddress_ = nullptr;

@@ -374,8 +374,17 @@ void LinkCheckPanel::UpdateUseNewAddress() {
             return result && takes(*result);
         });
     };
-    cmdUseNewAddress_->setEnabled(any(SelectedIndexes(), IsRedirect));
-    cmdUseNewAddressesTrivial_->setEnabled(any(TrivialMoveCandidates(), IsTrivialRedirect));
+    // A greyed button says what it waits for.
+    const bool selectedMove = any(SelectedIndexes(), IsRedirect);
+    cmdUseNewAddress_->setEnabled(selectedMove);
+    cmdUseNewAddress_->setToolTip(selectedMove ? QString()
+                                               : "Select a result that was redirected to a new "
+                                                 "address");
+    const bool trivialMove = any(TrivialMoveCandidates(), IsTrivialRedirect);
+    cmdUseNewAddressesTrivial_->setEnabled(trivialMove);
+    cmdUseNewAddressesTrivial_->setToolTip(
+        trivialMove ? QString()
+                    : "No result was redirected by a trivial move (https, www., a slash)");
 }
 
 } // namespace quillory

@@ -94,6 +94,24 @@ QString ToolTipText(const QString& text) {
     return "<p style=\"white-space:pre-wrap\">" + broken.toHtmlEscaped() + "</p>";
 }
 
+// The colours of a selection while the focus is elsewhere: the palette's own inactive highlight
+// where it has one that shows, else a highlight faded towards the background, under the text
+// colour, so that the selected row still stands out without looking focused.
+void ShowInactiveSelection(QPalette& palette) {
+    const QColor active = palette.color(QPalette::Active, QPalette::Highlight);
+    const QColor background = palette.color(QPalette::Active, QPalette::Base);
+    const QColor inactive = palette.color(QPalette::Inactive, QPalette::Highlight);
+    if (inactive != active && inactive != background)
+        return;
+    const auto fade = [](int highlight, int base) { return (highlight * 9 + base * 11) / 20; };
+    palette.setColor(QPalette::Inactive, QPalette::Highlight,
+                     QColor(fade(active.red(), background.red()),
+                            fade(active.green(), background.green()),
+                            fade(active.blue(), background.blue())));
+    palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                     palette.color(QPalette::Active, QPalette::Text));
+}
+
 bool HasNextSibling(const LinkTree& tree, const LinkNode* node) {
     const LinkNode* parent = node->Parent();
     return node->Row() + 1 < (parent ? parent->ChildCount() : tree.TopLevelCount());
@@ -116,11 +134,7 @@ LinkTreeView::LinkTreeView(QWidget* parent) : QAbstractItemView(parent) {
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
-    // The selection shows only while the view has the focus.
     QPalette p = palette();
-    p.setColor(QPalette::Inactive, QPalette::Highlight, p.color(QPalette::Active, QPalette::Base));
-    p.setColor(QPalette::Inactive, QPalette::HighlightedText,
-               p.color(QPalette::Active, QPalette::Text));
     p.setColor(QPalette::All, QPalette::Text, Qt::black);
     setPalette(p);
     searchTimer_.start();
@@ -665,10 +679,13 @@ void LinkTreeView::paintEvent(QPaintEvent* event) {
 
     QStyleOptionViewItem base;
     initViewItemOption(&base);
-    if (selectionAlwaysShown_)
+    if (selectionAlwaysShown_) {
         base.state |= QStyle::State_Active;
-    else if (!hasFocus())
-        base.state &= ~QStyle::State_Active; // the inactive colours hide the selection
+    } else if (!hasFocus()) {
+        // A row chosen elsewhere in the window (a result, a duplicate) shows selected here.
+        base.state &= ~QStyle::State_Active;
+        ShowInactiveSelection(base.palette);
+    }
     const QModelIndex current = currentIndex();
     for (int row = first; row <= last && shown.node; ++row) {
         if (row > first) {
@@ -693,6 +710,35 @@ void LinkTreeView::paintEvent(QPaintEvent* event) {
             option.state |= QStyle::State_Selected | QStyle::State_Active;
         itemDelegateForIndex(index)->paint(&painter, option, index);
     }
+    PaintDropIndicator(painter);
+}
+
+void LinkTreeView::PaintDropIndicator(QPainter& painter) const {
+    const LinkNode* target = model_->NodeOf(dropTarget_);
+    const int row = dropLanding_ == DropLanding::Nowhere ? -1 : RowOf(target);
+    if (row < 0)
+        return;
+    constexpr int Thickness = 2;
+    const QColor ink = palette().color(QPalette::Active, QPalette::Text);
+    const int width = viewport()->width();
+    const QRect rect = RowRect(row, LinkTree::Level(target));
+    const int left = std::max(0, rect.left());
+    if (dropLanding_ == DropLanding::IntoTarget) {
+        // A frame round the node that takes the entry.
+        const QRect frame(left, rect.top(), std::max(Thickness, width - left), rect.height());
+        painter.fillRect(frame.left(), frame.top(), frame.width(), Thickness, ink);
+        painter.fillRect(frame.left(), frame.bottom() - Thickness + 1, frame.width(), Thickness,
+                         ink);
+        painter.fillRect(frame.left(), frame.top(), Thickness, frame.height(), ink);
+        painter.fillRect(frame.right() - Thickness + 1, frame.top(), Thickness, frame.height(),
+                         ink);
+        return;
+    }
+    // A line where the entry will stand: after the target and every row shown under it, at the
+    // target's indentation.
+    const int after = row + model_->Tree().ShownRows(target);
+    const int y = (after - verticalScrollBar()->value()) * RowHeight();
+    painter.fillRect(left, y - Thickness / 2, std::max(Thickness, width - left), Thickness, ink);
 }
 
 void LinkTreeView::PaintBranches(QPainter& painter, int row, const Row& shown,
@@ -839,10 +885,12 @@ bool LinkTreeView::tvLinksDragOver(const QObject* source, QPoint at) {
     EdgeScroll(at);
     const bool inside = viewport()->rect().contains(at);
     const QModelIndex target = inside ? indexAt(at) : QModelIndex();
-    const bool accept =
-        source == this && !Filtering() &&
-        AcceptsDrop(model_->Tree(), model_->Tree().Selected(), model_->NodeOf(target));
-    SetDropTarget(accept ? target : QModelIndex());
+    const LinkTree& tree = model_->Tree();
+    const DropLanding landing = source == this && !Filtering()
+                                    ? LandingOfDrop(tree, tree.Selected(), model_->NodeOf(target))
+                                    : DropLanding::Nowhere;
+    const bool accept = landing != DropLanding::Nowhere;
+    SetDropTarget(accept ? target : QModelIndex(), landing);
     return accept;
 }
 
@@ -879,10 +927,13 @@ void LinkTreeView::EdgeScroll(QPoint at) {
     viewport()->repaint();
 }
 
-void LinkTreeView::SetDropTarget(const QModelIndex& target) {
-    if (target == QModelIndex(dropTarget_))
+void LinkTreeView::SetDropTarget(const QModelIndex& target, DropLanding landing) {
+    if (!target.isValid())
+        landing = DropLanding::Nowhere;
+    if (target == QModelIndex(dropTarget_) && landing == dropLanding_)
         return;
     dropTarget_ = target;
+    dropLanding_ = landing;
     viewport()->update();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/DragRules.h"
 #include "model/Find.h"
 #include "model/PasteRules.h"
 #include "ui/main/CommandBoundary.h"
@@ -70,8 +71,10 @@ public:
     // whether a drop there would be taken; tvLinksDragDrop moves the dragged node.
     bool tvLinksDragOver(const QObject* source, QPoint at);
     void tvLinksDragDrop(const QObject* source, QPoint at);
-    // The node shown as the drop target, or nullptr.
+    // The node shown as the drop target, or nullptr, and where the drop shows the dragged entry
+    // landing: a line after the target and what it shows below it, or a frame round the target.
     QModelIndex DropTarget() const { return dropTarget_; }
+    DropLanding DropTargetLanding() const { return dropLanding_; }
 
     // Links and entries from another program (or another links file), dropped or pasted: puts
     // what data holds (TreeClipboard.h) at target (nullptr: below the last row) by the rules of
@@ -166,7 +169,8 @@ private:
     bool Take(IncomingEntries incoming, const LinkNode* target, bool minor,
               const std::string& label);
     void EdgeScroll(QPoint at);
-    void SetDropTarget(const QModelIndex& target);
+    void SetDropTarget(const QModelIndex& target, DropLanding landing = DropLanding::Nowhere);
+    void PaintDropIndicator(QPainter& painter) const;
     bool ShowToolTip(QHelpEvent* event);
 
     LinkTreeModel* model_ = nullptr;
@@ -177,6 +181,7 @@ private:
     bool armed_ = false;
     QPoint armedAt_;
     QPersistentModelIndex dropTarget_;
+    DropLanding dropLanding_ = DropLanding::Nowhere;
     // What a drag from elsewhere brings, read once as it enters.
     std::optional<IncomingEntries> foreign_;
     QString search_;
