@@ -449,7 +449,7 @@ private:
         // entries (--n). Its room around the links keeps their focus outlines inside it.
         out_.Line({"main>section{content-visibility:auto;contain-intrinsic-block-size:auto "
                    "calc(4.5rem + var(--n,1) * 6rem);padding:0 .5rem .5rem;margin:0 -.5rem}"});
-        out_.Line({"main.s li:not(.v),main.s>section:not(.v){display:none}"});
+        out_.Line({"main.s li:not([data-v]),main.s>section:not([data-v]){display:none}"});
         out_.Line({"h2{font-family:", Font(lnk.CatFont),
                    ";font-size:1.5rem;line-height:1.25;margin:1.5rem 0 .75rem;"
                    "padding-bottom:.25rem;border-bottom:1px solid}"});
@@ -635,8 +635,9 @@ private:
     // it lower-cases, each entry is its texts' foldings, and what is typed is folded by the table.
     //
     // Kept fast at tens of thousands of links: each entry's text is read once, a search runs at
-    // most once a frame, only the entries and sections whose state changes are touched (a class
-    // each), an empty search is one class on <main>, and nothing in the loop reads the layout.
+    // most once a frame, only the entries and sections whose state changes are touched (an
+    // attribute each), an empty search is one class on <main>, and nothing in the loop reads the
+    // layout.
     void WriteScript() {
         out_.Line({"<script>"});
         out_.Line({"(function () {"});
@@ -706,10 +707,10 @@ private:
         out_.Line({"        shown[x.k] = 1;"});
         out_.Line({"      }"});
         out_.Line({"      for (i = 0; i < entries.length; i++)"});
-        out_.Line({"        if (show[i] !== seen[i]) entries[i].li.classList.toggle('v', "
+        out_.Line({"        if (show[i] !== seen[i]) entries[i].li.toggleAttribute('data-v', "
                    "show[i] === 1);"});
         out_.Line({"      for (i = 0; i < sections.length; i++)"});
-        out_.Line({"        if (shown[i] !== open[i]) sections[i].classList.toggle('v', "
+        out_.Line({"        if (shown[i] !== open[i]) sections[i].toggleAttribute('data-v', "
                    "shown[i] === 1);"});
         out_.Line({"      seen = show;"});
         out_.Line({"      open = shown;"});
