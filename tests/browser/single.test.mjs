@@ -37,6 +37,7 @@ const THEMED = 'themed';         // the sample without its colours: it follows l
 const HOSTILE = 'hostile';       // texts that try to be markup or script
 const HOSTILE_NAME = 'Hostile <b onmouseover=alert(7)>';
 const FOLDED = 'folded';         // texts whose letter case folds otherwise than it lower-cases
+const LARGE = 'large';           // sections far off screen
 
 let tmp;
 let server;
@@ -121,6 +122,34 @@ function writeFolded(dest) {
     fs.writeFileSync(path.join(dest, 'Data Files', 'Folded.Ini'),
         ini + '[Text]\r\nCharset=UTF-8\r\n[Images]\r\n' + images, 'latin1');
     fs.writeFileSync(path.join(dest, 'Quillory.Cfg'), '[LnkFiles]\r\nn1=Folded\r\n', 'latin1');
+}
+
+// A links file of 60 categories of 15 links, a third with two minor links: most of its sections
+// are far off screen. The last category's last link is the only zebra.
+function writeLarge(dest) {
+    copySample(dest);
+    const lines = [[0, 'About', 0]];
+    for (let c = 1; c <= 60; ++c) {
+        lines.push([0, `Category ${c}`, 0]);
+        for (let m = 1; m <= 15; ++m) {
+            const last = c === 60 && m === 15;
+            lines.push([1, last ? 'Zebra crossing' : `Link ${c}.${m}`, 1],
+                [2, `https://c${c}.example/${m}`, 2], [2, `About topic ${c} ${m}`, 3]);
+            if (m % 3 === 0) {
+                for (const k of [1, 2]) {
+                    lines.push([2, `Minor ${c}.${m}.${k}`, 1], [3, `https://c${c}.example/${m}/${k}`, 2],
+                        [3, 'No Desc', 3]);
+                }
+            }
+        }
+    }
+    lines.push([0, 'Address Book', 6], [1, 'Grace Hopper', 9], [2, 'grace@example.org', 10], [2, 'No Desc', 11]);
+    const dat = lines.map(([level, text]) => '\t'.repeat(level) + text + '\r\n').join('');
+    const images = lines.map(([, , kind], i) => `Im${i}=${kind}\r\n`).join('');
+    const ini = fs.readFileSync(path.join(dest, 'Data Files', 'Quillory.Ini'), 'latin1').replace(/\[Images\][\s\S]*$/, '');
+    fs.writeFileSync(path.join(dest, 'Data Files', 'Large.Dat'), dat, 'latin1');
+    fs.writeFileSync(path.join(dest, 'Data Files', 'Large.Ini'), ini + '[Images]\r\n' + images, 'latin1');
+    fs.writeFileSync(path.join(dest, 'Quillory.Cfg'), '[LnkFiles]\r\nn1=Large\r\n', 'latin1');
 }
 
 const TYPES = { '.html': 'text/html', '.gif': 'image/gif', '.jpg': 'image/jpeg', '.png': 'image/png' };
@@ -240,6 +269,8 @@ before(async () => {
     generate(HOSTILE, '--layout', 'single', '--separate-window');
     writeFolded(path.join(tmp, FOLDED));
     generate(FOLDED, '--layout', 'single');
+    writeLarge(path.join(tmp, LARGE));
+    generate(LARGE, '--layout', 'single');
     sample = readSample(path.join(tmp, SAMPLE));
     assert.ok(sample.categories.length >= 2 && sample.addresses.length >= 5);
 
@@ -438,6 +469,58 @@ test('?q= in the address opens the page with that search applied, ready for Ente
     await page.goto(pageUrl(SAMPLE) + '?q=', { waitUntil: 'load' });
     assert.ok((await entries(page)).every((e) => e.shown));
     assert.equal(await page.inputValue('#q'), '');
+    await context.close();
+});
+
+test('a large page: the search reaches sections off screen and touches only what it changes', async () => {
+    const context = await newContext({ viewport: PHONE });
+    const page = await openPage(context, LARGE, 'Large');
+    const all = await entries(page);
+    assert.equal(all.length, 60 * 25 + 1);
+    assert.ok(all.every((e) => e.shown));
+    // Attributes changed inside <main> since the last call.
+    await page.evaluate(() => {
+        window.changed = [];
+        new MutationObserver((records) => records.forEach((r) =>
+            window.changed.push(`${r.target.tagName}${r.target.id ? '#' + r.target.id : ''} ${r.attributeName}`)))
+            .observe(document.getElementById('links'), { attributes: true, subtree: true });
+    });
+    const changes = () => page.evaluate(() => window.changed.splice(0));
+
+    for (const [query, expected] of [['topic 7 1', 7], ['minor 59.1', 4], ['zebr', 1]]) {
+        await page.fill('#q', query);
+        await settled(page);
+        const shown = await entries(page);
+        const matching = shown.filter((e) => e.text.includes(query));
+        assert.equal(matching.length, expected, query);
+        assert.ok(matching.every((e) => e.shown), `${query}: a match is hidden`);
+        assert.ok(shown.filter((e) => e.shown && !e.text.includes(query)).length <= matching.length);
+        assert.equal((await page.textContent('#count')).trim(), `${expected} match${expected === 1 ? '' : 'es'}`);
+    }
+    assert.equal(await page.locator('main > section:visible').count(), 1);
+    await changes();
+    // The same matches: nothing is touched.
+    await page.keyboard.type('a');
+    await settled(page);
+    assert.deepEqual(await changes(), []);
+    // Down reaches the match at the page's end and shows it.
+    await page.keyboard.press('ArrowDown');
+    assert.equal(await focused(page), 'Zebra crossing');
+    assert.ok(await page.evaluate(() => {
+        const r = document.activeElement.getBoundingClientRect();
+        return r.top >= 0 && r.bottom <= window.innerHeight;
+    }), 'the focused match is off screen');
+    // An empty search is one class on <main>.
+    await page.keyboard.press('/');
+    await page.keyboard.press('Escape');
+    assert.deepEqual(await changes(), ['MAIN#links class']);
+    // The last category is reached from the nav after sections never laid out.
+    await page.locator('nav li a').last().click();
+    await page.waitForFunction(() => {
+        const top = document.querySelectorAll('main > section')[59].getBoundingClientRect().top;
+        return top >= -2 && top < 40;
+    });
+    assert.ok((await entries(page)).every((e) => e.shown));
     await context.close();
 });
 
