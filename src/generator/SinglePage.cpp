@@ -729,7 +729,9 @@ private:
         out_.Line({"  function current() {"});
         out_.Line({"    var a = document.activeElement;"});
         out_.Line({"    if (a === q) return -1;"});
-        out_.Line({"    for (var m = 0; m < matches.length; m++) if (linkOf(m) === a) return m;"});
+        out_.Line({"    var e = a && a.tagName === 'A' ? a.closest('.e') : null;"});
+        out_.Line({"    if (e) for (var m = 0; m < matches.length; m++) "
+                   "if (entries[matches[m]].e === e) return m;"});
         out_.Line({"    return -2;"});
         out_.Line({"  }"});
         out_.Line({"  // Focuses the next match with a link from m on, by step; the field before "
