@@ -121,7 +121,8 @@ test-fuzz: deps
 	@$(call figures,$(FUZZ_BUILD))
 
 # The benchmark, in a Release build of its own; its links files stay in BENCH_BUILD/bench-data.
-# Its link-check case runs quillory-cli and linkchecker against local hosts, a few minutes more.
+# Its link-check case runs quillory-cli and linkchecker against local hosts, a few minutes more;
+# its page case opens the single page and a bare list in Chromium (the browser tests' packages).
 # GCC 12 gives false -Wrestrict warnings at -O3, so warnings do not stop this build.
 BENCH_BUILD ?= build-bench
 
@@ -138,5 +139,7 @@ clean:
 # drives the Debian browser, so no browser of its own is downloaded.
 BROWSER_TESTS := tests/browser
 test: $(BROWSER_TESTS)/node_modules/.package-lock.json
+# The benchmark's page case drives Chromium with the same package.
+bench: $(BROWSER_TESTS)/node_modules/.package-lock.json
 $(BROWSER_TESTS)/node_modules/.package-lock.json: $(BROWSER_TESTS)/package-lock.json | deps
 	cd $(BROWSER_TESTS) && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund

@@ -1,19 +1,21 @@
 // Measures load, save, generation and the window on synthetic links files of growing size,
 // each against the cost of just moving the same bytes, and the link check against local hosts
-// beside linkchecker, and the import of each bookmarks format against its parser alone, and prints
-// the figures as tables.
+// beside linkchecker, and the import of each bookmarks format against its parser alone, and the
+// single page in Chromium beside a bare list of the same links, and prints the figures as tables.
 //
 //   quillory_bench [--data DIR] [--sizes N,N,...] [--repeats N] [--window-size N]
-//                  [--link-check yes|no|only] [--import yes|no|only]
+//                  [--link-check yes|no|only] [--import yes|no|only] [--page yes|no|only]
 //
 // Every case runs in a fresh process of its own, so that its peak memory is its own.
 
 #include "Cases.h"
 #include "Check.h"
+#include "ChildProcess.h"
 #include "Corpus.h"
 #include "Import.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -40,6 +42,7 @@ struct Options {
     std::size_t windowSize = 1'000'000;
     std::string linkCheck = "yes"; // "no" leaves the link check out, "only" runs it alone
     std::string import = "yes";    // likewise for the import case
+    std::string page = "yes";      // and for the single page in Chromium
 };
 
 // Targets at the largest size.
@@ -59,6 +62,14 @@ constexpr double MaxImportRatio = 1.5;
 constexpr double MaxImportGrowth = 1.2;
 constexpr std::size_t ImportSizes[] = {10'000, 100'000};
 constexpr int ImportSmallerRepeats = 4;
+// The single page in Chromium against a bare HTML list of the same links: its load within a
+// ratio of the list's, its slowest search keystroke within a time more than the list's slowest.
+struct PageTarget {
+    std::size_t links;
+    double maxLoadRatio;
+    double maxExtraKeySeconds;
+};
+constexpr PageTarget PageTargets[] = {{10'000, 1.5, 0.016}, {50'000, 2.0, 0.050}};
 
 std::vector<std::size_t> ParseSizes(const std::string& text) {
     std::vector<std::size_t> sizes;
@@ -290,7 +301,112 @@ std::string ImportTargetText() {
            Thousands(ImportSizes[0]);
 }
 
+// What the page case measured of one page: its best load, and each keystroke's best.
+struct PageRuns {
+    double load = 0;
+    std::map<std::string, double> keys;
+    double Slowest() const {
+        double slowest = 0;
+        for (const auto& [key, seconds] : keys)
+            slowest = std::max(slowest, seconds);
+        return slowest;
+    }
+};
+
+// The single page and the bare list at each of PageTargets, side by side in one browser.
+// Whether the page met every target.
+bool PrintPageCase(const Options& options) {
+    const int repeats = std::max(1, std::min(options.repeats, 3));
+    bool met = true;
+    std::cout
+        << "\n| Single page in Chromium | Links | Size, page / list | Single page | Bare list "
+           "| Ratio or more | Target |\n|---|---:|---:|---:|---:|---:|---:|\n";
+    for (const PageTarget& target : PageTargets) {
+        const std::string dir = std::filesystem::absolute(options.data).string() + "/page/" +
+                                std::to_string(target.links) + "/";
+        try {
+            ReadCorpusInfo(dir);
+        } catch (const std::exception&) {
+            std::cerr << "Writing a links file of " << target.links << " links in " << dir << "\n";
+            WriteLinksCorpus(dir, target.links);
+        }
+        std::filesystem::copy(QUILLORY_GFX, dir + "Gfx",
+                              std::filesystem::copy_options::recursive |
+                                  std::filesystem::copy_options::overwrite_existing);
+        const quillory::test::ProgramResult generated = quillory::test::RunProgram(
+            QUILLORY_CLI, {"--program-dir", dir, "generate", "--layout", "single"});
+        if (generated.status != 0)
+            throw std::runtime_error("quillory-cli generate failed: " + generated.err);
+        const std::string page = dir + "BookMark Files/" + CorpusName + ".html";
+        const std::string bare = dir + BareListName;
+        const quillory::test::ProgramResult ran = quillory::test::RunProgram(
+            QUILLORY_NODE, {QUILLORY_PAGE_SCRIPT, QUILLORY_BROWSER_MODULES, QUILLORY_CHROMIUM, page,
+                            bare, std::to_string(repeats)});
+        if (ran.status != 0)
+            throw std::runtime_error("the page case failed in Chromium: " + ran.err);
+        std::map<std::string, PageRuns> runs;
+        std::stringstream in(ran.out);
+        for (std::string what, kind; in >> what >> kind;) {
+            std::string key;
+            if (what == "key")
+                in >> key;
+            double seconds = 0;
+            if (!(in >> seconds) || (what != "load" && what != "key"))
+                throw std::runtime_error("the page case printed " + ran.out);
+            PageRuns& r = runs[kind];
+            double& best = what == "load" ? r.load : r.keys[key];
+            best = best == 0 ? seconds : std::min(best, seconds);
+        }
+        const PageRuns& ours = runs["page"];
+        const PageRuns& list = runs["bare"];
+        if (ours.load == 0 || list.load == 0 || ours.keys.empty() || list.keys.empty())
+            throw std::runtime_error("the page case printed " + ran.out);
+        const double ratio = ours.load / list.load;
+        const double extra = ours.Slowest() - list.Slowest();
+        const bool loadMet = ratio <= target.maxLoadRatio;
+        const bool keyMet = extra <= target.maxExtraKeySeconds;
+        met = met && loadMet && keyMet;
+        const auto megabytes = [](const std::string& file) {
+            return Fixed(static_cast<double>(std::filesystem::file_size(file)) / 1e6, 1) + " MB";
+        };
+        const std::string size = megabytes(page) + " / " + megabytes(bare);
+        std::cout << "| load, to the first frame after it | " << Thousands(target.links) << " | "
+                  << size << " | " << Milliseconds(ours.load) << " | " << Milliseconds(list.load)
+                  << " | " << Fixed(ratio, 2) << " x | <= " << Fixed(target.maxLoadRatio, 1) << " x"
+                  << (loadMet ? "" : ", NOT met") << " |\n"
+                  << "| slowest keystroke, \"kitchen\" typed and taken back | "
+                  << Thousands(target.links) << " | " << size << " | "
+                  << Milliseconds(ours.Slowest()) << " | " << Milliseconds(list.Slowest()) << " | "
+                  << (extra < 0 ? "-" : "+") << Milliseconds(std::abs(extra)) << " | <= +"
+                  << Milliseconds(target.maxExtraKeySeconds) << (keyMet ? "" : ", NOT met") << " |"
+                  << std::endl;
+    }
+    std::cout << "\nThe single page as quillory-cli generates it and a bare HTML list of the same "
+                 "links (headings, lists, each link's title, address and description; no style, no "
+                 "script, a text field to type into), each from file:// in headless Chromium at "
+                 "1280 x 800, alternately, best of "
+              << repeats << " runs of each; a keystroke from its event to the end of its frame."
+              << std::endl;
+    return met;
+}
+
+std::string PageTargetText() {
+    std::string text = "the single page";
+    for (const PageTarget& target : PageTargets)
+        text += std::string(&target == PageTargets ? " " : ", ") + "at " + Thousands(target.links) +
+                " links loading <= " + Fixed(target.maxLoadRatio, 1) +
+                " x the bare list and its slowest keystroke <= " +
+                Milliseconds(target.maxExtraKeySeconds) + " more";
+    return text;
+}
+
 int Parent(const Options& options, const std::string& self) {
+    if (options.page == "only") {
+        std::cout << "Machine: " << Machine() << "; " << Today() << ".\n";
+        const bool met = PrintPageCase(options);
+        std::cout << "\nTarget: " << PageTargetText() << ": " << (met ? "met" : "NOT met") << ".\n";
+        return 0;
+    }
     if (options.import == "only") {
         std::cout << "Machine: " << Machine() << "; " << Today() << ".\n";
         const bool met = PrintImportCase(options, self);
@@ -481,6 +597,9 @@ int Parent(const Options& options, const std::string& self) {
     if (options.linkCheck == "yes" && !PrintCheckCase(options))
         met = false;
 
+    if (options.page == "yes" && !PrintPageCase(options))
+        met = false;
+
     std::cout << "\nTargets at " << Thousands(options.sizes.back())
               << " nodes: ratio to floor <= " << Fixed(MaxFloorRatio, 1)
               << ", per node <= " << Fixed(MaxGrowth, 1)
@@ -491,7 +610,8 @@ int Parent(const Options& options, const std::string& self) {
               << ", with Find Duplicate Addresses open to the list's paint <= "
               << Milliseconds(MaxDuplicatesEditSeconds)
               << (options.import == "yes" ? ", " + ImportTargetText() : std::string())
-              << (options.linkCheck == "yes" ? ", " + CheckTargetText() : std::string()) << ": "
+              << (options.linkCheck == "yes" ? ", " + CheckTargetText() : std::string())
+              << (options.page == "yes" ? ", " + PageTargetText() : std::string()) << ": "
               << (met ? "met" : "NOT met") << ".\n";
     return 0;
 }
@@ -533,13 +653,18 @@ int main(int argc, char** argv) {
                 options.import = value;
             else if (option == "--import")
                 throw std::runtime_error("--import takes yes, no or only");
+            else if (option == "--page" && (value == "yes" || value == "no" || value == "only"))
+                options.page = value;
+            else if (option == "--page")
+                throw std::runtime_error("--page takes yes, no or only");
             else
                 throw std::runtime_error("unknown option " + option);
         }
         if (argc % 2 == 0)
             throw std::runtime_error("usage: quillory_bench [--data DIR] [--sizes N,N,...] "
                                      "[--repeats N] [--window-size N] "
-                                     "[--link-check yes|no|only] [--import yes|no|only]");
+                                     "[--link-check yes|no|only] [--import yes|no|only] "
+                                     "[--page yes|no|only]");
         if (options.sizes.empty() || options.repeats < 1)
             throw std::runtime_error("no sizes or repeats");
         return Parent(options, std::filesystem::read_symlink("/proc/self/exe").string());

@@ -1,9 +1,11 @@
 #include "Corpus.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 namespace quillory::bench {
@@ -74,8 +76,10 @@ struct Node {
 
 class Builder {
 public:
-    Builder(std::size_t target, Script script)
-        : target_(target), script_(script), r_(0x9E3779B97F4A7C15ull ^ target) {}
+    // At most maxLinks main and minor links, however many nodes that leaves.
+    Builder(std::size_t target, Script script, std::size_t maxLinks = SIZE_MAX)
+        : target_(target), script_(script), r_(0x9E3779B97F4A7C15ull ^ target),
+          maxLinks_(maxLinks) {}
 
     std::vector<Node> Build() {
         // Persons make about a twentieth of the file; categories fill the rest.
@@ -83,11 +87,11 @@ public:
         const std::size_t forCategories = target_ - std::min(target_, persons * 3 + 2);
         Add(0, 0, "About");
         int category = 0;
-        while (nodes_.size() < forCategories) {
+        while (nodes_.size() < forCategories && links_ < maxLinks_) {
             Add(0, 0,
                 Capitalised(InScript(2)) + " & " + InScript(1) + " " + std::to_string(++category));
             const int mains = r_.Between(8, 40);
-            for (int m = 0; m < mains && nodes_.size() < forCategories; ++m)
+            for (int m = 0; m < mains && nodes_.size() < forCategories && links_ < maxLinks_; ++m)
                 Link(1, r_.Next() % 3 == 0 ? r_.Between(1, 6) : 0);
         }
         Add(0, 6, "Address Book");
@@ -110,14 +114,14 @@ private:
 
     // A main link (level 1) or a minor link (level 2) with its address and description.
     void Link(int level, int minors) {
-        const int id = ++links_;
+        const std::size_t id = ++links_;
         Add(level, 1, Capitalised(InScript(r_.Between(1, 3))) + " " + std::to_string(id));
         Add(level + 1, 2,
             "https://www." + Phrase(r_, 1) + std::to_string(id) + ".example.com/" + Phrase(r_, 1) +
                 "/index.html");
         Add(level + 1, 3,
             r_.Next() % 4 == 0 ? "No Desc" : Capitalised(InScript(r_.Between(3, 12))));
-        for (int k = 0; k < minors; ++k)
+        for (int k = 0; k < minors && links_ < maxLinks_; ++k)
             Link(level + 1, 0);
     }
 
@@ -125,7 +129,8 @@ private:
     Script script_;
     Random r_;
     std::vector<Node> nodes_;
-    int links_ = 0;
+    std::size_t maxLinks_;
+    std::size_t links_ = 0;
 };
 
 constexpr const char* PageSettingsText =
@@ -145,11 +150,61 @@ void WriteFile(const std::string& path, const std::string& bytes) {
         throw std::runtime_error("cannot write " + path);
 }
 
-} // namespace
+// The tree as a bare HTML list: each category a heading and a list, each link its title as a
+// link, its address and its description, its minor links a list inside; no style, no script,
+// a text field to type into.
+std::string BareList(const std::vector<Node>& tree) {
+    const auto escaped = [](std::string_view text) {
+        std::string out;
+        for (const char c : text) {
+            if (c == '&')
+                out += "&amp;";
+            else if (c == '<')
+                out += "&lt;";
+            else if (c == '>')
+                out += "&gt;";
+            else if (c == '"')
+                out += "&quot;";
+            else
+                out += c;
+        }
+        return out;
+    };
+    std::string html =
+        "<!doctype html>\r\n<html lang=\"en\">\r\n<meta charset=\"windows-1252\">\r\n"
+        "<title>Bench</title>\r\n<h1>Bench</h1>\r\n<label for=\"q\">Search</label> "
+        "<input type=\"search\" id=\"q\">\r\n";
+    int open = 0; // lists open
+    const auto closeTo = [&](int level) {
+        for (; open > level; --open)
+            html += "</ul>\r\n";
+    };
+    for (std::size_t k = 1; k < tree.size(); ++k) {
+        const Node& node = tree[k];
+        if (node.level == 0) {
+            closeTo(0);
+            html += "<h2>" + escaped(node.text) + "</h2>\r\n<ul>\r\n";
+            open = 1;
+        } else if (node.kind == 1 || node.kind == 9) {
+            // A link or a person: its address and description are the next two nodes.
+            closeTo(node.level);
+            if (node.level > open) {
+                html += "<ul>\r\n";
+                open = node.level;
+            }
+            const std::string& address = tree[k + 1].text;
+            const std::string& description = tree[k + 2].text;
+            html += "<li><a href=\"" + std::string(node.kind == 9 ? "mailto:" : "") +
+                    escaped(address) + "\">" + escaped(node.text) + "</a> " + escaped(address) +
+                    (description == "No Desc" ? "" : " " + escaped(description)) + "\r\n";
+        }
+    }
+    closeTo(0);
+    return html + "</html>\r\n";
+}
 
-CorpusInfo WriteCorpus(const std::string& programDir, std::size_t nodes, Script script) {
-    const std::vector<Node> tree = Builder(nodes, script).Build();
-    CorpusInfo info;
+void WriteTree(const std::string& programDir, const std::vector<Node>& tree, Script script,
+               CorpusInfo& info) {
     std::string dat;
     std::string ini = PageSettingsText;
     if (script != Script::Latin)
@@ -163,6 +218,8 @@ CorpusInfo WriteCorpus(const std::string& programDir, std::size_t nodes, Script 
         info.textBytes += tree[k].text.size();
     }
     info.nodes = tree.size();
+    info.links = static_cast<std::size_t>(
+        std::count_if(tree.begin(), tree.end(), [](const Node& node) { return node.kind == 1; }));
 
     const std::string data = programDir + "Data Files";
     std::filesystem::create_directories(data);
@@ -171,6 +228,22 @@ CorpusInfo WriteCorpus(const std::string& programDir, std::size_t nodes, Script 
     WriteFile(data + "/" + CorpusName + ".Ini", ini);
     WriteFile(programDir + "corpus.txt",
               std::to_string(info.nodes) + " " + std::to_string(info.textBytes) + "\n");
+}
+
+} // namespace
+
+CorpusInfo WriteCorpus(const std::string& programDir, std::size_t nodes, Script script) {
+    CorpusInfo info;
+    WriteTree(programDir, Builder(nodes, script).Build(), script, info);
+    return info;
+}
+
+CorpusInfo WriteLinksCorpus(const std::string& programDir, std::size_t links) {
+    // About four nodes a link leave room for every link and the persons.
+    const std::vector<Node> tree = Builder(links * 4, Script::Latin, links).Build();
+    CorpusInfo info;
+    WriteTree(programDir, tree, Script::Latin, info);
+    WriteFile(programDir + BareListName, BareList(tree));
     return info;
 }
 

@@ -445,6 +445,11 @@ private:
         out_.Line({"nav a:visited{color:var(--nav-visited)}nav a:active{color:var(--nav-active)}"});
         out_.Line({"main{grid-area:m;min-width:0;padding:0 1rem 1rem}"});
         out_.Line({"section{scroll-margin-top:.5rem}"});
+        // A section off screen is not laid out; its size till then is guessed from its number of
+        // entries (--n). Its room around the links keeps their focus outlines inside it.
+        out_.Line({"main>section{content-visibility:auto;contain-intrinsic-block-size:auto "
+                   "calc(4.5rem + var(--n,1) * 6rem);padding:0 .5rem .5rem;margin:0 -.5rem}"});
+        out_.Line({"main.s li:not([data-v]),main.s>section:not([data-v]){display:none}"});
         out_.Line({"h2{font-family:", Font(lnk.CatFont),
                    ";font-size:1.5rem;line-height:1.25;margin:1.5rem 0 .75rem;"
                    "padding-bottom:.25rem;border-bottom:1px solid}"});
@@ -470,7 +475,9 @@ private:
                    NavWidth(cat),
                    ") minmax(0,1fr);grid-template-areas:\"n h\" \"n m\" \"n f\"}"
                    "nav{position:sticky;top:0;align-self:start;max-height:100vh;overflow:auto;"
-                   "padding:1rem}nav ul{display:block}nav h2{margin:.75rem 0 .25rem}}"});
+                   "padding:1rem}nav ul{display:block}nav h2{margin:.75rem 0 .25rem}"
+                   "main>section{contain-intrinsic-block-size:auto calc(4.5rem + var(--n,1) * "
+                   "2.5rem)}}"});
         out_.Line({"</style>"});
     }
 
@@ -529,9 +536,19 @@ private:
         return " data-f=\"" + *folding + "\"";
     }
 
+    // A section's number of entries, for the size it is given until it is laid out.
+    static std::string Size(std::size_t entries) {
+        return " style=\"--n:" + std::to_string(std::max<std::size_t>(entries, 1)) + "\"";
+    }
+
     void WriteCategory(const LinkNode* category) {
         const std::string id = "c" + std::to_string(tree_.AbsoluteIndex(category));
-        out_.Line({"<section id=\"", id, "\" aria-labelledby=\"", id, "h\">"});
+        std::size_t entries = 0;
+        for (const LinkNode* main = LinkTree::FirstChild(category); main;
+             main = tree_.NextSibling(main)) {
+            entries += 1 + static_cast<std::size_t>(Link::Main(main).MinorLinks().size());
+        }
+        out_.Line({"<section id=\"", id, "\" aria-labelledby=\"", id, "h\"", Size(entries), ">"});
         out_.Line({"<h2 id=\"", id, "h\">", Label(category->Text(), "Untitled category"), "</h2>"});
         if (!LinkTree::HasChildren(category)) {
             out_.Line({"<p class=\"none\">No Links For This Category</p>"});
@@ -583,9 +600,12 @@ private:
     }
 
     void WriteAddressBook(const LinkNode* book) {
-        out_.Line({"<section id=\"AddrBook\" aria-labelledby=\"AddrBookh\">"});
-        out_.Line({"<h2 id=\"AddrBookh\">Address Book</h2>"});
         const LinkNode* person = book ? LinkTree::FirstChild(book) : nullptr;
+        std::size_t persons = 0;
+        for (const LinkNode* p = person; p; p = tree_.NextSibling(p))
+            ++persons;
+        out_.Line({"<section id=\"AddrBook\" aria-labelledby=\"AddrBookh\"", Size(persons), ">"});
+        out_.Line({"<h2 id=\"AddrBookh\">Address Book</h2>"});
         if (!person) {
             out_.Line({"<p class=\"none\">No People to Mail</p>"});
         } else {
@@ -609,28 +629,49 @@ private:
 
     // Narrows the entries to those whose title, address or description holds the search text
     // (letter case aside, as the window's Find sets it aside); an entry whose minor link matches
-    // stays as its heading. "/" goes to the field, Esc empties it. No text of the links file is
-    // part of the script. Where a text folds otherwise than it lower-cases, each entry is its
-    // texts' foldings, and what is typed is folded by the table.
+    // stays as its heading. "/" goes to the field, Esc empties it, Enter opens the first match,
+    // Down and Up move through the matches; "?q=TEXT" in the page's address starts with that
+    // search. No text of the links file is part of the script. Where a text folds otherwise than
+    // it lower-cases, each entry is its texts' foldings, and what is typed is folded by the table.
+    //
+    // Kept fast at tens of thousands of links: each entry's text is read once, a search runs at
+    // most once a frame, only the entries and sections whose state changes are touched (an
+    // attribute each), an empty search is one class on <main>, and nothing in the loop reads the
+    // layout.
     void WriteScript() {
         out_.Line({"<script>"});
         out_.Line({"(function () {"});
         out_.Line(
             {"  var find = document.getElementById('find'), q = document.getElementById('q'),"});
-        out_.Line({"      count = document.getElementById('count');"});
-        out_.Line({"  var sections = [].slice.call(document.querySelectorAll('main section'));"});
-        out_.Line({"  var entries = [].slice.call(document.querySelectorAll('main .e'))"
-                   ".map(function (e) {"});
+        out_.Line({"      count = document.getElementById('count'), "
+                   "main = document.getElementById('links');"});
+        out_.Line({"  var sections = main.children, entries = null, seen = [], open = [], "
+                   "matches = [], last = '', frame = 0;"});
+        out_.Line({"  function prepare() {"});
+        out_.Line({"    if (entries) return;"});
+        out_.Line({"    entries = [];"});
+        out_.Line({"    var at = new Map();"});
+        out_.Line({"    for (var k = 0; k < sections.length; k++) {"});
+        out_.Line({"      var es = sections[k].getElementsByClassName('e');"});
+        out_.Line({"      for (var i = 0; i < es.length; i++) {"});
+        out_.Line(
+            {"        var e = es[i], li = e.parentNode, up = at.get(li.parentNode.parentNode);"});
+        out_.Line({"        at.set(li, entries.length);"});
         if (!folds_) {
-            out_.Line({"    return { li: e.parentNode, text: e.textContent.toLowerCase() };"});
+            out_.Line({"        entries.push({ e: e, li: li, k: k, up: up === undefined ? -1 : up, "
+                       "text: e.textContent.toLowerCase() });"});
         } else {
-            out_.Line(
-                {"    return { li: e.parentNode, text: [].map.call(e.children, function (c) {"});
-            out_.Line({"      return c.hasAttribute('data-f') ? c.getAttribute('data-f') : "
+            out_.Line({"        entries.push({ e: e, li: li, k: k, up: up === undefined ? -1 : up, "
+                       "text: [].map.call(e.children, function (c) {"});
+            out_.Line({"          return c.hasAttribute('data-f') ? c.getAttribute('data-f') : "
                        "c.textContent.toLowerCase();"});
-            out_.Line({"    }).join('\\n') };"});
+            out_.Line({"        }).join('\\n') });"});
         }
-        out_.Line({"  });"});
+        out_.Line({"      }"});
+        out_.Line({"    }"});
+        out_.Line({"    seen = new Uint8Array(entries.length);"});
+        out_.Line({"    open = new Uint8Array(sections.length);"});
+        out_.Line({"  }"});
         if (folds_) {
             out_.Line({"  var folding = {};"});
             out_.Line({"  '", FoldingTable(), "'.split(' ').forEach(function (f) {"});
@@ -642,36 +683,104 @@ private:
             out_.Line({"      return folding.hasOwnProperty(c) ? folding[c] : c;"});
             out_.Line({"    });"});
             out_.Line({"  }"});
+        } else {
+            out_.Line({"  function fold(t) { return t.toLowerCase(); }"});
         }
         out_.Line({"  function update() {"});
-        out_.Line({folds_ ? "    var t = fold(q.value.trim()), n = 0;"
-                          : "    var t = q.value.trim().toLowerCase(), n = 0;"});
-        out_.Line({"    entries.forEach(function (x) { x.li.hidden = t !== '' && "
-                   "x.text.indexOf(t) < 0; });"});
-        out_.Line({"    entries.forEach(function (x) {"});
-        out_.Line({"      if (x.li.hidden) return;"});
-        out_.Line({"      if (t) n++;"});
-        out_.Line({"      for (var p = x.li.parentNode.closest('li'); p; "
-                   "p = p.parentNode.closest('li')) p.hidden = false;"});
-        out_.Line({"    });"});
-        out_.Line({"    sections.forEach(function (s) { s.hidden = t !== '' && "
-                   "!s.querySelector('li:not([hidden])'); });"});
-        out_.Line({"    count.textContent = !t ? '' : n === 0 ? 'No matches' : "
+        out_.Line({"    if (frame) cancelAnimationFrame(frame);"});
+        out_.Line({"    frame = 0;"});
+        out_.Line({"    var t = fold(q.value.trim());"});
+        out_.Line({"    if (t === last) return;"});
+        out_.Line({"    last = t;"});
+        out_.Line({"    main.classList.toggle('s', t !== '');"});
+        out_.Line({"    matches = [];"});
+        out_.Line({"    if (t !== '') {"});
+        out_.Line({"      prepare();"});
+        out_.Line({"      var show = new Uint8Array(entries.length), "
+                   "shown = new Uint8Array(sections.length), i, x;"});
+        out_.Line({"      for (i = 0; i < entries.length; i++) {"});
+        out_.Line({"        x = entries[i];"});
+        out_.Line({"        if (x.text.indexOf(t) < 0) continue;"});
+        out_.Line({"        matches.push(i);"});
+        out_.Line({"        show[i] = 1;"});
+        out_.Line({"        if (x.up >= 0) show[x.up] = 1;"});
+        out_.Line({"        shown[x.k] = 1;"});
+        out_.Line({"      }"});
+        out_.Line({"      for (i = 0; i < entries.length; i++)"});
+        out_.Line({"        if (show[i] !== seen[i]) entries[i].li.toggleAttribute('data-v', "
+                   "show[i] === 1);"});
+        out_.Line({"      for (i = 0; i < sections.length; i++)"});
+        out_.Line({"        if (shown[i] !== open[i]) sections[i].toggleAttribute('data-v', "
+                   "shown[i] === 1);"});
+        out_.Line({"      seen = show;"});
+        out_.Line({"      open = shown;"});
+        out_.Line({"    }"});
+        out_.Line({"    var n = matches.length;"});
+        out_.Line({"    count.textContent = t === '' ? '' : n === 0 ? 'No matches' : "
                    "n === 1 ? '1 match' : n + ' matches';"});
         out_.Line({"  }"});
-        out_.Line({"  q.addEventListener('input', update);"});
+        out_.Line({"  function schedule() {"});
+        out_.Line({"    if (!frame) frame = requestAnimationFrame(update);"});
+        out_.Line({"  }"});
+        out_.Line({"  // The link a match opens: its title's, or a person's e-mail address."});
+        out_.Line(
+            {"  function linkOf(m) { return entries[matches[m]].e.querySelector('a[href]'); }"});
+        out_.Line({"  // The match whose link has the focus: -1 in the field, -2 elsewhere."});
+        out_.Line({"  function current() {"});
+        out_.Line({"    var a = document.activeElement;"});
+        out_.Line({"    if (a === q) return -1;"});
+        out_.Line({"    var e = a && a.tagName === 'A' ? a.closest('.e') : null;"});
+        out_.Line({"    if (e) for (var m = 0; m < matches.length; m++) "
+                   "if (entries[matches[m]].e === e) return m;"});
+        out_.Line({"    return -2;"});
+        out_.Line({"  }"});
+        out_.Line({"  // Focuses the next match with a link from m on, by step; the field before "
+                   "the first."});
+        out_.Line({"  function move(m, step) {"});
+        out_.Line({"    for (m += step; m >= 0 && m < matches.length; m += step) {"});
+        out_.Line({"      var a = linkOf(m);"});
+        out_.Line({"      if (a) { a.focus(); return; }"});
+        out_.Line({"    }"});
+        out_.Line({"    if (step < 0) q.focus();"});
+        out_.Line({"  }"});
+        out_.Line({"  q.addEventListener('input', schedule);"});
         out_.Line({"  q.addEventListener('keydown', function (e) {"});
         out_.Line({"    if (e.key === 'Escape') { e.preventDefault(); q.value = ''; update(); }"});
+        out_.Line({"    else if (e.key === 'Enter' && !e.shiftKey && !e.ctrlKey && !e.metaKey && "
+                   "!e.altKey) {"});
+        out_.Line({"      e.preventDefault();"});
+        out_.Line({"      update();"});
+        out_.Line({"      for (var m = 0; m < matches.length; m++) {"});
+        out_.Line({"        var a = linkOf(m);"});
+        out_.Line({"        if (a) { a.click(); return; }"});
+        out_.Line({"      }"});
+        out_.Line({"    }"});
         out_.Line({"  });"});
         out_.Line({"  document.addEventListener('keydown', function (e) {"});
         out_.Line({"    var el = e.target;"});
-        out_.Line({"    if (e.key !== '/' || e.ctrlKey || e.metaKey || e.altKey || "
-                   "el.isContentEditable ||"});
+        out_.Line({"    if (e.ctrlKey || e.metaKey || e.altKey) return;"});
+        out_.Line({"    if (e.key === 'ArrowDown' || e.key === 'ArrowUp') {"});
+        out_.Line({"      if (frame) update();"});
+        out_.Line({"      var m = last === '' ? -2 : current();"});
+        out_.Line({"      if (m === -2) return;"});
+        out_.Line({"      e.preventDefault();"});
+        out_.Line({"      move(m, e.key === 'ArrowDown' ? 1 : -1);"});
+        out_.Line({"      return;"});
+        out_.Line({"    }"});
+        out_.Line({"    if (e.key !== '/' || el.isContentEditable ||"});
         out_.Line({"        /^(INPUT|TEXTAREA|SELECT)$/.test(el.tagName)) return;"});
         out_.Line({"    e.preventDefault();"});
         out_.Line({"    q.focus();"});
         out_.Line({"  });"});
         out_.Line({"  find.hidden = false;"});
+        out_.Line({"  var given = new URLSearchParams(location.search).get('q');"});
+        out_.Line({"  if (given) {"});
+        out_.Line({"    q.value = given;"});
+        out_.Line({"    update();"});
+        out_.Line({"    q.focus();"});
+        out_.Line({"  } else {"});
+        out_.Line({"    (window.requestIdleCallback || setTimeout)(prepare);"});
+        out_.Line({"  }"});
         out_.Line({"})();"});
         out_.Line({"</script>"});
     }

@@ -37,6 +37,7 @@ const THEMED = 'themed';         // the sample without its colours: it follows l
 const HOSTILE = 'hostile';       // texts that try to be markup or script
 const HOSTILE_NAME = 'Hostile <b onmouseover=alert(7)>';
 const FOLDED = 'folded';         // texts whose letter case folds otherwise than it lower-cases
+const LARGE = 'large';           // sections far off screen
 
 let tmp;
 let server;
@@ -123,6 +124,34 @@ function writeFolded(dest) {
     fs.writeFileSync(path.join(dest, 'Quillory.Cfg'), '[LnkFiles]\r\nn1=Folded\r\n', 'latin1');
 }
 
+// A links file of 60 categories of 15 links, a third with two minor links: most of its sections
+// are far off screen. The last category's last link is the only zebra.
+function writeLarge(dest) {
+    copySample(dest);
+    const lines = [[0, 'About', 0]];
+    for (let c = 1; c <= 60; ++c) {
+        lines.push([0, `Category ${c}`, 0]);
+        for (let m = 1; m <= 15; ++m) {
+            const last = c === 60 && m === 15;
+            lines.push([1, last ? 'Zebra crossing' : `Link ${c}.${m}`, 1],
+                [2, `https://c${c}.example/${m}`, 2], [2, `About topic ${c} ${m}`, 3]);
+            if (m % 3 === 0) {
+                for (const k of [1, 2]) {
+                    lines.push([2, `Minor ${c}.${m}.${k}`, 1], [3, `https://c${c}.example/${m}/${k}`, 2],
+                        [3, 'No Desc', 3]);
+                }
+            }
+        }
+    }
+    lines.push([0, 'Address Book', 6], [1, 'Grace Hopper', 9], [2, 'grace@example.org', 10], [2, 'No Desc', 11]);
+    const dat = lines.map(([level, text]) => '\t'.repeat(level) + text + '\r\n').join('');
+    const images = lines.map(([, , kind], i) => `Im${i}=${kind}\r\n`).join('');
+    const ini = fs.readFileSync(path.join(dest, 'Data Files', 'Quillory.Ini'), 'latin1').replace(/\[Images\][\s\S]*$/, '');
+    fs.writeFileSync(path.join(dest, 'Data Files', 'Large.Dat'), dat, 'latin1');
+    fs.writeFileSync(path.join(dest, 'Data Files', 'Large.Ini'), ini + '[Images]\r\n' + images, 'latin1');
+    fs.writeFileSync(path.join(dest, 'Quillory.Cfg'), '[LnkFiles]\r\nn1=Large\r\n', 'latin1');
+}
+
 const TYPES = { '.html': 'text/html', '.gif': 'image/gif', '.jpg': 'image/jpeg', '.png': 'image/png' };
 
 function startServer(root) {
@@ -177,6 +206,16 @@ const entries = (page) => page.$$eval('main .e', (es) => es.map((e) => ({
     shown: e.getClientRects().length > 0,
 })));
 
+// The search runs once a frame: this waits for the frame after what was typed.
+const settled = (page) => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => r())));
+
+// The text of the entry whose link has the focus, or the id of what else has it.
+const focused = (page) => page.evaluate(() => {
+    const a = document.activeElement;
+    const e = a.closest('.e');
+    return e ? e.querySelector('.t').textContent : a.id;
+});
+
 function luminance(rgb) {
     const [r, g, b] = rgb.match(/\d+(\.\d+)?/g).slice(0, 3).map(Number).map((v) => {
         const c = v / 255;
@@ -230,6 +269,8 @@ before(async () => {
     generate(HOSTILE, '--layout', 'single', '--separate-window');
     writeFolded(path.join(tmp, FOLDED));
     generate(FOLDED, '--layout', 'single');
+    writeLarge(path.join(tmp, LARGE));
+    generate(LARGE, '--layout', 'single');
     sample = readSample(path.join(tmp, SAMPLE));
     assert.ok(sample.categories.length >= 2 && sample.addresses.length >= 5);
 
@@ -324,6 +365,7 @@ test('"/" and typing narrow the links, letter case aside; Esc shows them all aga
     for (const query of ['WIKI', 'doc.qt.io', 'encyclopedia', 'zzz-nothing']) {
         await page.fill('#q', '');
         await page.keyboard.type(query);
+        await settled(page);
         const shown = await entries(page);
         const q = query.toLowerCase();
         const matching = shown.filter((e) => e.text.includes(q));
@@ -341,6 +383,144 @@ test('"/" and typing narrow the links, letter case aside; Esc shows them all aga
     assert.equal(await page.inputValue('#q'), '');
     assert.ok((await entries(page)).every((e) => e.shown), 'Esc left links hidden');
     assert.equal((await page.textContent('#count')).trim(), '');
+    await context.close();
+});
+
+test('Enter opens the first match; Down and Up move through the matches and back to the field', async () => {
+    const context = await newContext({ viewport: PHONE });
+    const page = await openPage(context, SAMPLE);
+    await page.keyboard.press('/');
+    // With nothing searched the arrows are the browser's own.
+    await page.keyboard.press('ArrowDown');
+    assert.equal(await focused(page), 'q');
+
+    await page.keyboard.type('WIK');
+    await settled(page);
+    assert.equal((await page.textContent('#count')).trim(), '3 matches');
+    assert.deepEqual(await axeViolations(page), [], 'while searching');
+    const steps = [
+        ['ArrowDown', 'Wikipedia'], ['ArrowDown', 'Wikimedia Commons'], ['ArrowDown', 'Wiktionary'],
+        ['ArrowDown', 'Wiktionary'], ['ArrowUp', 'Wikimedia Commons'], ['ArrowUp', 'Wikipedia'],
+        ['ArrowUp', 'q'], ['ArrowUp', 'q'], ['ArrowDown', 'Wikipedia'], ['ArrowDown', 'Wikimedia Commons'],
+    ];
+    for (const [key, expected] of steps) {
+        await page.keyboard.press(key);
+        assert.equal(await focused(page), expected, `after ${key}`);
+    }
+    await page.keyboard.press('Enter');
+    await page.waitForURL('https://commons.wikimedia.org/');
+    await page.goBack();
+
+    // Enter in the field: the first match, even when typed faster than a frame.
+    await page.fill('#q', '');
+    await page.keyboard.press('/');
+    await page.keyboard.type('doc.qt');
+    await page.keyboard.press('Enter');
+    await page.waitForURL('https://doc.qt.io/');
+    assert.deepEqual(context.external, ['https://commons.wikimedia.org/', 'https://doc.qt.io/']);
+    await context.close();
+});
+
+test('Enter skips a match that is no link; in the separate window it opens there', async () => {
+    const context = await newContext({ viewport: PHONE });
+    const page = await openPage(context, HOSTILE, HOSTILE_NAME);
+    await page.keyboard.press('/');
+    // The only match's address is a script: nothing opens.
+    await page.keyboard.type('onmouseover');
+    await page.keyboard.press('Enter');
+    await page.waitForTimeout(200);
+    assert.equal(context.pages().length, 1);
+    // The first match is that one again; the second is a link.
+    await page.fill('#q', 'alert(');
+    const [popup] = await Promise.all([context.waitForEvent('page'), page.keyboard.press('Enter')]);
+    await popup.waitForLoadState();
+    assert.equal(popup.url(), 'https://example.org/?a=1&b=%222%22%3E%3Cscript%3Ealert(8)%3C/script%3E');
+    assert.equal(await popup.evaluate(() => window.opener), null);
+    assert.deepEqual(page.dialogs, []);
+    await context.close();
+});
+
+test('?q= in the address opens the page with that search applied, ready for Enter', async () => {
+    const context = await newContext({ viewport: PHONE });
+    const cases = [
+        [SAMPLE, undefined, '?q=Wik', ['Wikipedia', 'Wikimedia Commons', 'Wiktionary']],
+        [SAMPLE, undefined, '?q=free+encyclopedia', ['Wikipedia']],
+        [SAMPLE, undefined, '?q=Ada%20Love', ['Ada Lovelace']],
+        [SAMPLE, undefined, '?x=1&q=nothing-like-it', []],
+        [FOLDED, 'Folded', '?q=STRASSE', ['Stra\u00dfe', 'STRASSE 5']],
+        [FOLDED, 'Folded', '?q=%EF%AC%81le', ['\ufb01le of maps']],
+    ];
+    for (const [site, name, query, expected] of cases) {
+        const page = await context.newPage();
+        await page.goto(pageUrl(site, name) + query, { waitUntil: 'load' });
+        const shown = await page.$$eval('main .e', (es) => es.filter((e) => e.getClientRects().length > 0)
+            .map((e) => e.querySelector('.t').textContent));
+        assert.deepEqual(shown, expected, query);
+        const count = (await page.textContent('#count')).trim();
+        assert.equal(count, expected.length === 0 ? 'No matches' : expected.length === 1 ? '1 match' : `${expected.length} matches`);
+        assert.equal(await focused(page), 'q');
+        await page.close();
+    }
+    const page = await context.newPage();
+    await page.goto(pageUrl(SAMPLE) + '?q=cppref', { waitUntil: 'load' });
+    await page.keyboard.press('Enter');
+    await page.waitForURL('https://en.cppreference.com/');
+    // Without a search in the address the page starts whole, the field not focused.
+    await page.goto(pageUrl(SAMPLE) + '?q=', { waitUntil: 'load' });
+    assert.ok((await entries(page)).every((e) => e.shown));
+    assert.equal(await page.inputValue('#q'), '');
+    await context.close();
+});
+
+test('a large page: the search reaches sections off screen and touches only what it changes', async () => {
+    const context = await newContext({ viewport: PHONE });
+    const page = await openPage(context, LARGE, 'Large');
+    const all = await entries(page);
+    assert.equal(all.length, 60 * 25 + 1);
+    assert.ok(all.every((e) => e.shown));
+    // Attributes changed inside <main> since the last call.
+    await page.evaluate(() => {
+        window.changed = [];
+        new MutationObserver((records) => records.forEach((r) =>
+            window.changed.push(`${r.target.tagName}${r.target.id ? '#' + r.target.id : ''} ${r.attributeName}`)))
+            .observe(document.getElementById('links'), { attributes: true, subtree: true });
+    });
+    const changes = () => page.evaluate(() => window.changed.splice(0));
+
+    for (const [query, expected] of [['topic 7 1', 7], ['minor 59.1', 4], ['zebr', 1]]) {
+        await page.fill('#q', query);
+        await settled(page);
+        const shown = await entries(page);
+        const matching = shown.filter((e) => e.text.includes(query));
+        assert.equal(matching.length, expected, query);
+        assert.ok(matching.every((e) => e.shown), `${query}: a match is hidden`);
+        assert.ok(shown.filter((e) => e.shown && !e.text.includes(query)).length <= matching.length);
+        assert.equal((await page.textContent('#count')).trim(), `${expected} match${expected === 1 ? '' : 'es'}`);
+    }
+    assert.equal(await page.locator('main > section:visible').count(), 1);
+    await changes();
+    // The same matches: nothing is touched.
+    await page.keyboard.type('a');
+    await settled(page);
+    assert.deepEqual(await changes(), []);
+    // Down reaches the match at the page's end and shows it.
+    await page.keyboard.press('ArrowDown');
+    assert.equal(await focused(page), 'Zebra crossing');
+    assert.ok(await page.evaluate(() => {
+        const r = document.activeElement.getBoundingClientRect();
+        return r.top >= 0 && r.bottom <= window.innerHeight;
+    }), 'the focused match is off screen');
+    // An empty search is one class on <main>.
+    await page.keyboard.press('/');
+    await page.keyboard.press('Escape');
+    assert.deepEqual(await changes(), ['MAIN#links class']);
+    // The last category is reached from the nav after sections never laid out.
+    await page.locator('nav li a').last().click();
+    await page.waitForFunction(() => {
+        const top = document.querySelectorAll('main > section')[59].getBoundingClientRect().top;
+        return top >= -2 && top < 40;
+    });
+    assert.ok((await entries(page)).every((e) => e.shown));
     await context.close();
 });
 
@@ -367,11 +547,13 @@ test('the search folds letter case as the window does: "STRASSE" finds "Stra\u00
     ];
     for (const [query, expected] of cases) {
         await page.fill('#q', query);
+        await settled(page);
         assert.deepEqual(await titles(), expected, `"${query}" shows`);
         const count = (await page.textContent('#count')).trim();
         assert.equal(count, expected.length === 0 ? 'No matches' : expected.length === 1 ? '1 match' : `${expected.length} matches`);
     }
     await page.fill('#q', '');
+    await settled(page);
     assert.equal((await titles()).length, 6);
     assert.deepEqual(page.dialogs, []);
     await context.close();
@@ -382,6 +564,8 @@ test('without JavaScript every link shows and no dead search field', async () =>
     const page = await openPage(context, SAMPLE);
     assert.ok((await entries(page)).every((e) => e.shown));
     assert.equal(await page.locator('#q').isVisible(), false);
+    await page.goto(pageUrl(SAMPLE) + '?q=wik', { waitUntil: 'load' });
+    assert.ok((await entries(page)).every((e) => e.shown), 'a search in the address hid links');
     await context.close();
 });
 

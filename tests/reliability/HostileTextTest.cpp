@@ -244,7 +244,7 @@ TEST(HostileText, LeavesThePagesWithTheElementsOfAHarmlessTreeOfTheSameShape) {
                                          Structure(expected.single)};
         const std::string rules = StyleRules(expected.single);
         const std::string script = Between(expected.single, "<script>", "</script>");
-        ASSERT_NE(structure[3].find("      main id\n        section id aria-labelledby\n"),
+        ASSERT_NE(structure[3].find("      main id\n        section id aria-labelledby style\n"),
                   std::string::npos)
             << structure[3];
         // The parser reads the harmless pages as the pages they are meant to be.
