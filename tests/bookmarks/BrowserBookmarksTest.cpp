@@ -382,8 +382,10 @@ TEST(Utf8Text, ReplacesEachByteOutsideWellFormedUtf8) {
         EXPECT_EQ(ValidUtf8(bytes), text) << bytes;
 }
 
-// 100,000 bookmarks in 1,000 folders, in each store.
-TEST(BrowserReaders, ReadOneHundredThousandBookmarksInWellUnderASecond) {
+// 100,000 bookmarks in 1,000 folders, in each store, read whole. How fast is for the benchmark to
+// say, beside each format's parser alone (make bench): a time limit here would fail on a busy
+// machine and pass on a slow program.
+TEST(BrowserReaders, ReadOneHundredThousandBookmarksWhole) {
     constexpr int folders = 1000, each = 100;
     std::string chromium = R"({"roots":{"other":{"type":"folder","name":"Other","children":[)";
     std::string backup = R"({"type":"text/x-moz-place-container","children":[)";
@@ -443,9 +445,6 @@ TEST(BrowserReaders, ReadOneHundredThousandBookmarksInWellUnderASecond) {
             << name;
         std::cout << "[figure] " << name << ": 100,000 bookmarks read in " << took.count() * 1000
                   << " ms\n";
-        if (!test::UnderAddressSanitizer()) {
-            EXPECT_LT(took.count(), 0.8) << name;
-        }
     }
 }
 

@@ -262,9 +262,8 @@ TEST(HtmlReader, DeepNestingIsReadWithoutRecursion) {
     EXPECT_EQ(placement.report.mainLinks, 1);
 }
 
-// 100,000 bookmarks in 1,000 folders read and placed in well under a second (slower under the
-// sanitizers, which are given more).
-TEST(HtmlReader, AHundredThousandBookmarksReadAndPlaceInWellUnderASecond) {
+// 100,000 bookmarks in 1,000 folders read and placed whole; make bench says how fast.
+TEST(HtmlReader, AHundredThousandBookmarksReadAndPlaceWhole) {
     std::string file = std::string(Head) + "<DL><p>\n";
     for (int folder = 0; folder < 1000; ++folder) {
         file += "<DT><H3 ADD_DATE=\"1\">Folder " + std::to_string(folder) + "</H3>\n<DL><p>\n";
@@ -286,7 +285,6 @@ TEST(HtmlReader, AHundredThousandBookmarksReadAndPlaceInWellUnderASecond) {
     EXPECT_EQ(placement.report.mainLinks, 100000);
     EXPECT_EQ(tree.NodeCount(), 2 + 1000 + 300000);
     std::printf("[figure] 100,000 bookmarks read and placed in %.3f s\n", seconds);
-    EXPECT_LT(seconds, test::UnderAddressSanitizer() ? 10.0 : 0.8);
 }
 
 } // namespace
