@@ -247,6 +247,15 @@ void TreeAccessibilityTest::eventsTellWhatChanged() {
     // The view takes the focus, then its current row.
     f.view->setFocus();
     QTRY_COMPARE(f.events, (QStringList{"Focus -1", "Focus 0"}));
+    // A click that gives the focus to another row tells the row once.
+    f.view->clearFocus();
+    f.events.clear();
+    const QRect programming =
+        f.view->visualRect(f.view->linkModel()->IndexOf(f.Node("Programming")));
+    QTest::mouseClick(f.view->viewport(), Qt::LeftButton, {}, programming.center());
+    QTest::qWait(20);
+    QCOMPARE(f.events, (QStringList{"Focus -1", "SelectionRemove 0", "SelectionAdd 2", "Focus 2"}));
+    f.tree.SetSelected(f.Node("About"));
 
     f.events.clear();
     QTest::keyClick(f.view.get(), Qt::Key_Down);

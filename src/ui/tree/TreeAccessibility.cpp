@@ -81,7 +81,7 @@ public:
         connect(selection, &QItemSelectionModel::currentChanged, this,
                 [this](const QModelIndex& current) {
                     if (view_->hasFocus())
-                        SendRowEvent(view_, current, QAccessible::Focus);
+                        Focus(current);
                 });
         connect(selection, &QItemSelectionModel::selectionChanged, this,
                 [this](const QItemSelection& selected, const QItemSelection& deselected) {
@@ -96,20 +96,30 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         // The view's own focus event, sent once the view has taken the focus, names the view;
         // the row that has the focus follows it.
-        if (watched == view_ && event->type() == QEvent::FocusIn && QAccessible::isActive() &&
+        // A click that gives the focus moves the current row as well: the row is told once.
+        if (watched != view_)
+            return false;
+        if (event->type() == QEvent::FocusOut)
+            focused_ = QPersistentModelIndex();
+        if (event->type() == QEvent::FocusIn && QAccessible::isActive() &&
             !std::exchange(focusPending_, true))
             QMetaObject::invokeMethod(
                 this,
                 [this] {
                     focusPending_ = false;
-                    if (view_->hasFocus())
-                        SendRowEvent(view_, view_->currentIndex(), QAccessible::Focus);
+                    if (view_->hasFocus() && view_->currentIndex() != focused_)
+                        Focus(view_->currentIndex());
                 },
                 Qt::QueuedConnection);
         return false;
     }
 
 private:
+    void Focus(const QModelIndex& row) {
+        focused_ = row;
+        SendRowEvent(view_, row, QAccessible::Focus);
+    }
+
     void Expansion(const QModelIndex& node, bool subtree) {
         if (!QAccessible::isActive())
             return;
@@ -145,6 +155,7 @@ private:
 
     LinkTreeView* view_;
     bool focusPending_ = false;
+    QPersistentModelIndex focused_; // the row last told to have the focus
 };
 
 } // namespace
