@@ -14,6 +14,10 @@ PACKAGES += libcurl4-openssl-dev libsqlite3-dev
 # SQLite (above).
 PACKAGES += liblz4-dev
 
+# The tree view's accessibility test turns Qt's accessibility on as Qt's own tests do, through
+# Qt's platform headers.
+PACKAGES += qt6-base-private-dev
+
 # Finding texts with letter case ignored uses ICU's Unicode case folding.
 PACKAGES += libicu-dev
 
@@ -53,7 +57,7 @@ BENCH_PACKAGES := linkchecker
 
 SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
 
-.PHONY: deps deps-bench build run test test-asan test-fuzz bench package clean
+.PHONY: deps deps-bench configure build run test test-asan test-fuzz bench package clean
 
 # Installs whichever of the packages named are missing.
 install-missing = missing=""; \
@@ -72,11 +76,17 @@ deps:
 deps-bench: deps
 	@$(call install-missing,$(BENCH_PACKAGES))
 
-build: deps
+configure: deps
 	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
+
+build: configure
 	cmake --build $(BUILD)
 
-run: build
+# The window and what it reads beside it, and nothing more: `make test` builds the tests.
+RUN_TARGETS := quillory stage-data
+
+run: configure
+	cmake --build $(BUILD) --target $(RUN_TARGETS)
 	$(BUILD)/stage/quillory
 
 # The Debian package, quillory_VERSION_ARCH.deb in $(BUILD)/.

@@ -4,6 +4,7 @@
 #include "platform/UserData.h"
 #include "ui/main/Application.h"
 #include "ui/main/MainForm.h"
+#include "ui/main/ProgramIcon.h"
 #include "ui/main/Session.h"
 
 #include <QApplication>
@@ -14,7 +15,7 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("Quillory");
     QApplication::setApplicationVersion("1.0");
-    QApplication::setWindowIcon(QIcon::fromTheme("quillory"));
+    QApplication::setWindowIcon(quillory::ProgramIcon());
 
     // The program's own files lie beside its executable, in a folder whose name is taken as the
     // system's bytes: Qt's text form of it may not name it again. The user's files lie there

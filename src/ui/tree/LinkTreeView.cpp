@@ -5,6 +5,7 @@
 #include "model/DragRules.h"
 #include "qt/Charset.h"
 #include "ui/tree/KindPictures.h"
+#include "ui/tree/TreeAccessibility.h"
 #include "ui/tree/TreeClipboard.h"
 
 #include <QApplication>
@@ -138,6 +139,7 @@ LinkTreeView::LinkTreeView(QWidget* parent) : QAbstractItemView(parent) {
     p.setColor(QPalette::All, QPalette::Text, Qt::black);
     setPalette(p);
     searchTimer_.start();
+    InstallTreeAccessibility();
 }
 
 void LinkTreeView::setLinkModel(LinkTreeModel* model) {
@@ -156,6 +158,7 @@ void LinkTreeView::setLinkModel(LinkTreeModel* model) {
     connect(model, &LinkTreeModel::selectedNodeChanged, this, &LinkTreeView::ShowSelected);
     RowsChanged();
     ShowSelected(model_->IndexOf(model_->Tree().Selected()));
+    FollowTreeForAccessibility(this);
 }
 
 void LinkTreeView::Guarded(const std::function<void()>& handler) {
@@ -238,6 +241,7 @@ void LinkTreeView::SetFilter(std::shared_ptr<TextMatcher> matcher, std::vector<S
     MarkLastSiblings();
     updateGeometries();
     viewport()->update();
+    TreeRowsReplaced(this);
 }
 
 void LinkTreeView::ClearFilter() {
@@ -250,6 +254,7 @@ void LinkTreeView::ClearFilter() {
     rows_ = {};
     RowsChanged();
     EnsureRows();
+    TreeRowsReplaced(this);
 }
 
 void LinkTreeView::ShowNode(LinkNode* node) {

@@ -63,6 +63,12 @@ public:
     // The number of rows shown, and whether node is one of them.
     int ShownRowCount() const;
     bool IsShown(const LinkNode* node) const { return RowOf(node) >= 0; }
+    // A shown row's node and level (row in 0..ShownRowCount()-1), the row showing node or -1,
+    // and whether a row has rows under it, and shows them.
+    ShownNode ShownRow(int row) const { return RowNode(row); }
+    int ShownRowOf(const LinkNode* node) const { return RowOf(node); }
+    bool ShownRowHasChildren(int row) const { return RowHasChildren(row, RowNode(row)); }
+    bool ShownRowOpen(int row) const { return RowOpen(row, RowNode(row)); }
     // Selects node and scrolls it into view; unless filtering, its closed ancestors are opened.
     void ShowNode(LinkNode* node);
 
