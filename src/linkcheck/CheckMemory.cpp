@@ -1,4 +1,5 @@
 #include "linkcheck/CheckMemory.h"
+#include "linkcheck/LinkAddresses.h"
 
 #include "model/Error.h"
 #include "platform/Files.h"
@@ -359,6 +360,19 @@ CheckResult CheckMemory::Record(const std::string& address, const CheckResult& r
         Failed(rc, "unable to write to");
     }
     return remembered;
+}
+
+std::unordered_map<std::string, CheckResult> RememberedProblems(const LinkTree& tree,
+                                                                CheckMemory& memory) {
+    std::unordered_map<std::string, CheckResult> problems;
+    if (!memory.MayHoldResults())
+        return problems;
+    const std::vector<std::string> addresses = CheckableAddresses(tree);
+    const std::vector<std::optional<CheckResult>> remembered = memory.Recall(addresses);
+    for (std::size_t i = 0; i < addresses.size(); ++i)
+        if (remembered[i] && IsProblem(remembered[i]->outcome))
+            problems.emplace(addresses[i], *remembered[i]);
+    return problems;
 }
 
 } // namespace quillory

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 struct sqlite3;
@@ -13,6 +14,7 @@ struct sqlite3_stmt;
 namespace quillory {
 
 struct Environment;
+class LinkTree;
 
 // The results of link checks kept between runs, in an SQLite database in the user's cache
 // folder: one row per address (the text of the links file, as CheckResults keys it) with the
@@ -92,5 +94,10 @@ private:
     sqlite3_stmt* lookUp_ = nullptr; // one address's result
     sqlite3_stmt* all_ = nullptr;    // every address's result
 };
+
+// The remembered results of the tree's web addresses that are problems (IsProblem), by address as
+// the links file holds it: what the report before the pages go out tells.
+std::unordered_map<std::string, CheckResult> RememberedProblems(const LinkTree& tree,
+                                                                CheckMemory& memory);
 
 } // namespace quillory

@@ -1,5 +1,6 @@
 #include "model/OffPage.h"
 
+#include "model/TextRules.h"
 #include "model/TreeEdits.h"
 
 #include <memory>
@@ -34,6 +35,15 @@ const LinkNode* OffPageEntryOf(const LinkNode* node) {
         if (node->OffPage())
             return node;
     return nullptr;
+}
+
+std::string OffPageReason(const LinkNode* node) {
+    const LinkNode* entry = OffPageEntryOf(node);
+    if (!entry)
+        return {};
+    if (entry == node)
+        return "Kept Off the Page (Show on Page is Off)";
+    return "Kept Off the Page with \"" + QuoteInMessage(TrimView(entry->Text())) + "\"";
 }
 
 const LinkNode* FirstOnPage(const LinkNode* parent) {

@@ -3,6 +3,9 @@
 #include "model/History.h"
 #include "model/LinkTree.h"
 
+#include <string>
+#include <string_view>
+
 namespace quillory {
 
 // Entries kept off the generated pages. A category, a main link, a minor link or a person may
@@ -15,6 +18,15 @@ bool CanKeepOffPage(const LinkTree& tree, const LinkNode* node);
 // The entry that keeps node off the pages: node itself when it is marked, else the nearest
 // ancestor that is; nullptr when node goes onto the pages. Climbs to the top.
 const LinkNode* OffPageEntryOf(const LinkNode* node);
+
+// What is said of a node that is no entry CanKeepOffPage allows.
+inline constexpr std::string_view OffPageRefusal =
+    "Only a Category, a Link or a Person can be Kept Off the Page";
+
+// Why node is not on the pages, in the user's words, or an empty text when it is: "Kept Off the
+// Page (Show on Page is Off)", or "Kept Off the Page with "Secret"" for what lies under an entry
+// kept off.
+std::string OffPageReason(const LinkNode* node);
 
 // For the walks of the page writers, which pass over what is kept off: the first child of parent
 // (none when null) that is not marked, and the first sibling after node that is not.
