@@ -15,15 +15,9 @@ int Report(Invocation& call) {
         return 1;
     const LinkTree& tree = ws.document.Tree();
     CheckMemory memory(Environment::OfProcess());
-    const auto problems = RememberedProblems(tree, memory);
+    const auto problemOf = RememberedProblems(tree, memory);
     const PageReport report =
-        MakePageReport(tree, ws.document.Settings(), ws.programDir,
-                       [&](std::string_view address) -> std::optional<std::string> {
-                           const auto found = problems.find(std::string(address));
-                           if (found == problems.end())
-                               return std::nullopt;
-                           return std::string(OutcomeName(found->second.outcome));
-                       });
+        MakePageReport(tree, ws.document.Settings(), ws.programDir, problemOf);
     if (const std::string trouble = memory.TakeTrouble(); !trouble.empty())
         PrintError(trouble);
     // The texts in the links file's own bytes, as show prints them.

@@ -2,10 +2,10 @@
 
 #include "linkcheck/CheckResult.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 struct sqlite3;
@@ -95,9 +95,10 @@ private:
     sqlite3_stmt* all_ = nullptr;    // every address's result
 };
 
-// The remembered results of the tree's web addresses that are problems (IsProblem), by address as
-// the links file holds it: what the report before the pages go out tells.
-std::unordered_map<std::string, CheckResult> RememberedProblems(const LinkTree& tree,
-                                                                CheckMemory& memory);
+// For the report before the pages go out: of each web address of the tree (its text as the links
+// file holds it), the name of the remembered result ("broken") when it is a problem (IsProblem),
+// else nothing. The memory is asked once, here.
+std::function<std::optional<std::string>(std::string_view address)>
+RememberedProblems(const LinkTree& tree, CheckMemory& memory);
 
 } // namespace quillory

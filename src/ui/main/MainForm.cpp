@@ -11,6 +11,7 @@
 #include "linkcheck/LinkAddresses.h"
 #include "model/EditCommands.h"
 #include "model/Error.h"
+#include "model/OffPage.h"
 #include "model/PasteRules.h"
 #include "model/Prompts.h"
 #include "model/Sort.h"
@@ -24,6 +25,7 @@
 #include "ui/dialogs/EntryDialog.h"
 #include "ui/dialogs/HelpViewer.h"
 #include "ui/dialogs/ImportPreview.h"
+#include "ui/dialogs/PageReport.h"
 #include "ui/main/CommandBoundary.h"
 #include "ui/main/QtPrompts.h"
 #include "ui/panels/Duplicates.h"
@@ -366,6 +368,7 @@ void MainForm::BuildMenus() {
     options->addSeparator()->setObjectName("N1");
     deleteItem_.options = AddAction(options, "DeleteItem2", "&Delete Item");
     deleteItem_.options->setShortcut(QKeySequence::Delete);
+    showOnPage_.options = AddAction(options, "ShowOnPage2", "Show on Pa&ge");
     options->addSeparator()->setObjectName("N9");
     sortLinks_ = AddAction(options, "SortLinks1", "Sort Links by &Title");
     connect(sortLinks_, &QAction::triggered, this, &MainForm::SortLinks1Click);
@@ -376,6 +379,8 @@ void MainForm::BuildMenus() {
             &MainForm::GeneratePage1Click);
     connect(AddAction(options, "PageSetup1", "&Page Setup"), &QAction::triggered, this,
             &MainForm::PageSetup1Click);
+    connect(AddAction(options, "PageReport1", "Page &Report..."), &QAction::triggered, this,
+            &MainForm::PageReport1Click);
     options->addSeparator()->setObjectName("N12");
     connect(AddAction(options, "CheckLinks1", "Check &Links"), &QAction::triggered, this,
             &MainForm::CheckLinks1Click);
@@ -413,6 +418,7 @@ void MainForm::BuildMenus() {
     addEmailAddress_.popup = AddAction(popMenu1_, "AddEmailAddress1", "Add Email Address");
     popMenu1_->addSeparator()->setObjectName("N2");
     deleteItem_.popup = AddAction(popMenu1_, "DeleteItem1", "Delete Item");
+    showOnPage_.popup = AddAction(popMenu1_, "ShowOnPage1", "Show on Page");
     popMenu1_->addSeparator()->setObjectName("N13");
     useNewAddress_ = AddAction(popMenu1_, "UseNewAddress1", "Use New Address");
     useNewAddress_->setEnabled(false);
@@ -427,6 +433,12 @@ void MainForm::BuildMenus() {
     wire(addLink_, &MainForm::AddLink1Click);
     wire(addEmailAddress_, &MainForm::AddEmailAddress1Click);
     wire(deleteItem_, &MainForm::DeleteItem1Click);
+    for (QAction* action : {showOnPage_.options, showOnPage_.popup}) {
+        action->setCheckable(true);
+        action->setChecked(true);
+        action->setEnabled(false);
+        connect(action, &QAction::triggered, this, &MainForm::ShowOnPage1Click);
+    }
 }
 
 void MainForm::CommandItems::setEnabled(bool enabled) const {
@@ -456,7 +468,51 @@ void MainForm::tvLinksChange() {
         sortLinks_->setEnabled(CategoryOfSelection(ws_.document.Tree()) != nullptr);
         const CheckResult* result = SelectedLinkResult();
         useNewAddress_->setEnabled(result && result->outcome == CheckOutcome::Redirected);
+        UpdateShowOnPage();
+        // Why an entry the page passes over is grey.
+        if (const std::string reason = OffPageReason(ws_.document.Tree().Selected());
+            !reason.empty())
+            statusBar()->showMessage(FromProgramText(reason), 15000);
         tvLinks_->viewport()->update();
+    });
+}
+
+void MainForm::UpdateShowOnPage() {
+    const LinkTree& tree = ws_.document.Tree();
+    const LinkNode* node = tree.Selected();
+    const bool can = CanKeepOffPage(tree, node);
+    showOnPage_.setEnabled(can);
+    for (QAction* action : {showOnPage_.options, showOnPage_.popup})
+        action->setChecked(!can || !node->OffPage());
+}
+
+void MainForm::ShowOnPage1Click(bool shown) {
+    Run([&] {
+        LinkTree& tree = ws_.document.Tree();
+        const LinkNode* node = tree.Selected();
+        if (!CanKeepOffPage(tree, node)) {
+            prompts_.Message(std::string(OffPageRefusal));
+            return;
+        }
+        if (node->OffPage() != shown)
+            return;
+        ws_.document.Apply(OffPageCommand(tree, node, !shown));
+        statusBar()->showMessage(shown ? QStringLiteral("Shown on the Page")
+                                       : FromProgramText(OffPageReason(node)),
+                                 15000);
+    });
+    UpdateShowOnPage();
+}
+
+void MainForm::PageReport1Click() {
+    Run([this] {
+        const LinkTree& tree = ws_.document.Tree();
+        const auto problemOf = RememberedProblems(tree, memory_);
+        ShowMemoryTrouble();
+        const PageReport report =
+            MakePageReport(tree, ws_.document.Settings(), ws_.programDir, problemOf);
+        PageReportForm form(this);
+        form.Ask(report, tree);
     });
 }
 

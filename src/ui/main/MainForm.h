@@ -156,6 +156,12 @@ private:
     void cboFilesChange(int index);
 
     void GeneratePage1Click();
+    // Show on Page: the selected entry kept off the page, with what lies under it, or put back.
+    void ShowOnPage1Click(bool shown);
+    // Show on Page enabled for an entry that may be kept off, and checked while it is not.
+    void UpdateShowOnPage();
+    // Page Report: what the page will hold, and what on it needs a look.
+    void PageReport1Click();
     // Check Links: every web address of the links file, in the background; the results list
     // shows them as they come and the tree marks the links.
     void CheckLinks1Click();
@@ -225,6 +231,7 @@ private:
         void setEnabled(bool enabled) const;
     };
     CommandItems addCategory_, addLink_, addEmailAddress_, deleteItem_;
+    CommandItems showOnPage_;
     QAction* useNewAddress_ = nullptr;
     QAction* checkProblems_ = nullptr;
 
