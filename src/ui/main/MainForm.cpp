@@ -368,7 +368,7 @@ void MainForm::BuildMenus() {
     options->addSeparator()->setObjectName("N1");
     deleteItem_.options = AddAction(options, "DeleteItem2", "&Delete Item");
     deleteItem_.options->setShortcut(QKeySequence::Delete);
-    showOnPage_.options = AddAction(options, "ShowOnPage2", "Show on Pa&ge");
+    showOnPage_.options = AddAction(options, "ShowOnPage2", "S&how on Page");
     options->addSeparator()->setObjectName("N9");
     sortLinks_ = AddAction(options, "SortLinks1", "Sort Links by &Title");
     connect(sortLinks_, &QAction::triggered, this, &MainForm::SortLinks1Click);
@@ -379,7 +379,7 @@ void MainForm::BuildMenus() {
             &MainForm::GeneratePage1Click);
     connect(AddAction(options, "PageSetup1", "&Page Setup"), &QAction::triggered, this,
             &MainForm::PageSetup1Click);
-    connect(AddAction(options, "PageReport1", "Page &Report..."), &QAction::triggered, this,
+    connect(AddAction(options, "PageReport1", "Page Rep&ort..."), &QAction::triggered, this,
             &MainForm::PageReport1Click);
     options->addSeparator()->setObjectName("N12");
     connect(AddAction(options, "CheckLinks1", "Check &Links"), &QAction::triggered, this,
