@@ -176,8 +176,9 @@ void WriteOffPage(ProfileFile& settings, const std::vector<std::pair<int, std::s
 }
 
 // Marks the entries the section names. An entry is found at its index when the entry there has
-// its text; otherwise at the nearest index whose entry has that text and is not claimed yet, in
-// one pass over the tree for all such entries. An entry found nowhere was deleted meanwhile.
+// its text; otherwise, in one pass over the tree for all such entries, at the nearest index whose
+// entry has that text, the entries of one text keeping their order. An entry found nowhere was
+// deleted meanwhile.
 void ReadOffPage(const ProfileFile& settings, LinkTree& tree) {
     const auto section = settings.Entries(OffPageSection);
     if (section.empty())
@@ -209,34 +210,28 @@ void ReadOffPage(const ProfileFile& settings, LinkTree& tree) {
         ++index;
     });
     for (auto& [text, stored] : lost) {
-        auto found = places.find(text);
+        const auto found = places.find(text);
         if (found == places.end())
             continue;
-        auto& candidates = found->second; // in tree order
-        std::vector<bool> claimed(candidates.size(), false);
+        // The entries keep their order: each takes the candidate nearest to where it stood
+        // among those after the one the entry before it took.
+        const auto& candidates = found->second; // in tree order
+        std::sort(stored.begin(), stored.end());
+        std::size_t next = 0; // the first candidate not passed yet
         for (const int was : stored) {
-            const auto at = std::lower_bound(
-                candidates.begin(), candidates.end(), was,
-                [](const std::pair<int, LinkNode*>& c, int i) { return c.first < i; });
-            // The nearest unclaimed candidate on either side.
-            long right = at - candidates.begin(), left = right - 1;
-            const long size = static_cast<long>(candidates.size());
-            while (right < size && claimed[static_cast<std::size_t>(right)])
-                ++right;
-            while (left >= 0 && claimed[static_cast<std::size_t>(left)])
-                --left;
-            long pick = -1;
-            if (left >= 0 && right < size)
-                pick = was - candidates[static_cast<std::size_t>(left)].first <=
-                               candidates[static_cast<std::size_t>(right)].first - was
-                           ? left
-                           : right;
-            else
-                pick = left >= 0 ? left : right < size ? right : -1;
-            if (pick < 0)
+            if (next == candidates.size())
                 break;
-            claimed[static_cast<std::size_t>(pick)] = true;
-            tree.SetOffPage(candidates[static_cast<std::size_t>(pick)].second, true);
+            const auto at = static_cast<std::size_t>(
+                std::lower_bound(
+                    candidates.begin() + static_cast<long>(next), candidates.end(), was,
+                    [](const std::pair<int, LinkNode*>& c, int i) { return c.first < i; }) -
+                candidates.begin());
+            std::size_t pick = at;
+            if (at == candidates.size() ||
+                (at > next && was - candidates[at - 1].first <= candidates[at].first - was))
+                pick = at - 1;
+            tree.SetOffPage(candidates[pick].second, true);
+            next = pick + 1;
         }
     }
 }

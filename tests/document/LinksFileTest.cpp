@@ -826,3 +826,60 @@ TEST_F(LinksFileTest, AnExportKeepsTheEntriesKeptOffThePage) {
 
 } // namespace
 } // namespace quillory
+
+namespace quillory {
+namespace {
+
+// Many entries kept off, of few texts, all moved one place on by a program that kept the section
+// as it was: each is found again where it went, and the load stays about as fast as without them.
+TEST_F(LinksFileTest, ManyEntriesKeptOffAreFoundAgainInLinearTime) {
+    using Clock = std::chrono::steady_clock;
+    MakeLinksFile(ws, "Big", 300000);
+    LinkTree& tree = ws.document.Tree();
+    std::vector<LinkNode*> marked;
+    tree.ForEachInPreOrder([&](const LinkNode* n, int) {
+        if (n->Text() == "Minor" || (n->Kind() == K::Category && n->Row() % 7 == 1))
+            marked.push_back(const_cast<LinkNode*>(n));
+    });
+    ASSERT_GT(marked.size(), 20000u);
+    for (LinkNode* n : marked)
+        tree.SetOffPage(n, true);
+    SaveLinksFile(ws, "Big");
+    const std::string ini = ReadBytes(Data("Big.Ini"));
+    const std::size_t from = ini.find("[OffPage]\r\n"), to = ini.find("[Images]\r\n");
+    ASSERT_LT(from, to);
+    const std::string section = ini.substr(from, to - from);
+
+    // The tree as the other program saved it: a category more at the top, the section as it was.
+    for (LinkNode* n : marked)
+        tree.SetOffPage(n, false);
+    tree.InsertBefore(tree.NodeAt(1), "New");
+    SaveLinksFile(ws, "Big");
+    Workspace plain;
+    plain.programDir = ws.programDir;
+    auto start = Clock::now();
+    LoadLinksFile(plain, prompts, "Big");
+    const double withoutSection = std::chrono::duration<double>(Clock::now() - start).count();
+    std::string moved = ReadBytes(Data("Big.Ini"));
+    moved.insert(moved.find("[Images]\r\n"), section);
+    WriteBytes(Data("Big.Ini"), moved);
+
+    Workspace loaded;
+    loaded.programDir = ws.programDir;
+    start = Clock::now();
+    LoadLinksFile(loaded, prompts, "Big");
+    const double withSection = std::chrono::duration<double>(Clock::now() - start).count();
+    std::vector<int> expected, found;
+    for (LinkNode* n : marked)
+        expected.push_back(tree.AbsoluteIndex(n));
+    loaded.document.Tree().ForEachInPreOrder([&](const LinkNode* n, int) {
+        if (n->OffPage())
+            found.push_back(loaded.document.Tree().AbsoluteIndex(n));
+    });
+    EXPECT_EQ(found, expected);
+    EXPECT_LT(withSection, 3 * withoutSection + 0.5)
+        << "without: " << withoutSection << " s, with: " << withSection << " s";
+}
+
+} // namespace
+} // namespace quillory
