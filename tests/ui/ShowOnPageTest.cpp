@@ -59,6 +59,7 @@ private slots:
     void bothItemsFollowTheSelectedEntry();
     void anEntryKeptOffIsGreyMarkedAndToldWhy();
     void thePageReportShowsWhatThePageHolds();
+    void beforePublishingTheReportAsksWhetherToGoOn();
 };
 
 // The Options item and the popup item are one command: enabled for a category, a link or a
@@ -160,6 +161,32 @@ void ShowOnPageTest::thePageReportShowsWhatThePageHolds() {
     QVERIFY2(report.contains("Links without a description (\"No Desc\"): 1\n  2\tChess\n"),
              qPrintable(report));
     QVERIFY(!goOnShown);
+}
+
+// Publishing shows the report first: Go On goes on, Cancel (or closing it) stops.
+void ShowOnPageTest::beforePublishingTheReportAsksWhetherToGoOn() {
+    test::Program p;
+    StartSample(p);
+    for (const char* button : {"cmdGoOn", "cmdClose", ""}) {
+        bool shown = false;
+        QTimer::singleShot(0, [&] {
+            auto* form = qobject_cast<PageReportForm*>(QApplication::activeModalWidget());
+            if (!form) {
+                if (QWidget* other = QApplication::activeModalWidget())
+                    other->close();
+                return;
+            }
+            shown = form->findChild<QPushButton*>("cmdGoOn")->isVisible() &&
+                    form->findChild<QPushButton*>("cmdClose")->text() == "Cancel";
+            if (*button)
+                form->findChild<QPushButton*>(button)->click();
+            else
+                form->reject();
+        });
+        const bool goOn = p.main().ShowPageReport(true);
+        QVERIFY2(shown, button);
+        QCOMPARE(goOn, std::string_view(button) == "cmdGoOn");
+    }
 }
 
 QTEST_MAIN(ShowOnPageTest)

@@ -505,15 +505,21 @@ void MainForm::ShowOnPage1Click(bool shown) {
 }
 
 void MainForm::PageReport1Click() {
-    Run([this] {
+    ShowPageReport();
+}
+
+bool MainForm::ShowPageReport(bool beforePublishing) {
+    bool goOn = false;
+    Run([&] {
         const LinkTree& tree = ws_.document.Tree();
         const auto problemOf = RememberedProblems(tree, memory_);
         ShowMemoryTrouble();
         const PageReport report =
             MakePageReport(tree, ws_.document.Settings(), ws_.programDir, problemOf);
         PageReportForm form(this);
-        form.Ask(report, tree);
+        goOn = form.Ask(report, tree, beforePublishing);
     });
+    return goOn;
 }
 
 void MainForm::AddEntry(bool (*canAdd)(const LinkTree&), EntryDialog* dialog,

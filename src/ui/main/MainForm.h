@@ -90,6 +90,10 @@ public:
     bool Run(const std::function<void()>& command,
              std::string_view doing = "Carry Out the Command");
 
+    // The page report of the current links file (Page Report): what the page will hold and what
+    // on it needs a look. With beforePublishing it asks whether to go on and gives the answer.
+    bool ShowPageReport(bool beforePublishing = false);
+
 signals:
     // An undo or redo changed the links file: windows showing part of it show it afresh.
     void documentChanged();
@@ -160,7 +164,6 @@ private:
     void ShowOnPage1Click(bool shown);
     // Show on Page enabled for an entry that may be kept off, and checked while it is not.
     void UpdateShowOnPage();
-    // Page Report: what the page will hold, and what on it needs a look.
     void PageReport1Click();
     // Check Links: every web address of the links file, in the background; the results list
     // shows them as they come and the tree marks the links.
