@@ -107,7 +107,7 @@ void ShowOnPageTest::anEntryKeptOffIsGreyMarkedAndToldWhy() {
 
     // The entry and all under it in grey; the mark on the entry's picture only.
     for (const char* text : {"Games", "Chess", "https://chess.example/", "Puzzles", "Daily"})
-        QCOMPARE(Foreground(p, text), QColor(Qt::gray));
+        QCOMPARE(Foreground(p, text), QColor(0x76, 0x76, 0x76));
     QCOMPARE(Foreground(p, "Ada"), QColor(Qt::black));
     QVERIFY(Picture(p, "Games") != plain);
     QCOMPARE(Picture(p, "Games"),

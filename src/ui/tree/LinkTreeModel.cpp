@@ -10,6 +10,7 @@
 #include "ui/tree/KindPictures.h"
 
 #include <QBrush>
+#include <QColor>
 #include <QFont>
 #include <QStringList>
 
@@ -92,7 +93,8 @@ QVariant LinkTreeModel::data(const QModelIndex& index, int role) const {
         return tips.isEmpty() ? QVariant() : QVariant(tips.join('\n'));
     }
     case Qt::ForegroundRole:
-        return QBrush(OffPageEntryOf(node) ? Qt::gray : Qt::black);
+        // Grey, yet dark enough to read on white (4.5:1): the entry is still there to edit.
+        return QBrush(OffPageEntryOf(node) ? QColor(0x76, 0x76, 0x76) : QColor(Qt::black));
     default:
         return {};
     }
