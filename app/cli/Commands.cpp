@@ -37,8 +37,9 @@ const std::vector<Command>& Commands() {
         {.name = "show",
          .arguments = {Optional(LinksFile)},
          .help = "print links file NAME (default: the first of the list): one line per\n"
-                 "node (index, level, kind, text, TAB-separated), an empty line, then\n"
-                 "the page settings as Section.Key=value",
+                 "node (index, level, kind, text, TAB-separated; a fifth field \"hidden\"\n"
+                 "for an entry kept off the page), an empty line, then the page\n"
+                 "settings as Section.Key=value",
          .doing = "Show the Links File",
          .run = Show},
         {.name = "generate",
@@ -141,6 +142,20 @@ const std::vector<Command>& Commands() {
                  "addresses and descriptions are not deleted",
          .doing = "Delete the Entry",
          .run = Remove},
+        {.name = "hide",
+         .arguments = {LinksFile, Index},
+         .help = "keep the entry at INDEX (as show numbers it) of links file NAME, a\n"
+                 "category, a link or a person, off the pages with everything beneath\n"
+                 "it, as Show on Page does, and save the links file unless another\n"
+                 "program changed it meanwhile",
+         .doing = "Keep the Entry Off the Page",
+         .run = Hide},
+        {.name = "unhide",
+         .arguments = {LinksFile, Index},
+         .help = "put the entry at INDEX of links file NAME back on the pages, and save\n"
+                 "the links file unless another program changed it meanwhile",
+         .doing = "Put the Entry Back on the Page",
+         .run = Unhide},
         {.name = "rename",
          .arguments = {LinksFile, Index, NewText},
          .help = "give the entry at INDEX (as show numbers it) of links file NAME the\n"
@@ -181,6 +196,16 @@ const std::vector<Command>& Commands() {
                  "is saved, unless another program changed it meanwhile",
          .doing = "Check the Links",
          .run = Check},
+        {.name = "report",
+         .arguments = {Optional(LinksFile)},
+         .help = "print what the pages of links file NAME (default: the first of the\n"
+                 "list) will hold: the entries on them and kept off, the address book,\n"
+                 "then the links still \"No Desc\", the links the last check found a\n"
+                 "problem with, the missing images and the addresses used more than\n"
+                 "once, each with its entries (INDEX<TAB>TEXT); exit status 1 when any\n"
+                 "of these needs a look",
+         .doing = "Report on the Page",
+         .run = Report},
         {.name = "where",
          .help = "print the folder that holds the links files and the pages",
          .doing = "Find the Folder of the Links Files",

@@ -89,8 +89,11 @@ int Find(Invocation& call);
 int Duplicates(Invocation& call);
 int Add(Invocation& call);
 int Remove(Invocation& call);
+int Hide(Invocation& call);
+int Unhide(Invocation& call);
 int Rename(Invocation& call);
 int Check(Invocation& call);
+int Report(Invocation& call);
 int Where(Invocation& call);
 
 } // namespace quillory::cli

@@ -17,7 +17,7 @@ int Show(Invocation& call) {
     Output out(ws.document.Charset());
     int index = 0;
     ws.document.Tree().ForEachInPreOrder(
-        [&](const LinkNode* n, int depth) { PutNodeLine(out, index++, depth, n); });
+        [&](const LinkNode* n, int depth) { PutNodeLine(out, index++, depth, n, n->OffPage()); });
     out.Put("\n");
     ForEachField(ws.document.Settings(), [&](const FieldInfo& info, const auto& field) {
         out.Put(info.section);

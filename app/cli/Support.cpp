@@ -51,11 +51,11 @@ void Output::Flush() {
     std::fflush(stdout);
 }
 
-void PutNodeLine(Output& out, int index, int level, const LinkNode* node) {
+void PutNodeLine(Output& out, int index, int level, const LinkNode* node, bool hidden) {
     out.Put(std::to_string(index) + "\t" + std::to_string(level) + "\t" +
             std::to_string(KindCode(node->Kind())) + "\t");
     out.PutText(node->Text());
-    out.Put("\n");
+    out.Put(hidden ? "\thidden\n" : "\n");
 }
 
 void CliPrompts::Message(const std::string& text) {

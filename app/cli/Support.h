@@ -44,8 +44,9 @@ private:
     std::string buffer_, encoded_;
 };
 
-// One node as show prints it: index, level, kind code and text, TAB-separated.
-void PutNodeLine(Output& out, int index, int level, const LinkNode* node);
+// One node as show prints it: index, level, kind code and text, TAB-separated; with hidden, a
+// fifth field "hidden".
+void PutNodeLine(Output& out, int index, int level, const LinkNode* node, bool hidden = false);
 
 // The command line answers the questions the program would ask: generate's separate-window
 // question and import's overwrite question come from flags; notices are kept for the command to

@@ -5,6 +5,7 @@
 #include "format/TreeLoader.h"
 #include "format/Windows1252.h"
 #include "model/Error.h"
+#include "model/OffPage.h"
 #include "model/Prompts.h"
 #include "model/TextRules.h"
 #include "model/TreeEdits.h"
@@ -23,7 +24,9 @@
 #include <system_error>
 #include <type_traits>
 #include <unistd.h>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace quillory {
 
@@ -35,6 +38,11 @@ constexpr std::string_view TextSection = "Text";
 constexpr std::string_view CharsetKey = "Charset";
 constexpr std::string_view Utf8Mark = "UTF-8";
 constexpr std::string_view Windows1252Mark = "Windows-1252";
+// The entries kept off the pages, in a section only such a file has: "N<index>=<text>" for each,
+// the index as the section "Images" numbers the nodes and the text the entry's own. The text is
+// what finds the entry again when the tree no longer has it at that index (a program that knows
+// nothing of the section edited the file and kept the section as it was).
+constexpr std::string_view OffPageSection = "OffPage";
 
 template <class Settings, class Change> void ForEachText(Settings& settings, Change&& change) {
     ForEachField(settings, [&](const FieldInfo&, auto& field) {
@@ -138,6 +146,94 @@ long long ImageKeyIndex(std::string_view key) {
         k = k * 10 + (c - '0');
     }
     return k;
+}
+
+// The entries kept off the pages, by their pre-order index, with their texts.
+std::vector<std::pair<int, std::string_view>> OffPageEntries(const LinkTree& tree) {
+    std::vector<std::pair<int, std::string_view>> entries;
+    int index = 0;
+    tree.ForEachInPreOrder([&](const LinkNode* n, int) {
+        if (n->OffPage())
+            entries.emplace_back(index, n->Text());
+        ++index;
+    });
+    return entries;
+}
+
+// Writes the section of the entries kept off, in the file's character set, or takes it away when
+// there are none: a file that keeps nothing off keeps its bytes.
+void WriteOffPage(ProfileFile& settings, const std::vector<std::pair<int, std::string_view>>& off,
+                  TextCharset charset) {
+    if (off.empty()) {
+        settings.EraseSection(OffPageSection);
+        return;
+    }
+    std::vector<std::pair<std::string, std::string>> entries;
+    entries.reserve(off.size());
+    for (const auto& [index, text] : off)
+        entries.emplace_back("N" + std::to_string(index), InCharset(text, charset));
+    settings.ReplaceSection(OffPageSection, entries);
+}
+
+// Marks the entries the section names. An entry is found at its index when the entry there has
+// its text; otherwise, in one pass over the tree for all such entries, at the nearest index whose
+// entry has that text, the entries of one text keeping their order. An entry found nowhere was
+// deleted meanwhile.
+void ReadOffPage(const ProfileFile& settings, LinkTree& tree) {
+    const auto section = settings.Entries(OffPageSection);
+    if (section.empty())
+        return;
+    const int count = tree.NodeCount();
+    // The entries not at their index: the texts, and for each the indexes they were stored at.
+    std::unordered_map<std::string_view, std::vector<int>> lost;
+    for (const auto& [key, text] : section) {
+        if (key.size() < 2 || (key[0] != 'N' && key[0] != 'n'))
+            continue;
+        int index = 0;
+        const auto [end, error] = std::from_chars(key.data() + 1, key.data() + key.size(), index);
+        if (error != std::errc() || end != key.data() + key.size() || index < 0)
+            continue;
+        LinkNode* node = index < count ? tree.NodeAt(index) : nullptr;
+        if (node && node->Text() == text && CanKeepOffPage(tree, node))
+            tree.SetOffPage(node, true);
+        else
+            lost[text].push_back(index);
+    }
+    if (lost.empty())
+        return;
+    // Where each lost text stands in the tree now, among the entries that may be kept off.
+    std::unordered_map<std::string_view, std::vector<std::pair<int, LinkNode*>>> places;
+    int index = 0;
+    tree.ForEachInPreOrder([&](const LinkNode* n, int) {
+        if (!n->OffPage() && lost.contains(n->Text()) && CanKeepOffPage(tree, n))
+            places[n->Text()].emplace_back(index, const_cast<LinkNode*>(n));
+        ++index;
+    });
+    for (auto& [text, stored] : lost) {
+        const auto found = places.find(text);
+        if (found == places.end())
+            continue;
+        // The entries keep their order: each takes the candidate nearest to where it stood
+        // among those after the one the entry before it took.
+        const auto& candidates = found->second; // in tree order
+        std::sort(stored.begin(), stored.end());
+        std::size_t next = 0; // the first candidate not passed yet
+        for (const int was : stored) {
+            if (next == candidates.size())
+                break;
+            const auto at = static_cast<std::size_t>(
+                std::lower_bound(
+                    candidates.begin() + static_cast<long>(next), candidates.end(), was,
+                    [](const std::pair<int, LinkNode*>& c, int i) { return c.first < i; }) -
+                candidates.begin());
+            std::size_t pick = at;
+            if (at == candidates.size() ||
+                (at > next && was - candidates[at - 1].first <= candidates[at].first - was))
+                pick = at - 1;
+            tree.SetOffPage(candidates[pick].second, true);
+            next = pick + 1;
+        }
+    }
 }
 
 // Reads the settings file once, a piece at a time: the kinds of section "Images" go to kinds
@@ -460,6 +556,7 @@ void LinksDocument::Load(const std::string& programDir, const std::vector<std::s
                     settings = ProfileFile::Parse(Windows1252ToUtf8(rest));
             }
             ReadPageSettings(settings, settings_, fontFaces);
+            ReadOffPage(settings, tree_);
             if (read) {
                 // A tree file whose text a NUL byte ended (a block a power cut left zeroed, say)
                 // was not read through: a save keeps it beside as it is.
@@ -512,6 +609,7 @@ std::optional<TextCharset> WritePair(const std::string& programDir, const std::s
     // Other keys and sections of the settings file stay; section "Images" is written anew.
     const ProfileFile onDiskSettings = ProfileFile::Load(paths.settingsFile, ImagesSection);
     const std::optional<TextCharset> onDisk = MarkedCharset(onDiskSettings);
+    const std::vector<std::pair<int, std::string_view>> offPage = OffPageEntries(tree);
     std::optional<AtomicFile> settingsOut, treeOut;
     // Writes both files in `charset`; false when a node text turns out not to fit Windows-1252,
     // which the tree file finds as it goes (a pass of its own would cost as much again).
@@ -524,6 +622,7 @@ std::optional<TextCharset> WritePair(const std::string& programDir, const std::s
                     settings = ProfileFile::Parse(Windows1252ToUtf8(rest));
             WritePageSettings(settings, pageSettings);
             settings.WriteString(TextSection, CharsetKey, Utf8Mark);
+            WriteOffPage(settings, offPage, charset);
         } else {
             PageSettings stored = pageSettings;
             ForEachText(stored, [](std::string& text) {
@@ -532,6 +631,7 @@ std::optional<TextCharset> WritePair(const std::string& programDir, const std::s
             WritePageSettings(settings, stored);
             if (!onDisk)
                 settings.WriteString(TextSection, CharsetKey, Windows1252Mark);
+            WriteOffPage(settings, offPage, charset);
         }
         settingsOut.emplace(paths.settingsFile, settingsFailure);
         treeOut.emplace(paths.treeFile, treeFailure);

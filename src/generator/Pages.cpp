@@ -3,6 +3,7 @@
 #include "generator/HtmlText.h"
 #include "model/Entry.h"
 #include "model/Error.h"
+#include "model/OffPage.h"
 #include "model/TextRules.h"
 
 #include <algorithm>
@@ -125,9 +126,10 @@ void WriteCategoriesFrame(PageOut& out, const LinkTree& tree, const PageSettings
         out.Line({"<B><FONT FACE=\"", Attribute(cat.LnkFont), "\" SIZE=", size, " COLOR=\"", alink,
                   "\">"});
     out.Line({"<UL>"});
-    // Every top-level node up to the address book (or the last one), the About node excepted.
+    // Every top-level node up to the address book (or the last one), the About node and the
+    // categories kept off the page excepted.
     for (const LinkNode* node = tree.NodeAt(0); node && node->Kind() != NodeKind::AddressBook;
-         node = tree.NextSibling(node)) {
+         node = NextOnPage(tree, node)) {
         const int index = tree.AbsoluteIndex(node);
         if (index != 0)
             out.Line({"<LI><A HREF=\"", links, "#", std::to_string(index), "\">", Escaped(node),
@@ -211,8 +213,8 @@ public:
         // the last one). A tree of fewer than two nodes has none and fails here.
         if (tree_.NodeCount() < 2)
             throw Error("Invalid index");
-        const LinkNode* node = tree_.NextSibling(tree_.NodeAt(0));
-        for (; node && node->Kind() != NodeKind::AddressBook; node = tree_.NextSibling(node))
+        const LinkNode* node = NextOnPage(tree_, tree_.NodeAt(0));
+        for (; node && node->Kind() != NodeKind::AddressBook; node = NextOnPage(tree_, node))
             WriteCategory(node);
         // The address book: the node the walk stopped at; without one, an empty address book.
         WriteAddressBook(node);
@@ -230,10 +232,10 @@ private:
         out_.Line({"<A NAME=\"", std::to_string(tree_.AbsoluteIndex(category)), "\"></A>"});
         out_.Line({"<CENTER><FONT FACE=\"", catFont_, "\" SIZE=+3><B>", Escaped(category),
                    "</B></FONT></CENTER>"});
-        const LinkNode* main = LinkTree::FirstChild(category);
+        const LinkNode* main = FirstOnPage(category);
         if (!main)
             out_.Line({"<BR><CENTER>", mainTitle_, "NO Links For This Category</FONT></CENTER>"});
-        for (; main; main = tree_.NextSibling(main))
+        for (; main; main = NextOnPage(tree_, main))
             WriteMainLink(Link::Main(main));
         out_.Line({"<BR><BR><BR><HR>"});
     }
@@ -247,13 +249,15 @@ private:
             out_.Line({mainDescriptionOpening_, PageOut::Html(*text), "</P></FONT></TD></TR>"});
         else
             out_.Line({"<TR><TD COLSPAN=2></TD></TR>"});
+        // The places follow the minor links that go onto the page.
         MinorLinkPlaces places;
-        const MinorLinkList minors = main.MinorLinks();
-        for (int k = 0, count = minors.size(); k < count; ++k) {
-            const Link minor = minors[k];
-            WriteCell(minor.Node(), minor.AddressText(), minor.Description(),
-                      places.Next(k == count - 1), minor_);
-        }
+        int left = 0;
+        for (const Link minor : main.MinorLinks())
+            left += minor.Node()->OffPage() ? 0 : 1;
+        for (const Link minor : main.MinorLinks())
+            if (!minor.Node()->OffPage())
+                WriteCell(minor.Node(), minor.AddressText(), minor.Description(),
+                          places.Next(--left == 0), minor_);
         out_.Line({"</TABLE></CENTER>"});
     }
 
@@ -261,14 +265,14 @@ private:
         out_.Line({"<A NAME=\"AddrBook\"></A>"});
         out_.Line({"<CENTER><FONT FACE=\"", catFont_,
                    "\" SIZE=+3><B>Address Book</B></FONT></CENTER><BR>"});
-        const LinkNode* person = book ? LinkTree::FirstChild(book) : nullptr;
+        const LinkNode* person = FirstOnPage(book);
         if (!person) {
             out_.Line({"<BR><CENTER>", mainTitle_, "NO People to Mail</FONT></CENTER><BR>"});
             return;
         }
         out_.Line({"<TABLE BORDER=0 WIDTH=\"100%\"><TR><TD WIDTH=\"50%\"></TD><TD></TD></TR>"});
         for (bool right = false; person; right = !right) {
-            const LinkNode* next = tree_.NextSibling(person);
+            const LinkNode* next = NextOnPage(tree_, person);
             const Person entry(person);
             WriteCell(person, entry.EmailText(), entry.Description(), PersonPlace(right, !next),
                       person_);

@@ -3,6 +3,7 @@
 #include "generator/HtmlText.h"
 #include "model/Entry.h"
 #include "model/Error.h"
+#include "model/OffPage.h"
 #include "model/TextRules.h"
 
 #include <unicode/uchar.h>
@@ -353,14 +354,15 @@ public:
         // the last one). A tree of fewer than two nodes has none and fails here.
         if (tree_.NodeCount() < 2)
             throw Error("Invalid index");
-        const LinkNode* first = tree_.NextSibling(tree_.NodeAt(0));
+        // Categories kept off the page are passed over.
+        const LinkNode* first = NextOnPage(tree_, tree_.NodeAt(0));
         const LinkNode* book = first;
         while (book && book->Kind() != NodeKind::AddressBook)
-            book = tree_.NextSibling(book);
+            book = NextOnPage(tree_, book);
         WriteNav(first, book);
         out_.Line({"<main id=\"links\">"});
         for (const LinkNode* category = first; category != book;
-             category = tree_.NextSibling(category))
+             category = NextOnPage(tree_, category))
             WriteCategory(category);
         WriteAddressBook(book);
         out_.Line({"</main>"});
@@ -508,7 +510,7 @@ private:
                    "</h2>"});
         out_.Line({"<ul>"});
         for (const LinkNode* category = first; category != book;
-             category = tree_.NextSibling(category))
+             category = NextOnPage(tree_, category))
             out_.Line({"<li><a href=\"#c", std::to_string(tree_.AbsoluteIndex(category)), "\">",
                        Label(category->Text(), "Untitled category"), "</a></li>"});
         out_.Line({"</ul>"});
@@ -543,19 +545,21 @@ private:
 
     void WriteCategory(const LinkNode* category) {
         const std::string id = "c" + std::to_string(tree_.AbsoluteIndex(category));
+        const LinkNode* first = FirstOnPage(category);
+        // The entries the page shows: those kept off take no room.
         std::size_t entries = 0;
-        for (const LinkNode* main = LinkTree::FirstChild(category); main;
-             main = tree_.NextSibling(main)) {
-            entries += 1 + static_cast<std::size_t>(Link::Main(main).MinorLinks().size());
+        for (const LinkNode* main = first; main; main = NextOnPage(tree_, main)) {
+            ++entries;
+            for (const Link minor : Link::Main(main).MinorLinks())
+                entries += minor.Node()->OffPage() ? 0 : 1;
         }
         out_.Line({"<section id=\"", id, "\" aria-labelledby=\"", id, "h\"", Size(entries), ">"});
         out_.Line({"<h2 id=\"", id, "h\">", Label(category->Text(), "Untitled category"), "</h2>"});
-        if (!LinkTree::HasChildren(category)) {
+        if (!first) {
             out_.Line({"<p class=\"none\">No Links For This Category</p>"});
         } else {
             out_.Line({"<ul class=\"links\">"});
-            for (const LinkNode* main = LinkTree::FirstChild(category); main;
-                 main = tree_.NextSibling(main))
+            for (const LinkNode* main = first; main; main = NextOnPage(tree_, main))
                 WriteLink(Link::Main(main), "link", "h3");
             out_.Line({"</ul>"});
         }
@@ -582,10 +586,15 @@ private:
         out_.Line({"<p class=\"u\"", FoldingOf(TrimView(address)), ">", Html(address), "</p>"});
         WriteDescription(link.Description());
         out_.Line({"</div>"});
-        if (link.HasMinorLinks()) {
+        const MinorLinkList minors = link.MinorLinks();
+        bool anyShown = false;
+        for (const Link minor : minors)
+            anyShown = anyShown || !minor.Node()->OffPage();
+        if (anyShown) {
             out_.Line({"<ul class=\"minor\">"});
-            for (const Link minor : link.MinorLinks())
-                WriteLink(minor, "", "h4");
+            for (const Link minor : minors)
+                if (!minor.Node()->OffPage())
+                    WriteLink(minor, "", "h4");
             out_.Line({"</ul>"});
         }
         out_.Line({"</li>"});
@@ -600,9 +609,9 @@ private:
     }
 
     void WriteAddressBook(const LinkNode* book) {
-        const LinkNode* person = book ? LinkTree::FirstChild(book) : nullptr;
+        const LinkNode* person = FirstOnPage(book);
         std::size_t persons = 0;
-        for (const LinkNode* p = person; p; p = tree_.NextSibling(p))
+        for (const LinkNode* p = person; p; p = NextOnPage(tree_, p))
             ++persons;
         out_.Line({"<section id=\"AddrBook\" aria-labelledby=\"AddrBookh\"", Size(persons), ">"});
         out_.Line({"<h2 id=\"AddrBookh\">Address Book</h2>"});
@@ -610,7 +619,7 @@ private:
             out_.Line({"<p class=\"none\">No People to Mail</p>"});
         } else {
             out_.Line({"<ul class=\"links\">"});
-            for (; person; person = tree_.NextSibling(person)) {
+            for (; person; person = NextOnPage(tree_, person)) {
                 const Person entry(person);
                 const std::string_view email = entry.EmailText();
                 out_.Line({"<li class=\"person\"><div class=\"e\">"});

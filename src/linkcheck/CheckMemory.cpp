@@ -1,4 +1,5 @@
 #include "linkcheck/CheckMemory.h"
+#include "linkcheck/LinkAddresses.h"
 
 #include "model/Error.h"
 #include "platform/Files.h"
@@ -359,6 +360,23 @@ CheckResult CheckMemory::Record(const std::string& address, const CheckResult& r
         Failed(rc, "unable to write to");
     }
     return remembered;
+}
+
+std::function<std::optional<std::string>(std::string_view address)>
+RememberedProblems(const LinkTree& tree, CheckMemory& memory) {
+    std::unordered_map<std::string, std::string> problems;
+    if (memory.MayHoldResults()) {
+        const std::vector<std::string> addresses = CheckableAddresses(tree);
+        const std::vector<std::optional<CheckResult>> remembered = memory.Recall(addresses);
+        for (std::size_t i = 0; i < addresses.size(); ++i)
+            if (remembered[i] && IsProblem(remembered[i]->outcome))
+                problems.emplace(addresses[i], OutcomeName(remembered[i]->outcome));
+    }
+    return
+        [problems = std::move(problems)](std::string_view address) -> std::optional<std::string> {
+            const auto found = problems.find(std::string(address));
+            return found == problems.end() ? std::nullopt : std::optional(found->second);
+        };
 }
 
 } // namespace quillory

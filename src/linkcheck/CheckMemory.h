@@ -2,6 +2,7 @@
 
 #include "linkcheck/CheckResult.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@ struct sqlite3_stmt;
 namespace quillory {
 
 struct Environment;
+class LinkTree;
 
 // The results of link checks kept between runs, in an SQLite database in the user's cache
 // folder: one row per address (the text of the links file, as CheckResults keys it) with the
@@ -92,5 +94,11 @@ private:
     sqlite3_stmt* lookUp_ = nullptr; // one address's result
     sqlite3_stmt* all_ = nullptr;    // every address's result
 };
+
+// For the report before the pages go out: of each web address of the tree (its text as the links
+// file holds it), the name of the remembered result ("broken") when it is a problem (IsProblem),
+// else nothing. The memory is asked once, here.
+std::function<std::optional<std::string>(std::string_view address)>
+RememberedProblems(const LinkTree& tree, CheckMemory& memory);
 
 } // namespace quillory

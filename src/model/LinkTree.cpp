@@ -518,6 +518,13 @@ void LinkTree::SetKind(LinkNode* node, NodeKind kind) {
     Notify([&](LinkTreeObserver& o) { o.NodeChanged(node); });
 }
 
+void LinkTree::SetOffPage(LinkNode* node, bool offPage) {
+    if (node->offPage_ == offPage)
+        return;
+    node->offPage_ = offPage;
+    Notify([&](LinkTreeObserver& o) { o.OffPageChanged(node); });
+}
+
 // ---- queries ----
 
 int LinkTree::Level(const LinkNode* node) {

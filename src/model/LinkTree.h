@@ -62,6 +62,9 @@ public:
     std::string_view Text() const { return {text_, size_}; }
     NodeKind Kind() const { return kind_; }
     bool Expanded() const { return expanded_; }
+    // Whether the entry, with everything under it, is kept off the generated pages. Only the
+    // entry itself carries the mark; what lies under it keeps its own.
+    bool OffPage() const { return offPage_; }
 
     // The parent, or nullptr for a top-level node.
     LinkNode* Parent() const {
@@ -118,6 +121,9 @@ public:
     virtual void ChildrenReordered(LinkNode* /*parent*/) {}
     // node's text or kind changed; its place and its children did not.
     virtual void NodeChanged(LinkNode* /*node*/) {}
+    // node was marked kept off the pages, or its mark was taken away: how it and its subtree
+    // show, not what they hold.
+    virtual void OffPageChanged(LinkNode* /*node*/) {}
     // The whole tree is about to be replaced, or has been (Clear, a load): every node pointer
     // held before is invalid after TreeReset.
     virtual void TreeAboutToBeReset() {}
@@ -165,6 +171,7 @@ public:
     void BuildDefaultTree();
     void SetText(LinkNode* node, std::string_view text);
     void SetKind(LinkNode* node, NodeKind kind);
+    void SetOffPage(LinkNode* node, bool offPage);
     // Makes room for count children of parent (the top level when null) ahead of adding them,
     // so that a load sizes each list once.
     void ReserveChildren(LinkNode* parent, int count);

@@ -55,7 +55,8 @@ Subtree CopySubtree(const LinkTree& tree, const LinkNode* node) {
     Subtree subtree;
     tree.ForEachInPreOrder(
         [&](const LinkNode* n, int depth) {
-            subtree.rows.push_back({depth, n->Kind(), n->Expanded(), std::string(n->Text())});
+            subtree.rows.push_back(
+                {depth, n->Kind(), n->Expanded(), std::string(n->Text()), n->OffPage()});
         },
         node);
     return subtree;
@@ -76,9 +77,12 @@ LinkNode* InsertSubtree(LinkTree& tree, const NodePath& path, const Subtree& sub
     }
     // Expansion last, so that the nodes are laid out once, open as they were.
     std::size_t i = 0;
-    for (LinkNode* n = top; n; n = LinkTree::NextInSubtree(n, top), ++i)
+    for (LinkNode* n = top; n; n = LinkTree::NextInSubtree(n, top), ++i) {
+        if (subtree.rows[i].offPage)
+            tree.SetOffPage(n, true);
         if (subtree.rows[i].expanded)
             tree.SetExpanded(n, true);
+    }
     return top;
 }
 

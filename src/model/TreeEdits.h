@@ -19,14 +19,15 @@ NodePath PathOf(const LinkNode* node);
 // The node at path, or nullptr when the tree has no such node.
 LinkNode* NodeAtPath(const LinkTree& tree, const NodePath& path);
 
-// A node with everything below it, taken out as plain values: texts, kinds, depths and
-// expansion states in pre-order.
+// A node with everything below it, taken out as plain values: texts, kinds, depths, expansion
+// states and the marks of entries kept off the pages, in pre-order.
 struct Subtree {
     struct Row {
         int depth;
         NodeKind kind;
         bool expanded;
         std::string text;
+        bool offPage = false;
     };
     std::vector<Row> rows;
     std::size_t Weight() const;

@@ -336,3 +336,122 @@ TEST_F(EditFolder, AChangeByAnotherProgramMeanwhileIsNeverOverwritten) {
 
 } // namespace
 } // namespace quillory
+
+namespace quillory {
+namespace {
+
+// hide and unhide: the mark goes into the settings file's own section and nowhere else; show
+// prints "hidden" on the marked entry's line only; what would change nothing writes nothing.
+TEST_F(EditFolder, HideAndUnhideKeepEntriesOffThePageAndBackInTheirOwnSection) {
+    const std::string kinds = SettingsFile();
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+        std::string section; // the section after the command, "" for none
+    } steps[] = {
+        {{"hide", "Web", "8"}, 0, "", "[OffPage]\r\nN8=Caf\xe9\r\n"},
+        {{"hide", "Web", "8"},
+         0,
+         "The Entry is Kept Off the Page Already - Links File Unchanged\n",
+         "[OffPage]\r\nN8=Caf\xe9\r\n"},
+        {{"hide", "Web", "13"}, 0, "", "[OffPage]\r\nN8=Caf\xe9\r\nN13=Ada\r\n"},
+        {{"hide", "Web", "3"},
+         1,
+         "Only a Category, a Link or a Person can be Kept Off the Page\n",
+         "[OffPage]\r\nN8=Caf\xe9\r\nN13=Ada\r\n"},
+        {{"hide", "Web", "0"},
+         1,
+         "Only a Category, a Link or a Person can be Kept Off the Page\n",
+         "[OffPage]\r\nN8=Caf\xe9\r\nN13=Ada\r\n"},
+        {{"unhide", "Web", "9"},
+         1,
+         "The Entry Lies in Entry 8 \"Caf\xc3\xa9\", Which is Kept Off the Page - Links File "
+         "Unchanged\n",
+         "[OffPage]\r\nN8=Caf\xe9\r\nN13=Ada\r\n"},
+        {{"unhide", "Web", "8"}, 0, "", "[OffPage]\r\nN13=Ada\r\n"},
+        {{"unhide", "Web", "5"},
+         0,
+         "The Entry is on the Page Already - Links File Unchanged\n",
+         "[OffPage]\r\nN13=Ada\r\n"},
+        {{"unhide", "Web", "13"}, 0, "", ""},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.args[0] + " " + step.args[2]);
+        const ProgramResult result = Run(step.args);
+        EXPECT_EQ(result.status, step.status);
+        EXPECT_EQ(result.err, step.err);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(ReadBytes(data + "Web.Dat"), Tree);
+        // A save adds the page settings before; the section stands just before the kinds.
+        const std::string ini = ReadBytes(data + "Web.Ini");
+        EXPECT_TRUE(ini.ends_with("\r\n" + step.section + kinds) || ini == step.section + kinds)
+            << ini;
+        EXPECT_EQ(ini.find("[OffPage]") != std::string::npos, !step.section.empty());
+    }
+    ASSERT_EQ(Run({"hide", "Web", "2"}).status, 0);
+    const ProgramResult shown = Run({"show", "Web"});
+    EXPECT_NE(shown.out.find("\n2\t1\t1\tHammer\thidden\n3\t2\t2\thttps://"), std::string::npos)
+        << shown.out;
+    EXPECT_EQ(shown.out.find("hidden"), shown.out.rfind("hidden"));
+}
+
+// report: the counts and the entries that need a look; exit status 1 while any does.
+TEST_F(EditFolder, ReportTellsWhatThePageHoldsAndWhatNeedsALook) {
+    const std::vector<std::string> cache = {"XDG_CACHE_HOME=" + dir.path() + "cache"};
+    const auto report = [&] {
+        std::vector<std::string> all{"--program-dir", program, "report", "Web"};
+        return test::RunProgram(QUILLORY_CLI, all, {.seconds = 30u}, cache);
+    };
+    ProgramResult result = report();
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_EQ(result.out, "On the page: 2 categories, 2 main links, 1 minor link, 1 person\n"
+                          "Kept off the page: 0 categories, 0 main links, 0 minor links, 0 "
+                          "persons\n"
+                          "Address book: 1 person, e-mail addresses shown as links\n"
+                          "Links without a description (\"No Desc\"): 2\n"
+                          "  5\tClaw\n"
+                          "  9\tBeans\n"
+                          "Links the last check found a problem with: 0\n"
+                          "Images the page settings name that are missing: 7\n"
+                          "  CatFrame.BGImg\tback.jpg\n"
+                          "  CatFrame.ABImg\taddr.gif\n"
+                          "  CatFrame.LnkImg\tcat.gif\n"
+                          "  LnkFrame.BGImg\tback.jpg\n"
+                          "  LnkFrame.MainImg\tgotomain.gif\n"
+                          "  LnkFrame.MinImg\tgotomin.gif\n"
+                          "  LnkFrame.AdImg\tgotomail.gif\n"
+                          "Addresses used by more than one link: 0\n");
+
+    // The images in place, the links without a description kept off, and a second link to the
+    // hammer's address: the duplicate is what is left to look at, till it too is kept off.
+    fs::create_directories(program + "Gfx");
+    for (const char* image :
+         {"back.jpg", "addr.gif", "cat.gif", "gotomain.gif", "gotomin.gif", "gotomail.gif"})
+        WriteBytes(program + "Gfx/" + image, "GIF89a");
+    WriteBytes(data + "Web.Dat", Head + Claw + Cafe +
+                                     LinkLines("Nails", "https://hammer.example/", "More hits") +
+                                     Book);
+    WriteBytes(data + "Web.Ini", SettingsFile("0 0 1 2 3 1 2 3 0 1 2 3 1 2 3 6 9 10 11"));
+    for (const char* index : {"5", "9"})
+        ASSERT_EQ(Run({"hide", "Web", index}).status, 0);
+    result = report();
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_NE(result.out.find("Kept off the page: 0 categories, 1 main link, 1 minor link, 0 "
+                              "persons\n  5\tClaw\n  9\tBeans\n"),
+              std::string::npos)
+        << result.out;
+    EXPECT_NE(result.out.find("Addresses used by more than one link: 1\n"
+                              "  https://hammer.example/\n    2\tHammer\n    12\tNails\n"),
+              std::string::npos)
+        << result.out;
+    ASSERT_EQ(Run({"hide", "Web", "12"}).status, 0);
+    result = report();
+    EXPECT_EQ(result.status, 0) << result.err << result.out;
+    EXPECT_NE(result.out.find("On the page: 2 categories, 1 main link, 0 minor links, 1 person\n"),
+              std::string::npos)
+        << result.out;
+}
+
+} // namespace
+} // namespace quillory

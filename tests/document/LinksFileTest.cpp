@@ -2,7 +2,9 @@
 #include "TestSupport.h"
 #include "TreeHelpers.h"
 
+#include "document/ImportExport.h"
 #include "document/LinksFile.h"
+#include "format/Windows1252.h"
 #include "model/Error.h"
 #include "platform/Paths.h"
 
@@ -697,6 +699,186 @@ TEST_F(LinksFileTest, TheInvalidLevelMessageQuotesAtMostTheStartOfAHugeLine) {
         EXPECT_EQ(std::string(e.what()),
                   "Invalid level (3) for item \"" + std::string(200, 'x') + "...\"");
     }
+}
+
+} // namespace
+} // namespace quillory
+
+namespace quillory {
+namespace {
+
+using K = NodeKind;
+
+// Entries kept off the page go into a section of their own, before "Images"; a file that keeps
+// nothing off is written as it was, and one that no longer does loses the section.
+TEST_F(LinksFileTest, EntriesKeptOffThePageHaveASectionOnlyWhileThereAreAny) {
+    const std::string sample = QUILLORY_SAMPLE_DIR "/Data Files/Quillory.";
+    const std::string ini = ReadBytes(sample + "Ini"), dat = ReadBytes(sample + "Dat");
+    WriteBytes(Data("Mine.Ini"), ini);
+    WriteBytes(Data("Mine.Dat"), dat);
+    ws.fontFaces = {"Default", "DejaVu Sans", "DejaVu Serif"};
+    LoadLinksFile(ws, prompts, "Mine");
+    LinkTree& tree = ws.document.Tree();
+    std::vector<LinkNode*> keep;
+    std::string section = "[OffPage]\r\n";
+    tree.ForEachInPreOrder([&](const LinkNode* n, int) {
+        // A category, the second main link of each category, every person.
+        const bool category = !n->Parent() && n != tree.TopLevel(0) && n->Kind() == K::Category;
+        const bool secondLink =
+            n->Kind() == K::LinkTitle && n->Parent() && !n->Parent()->Parent() && n->Row() == 1;
+        if ((category && keep.empty()) || secondLink || n->Kind() == K::Person) {
+            keep.push_back(const_cast<LinkNode*>(n));
+            section += "N" + std::to_string(tree.AbsoluteIndex(n)) + "=" +
+                       InCharset(n->Text(), TextCharset::Windows1252) + "\r\n";
+        }
+    });
+    ASSERT_GE(keep.size(), 3u);
+    for (LinkNode* n : keep)
+        tree.SetOffPage(n, true);
+    SaveLinksFile(ws, "Mine");
+    EXPECT_EQ(ReadBytes(Data("Mine.Dat")), dat);
+    const std::string saved = ReadBytes(Data("Mine.Ini"));
+    EXPECT_NE(saved.find("\r\n" + section + "[Images]\r\n"), std::string::npos) << saved;
+
+    Workspace loaded;
+    loaded.programDir = ws.programDir;
+    loaded.fontFaces = ws.fontFaces;
+    LoadLinksFile(loaded, prompts, "Mine");
+    std::vector<int> marked;
+    loaded.document.Tree().ForEachInPreOrder([&](const LinkNode* n, int) {
+        if (n->OffPage())
+            marked.push_back(loaded.document.Tree().AbsoluteIndex(n));
+    });
+    std::vector<int> expected;
+    for (LinkNode* n : keep)
+        expected.push_back(tree.AbsoluteIndex(n));
+    EXPECT_EQ(marked, expected);
+
+    for (LinkNode* n : keep)
+        tree.SetOffPage(n, false);
+    SaveLinksFile(ws, "Mine");
+    EXPECT_EQ(ReadBytes(Data("Mine.Ini")), ini);
+}
+
+// The section is in the file's character set, as every text of the settings file.
+TEST_F(LinksFileTest, TheTextsOfEntriesKeptOffAreInTheFilesCharacterSet) {
+    LinkTree& tree = ws.document.Tree();
+    tree.BuildDefaultTree();
+    LinkNode* cafe = tree.InsertBefore(tree.NodeAt(1), "Caf\xC3\xA9 = bar ", K::Category);
+    tree.SetOffPage(cafe, true);
+    SaveLinksFile(ws, "Mine");
+    EXPECT_NE(ReadBytes(Data("Mine.Ini")).find("[OffPage]\r\nN1=Caf\xE9 = bar \r\n"),
+              std::string::npos);
+    Workspace loaded;
+    loaded.programDir = ws.programDir;
+    LoadLinksFile(loaded, prompts, "Mine");
+    EXPECT_TRUE(loaded.document.Tree().NodeAt(1)->OffPage());
+
+    // A text that does not fit Windows-1252 makes the file UTF-8, the section too.
+    tree.SetText(cafe, "Caf\xC3\xA9 \xE2\x86\x92");
+    SaveLinksFile(ws, "Mine");
+    EXPECT_NE(ReadBytes(Data("Mine.Ini")).find("[OffPage]\r\nN1=Caf\xC3\xA9 \xE2\x86\x92\r\n"),
+              std::string::npos);
+    LoadLinksFile(loaded, prompts, "Mine");
+    EXPECT_TRUE(loaded.document.Tree().NodeAt(1)->OffPage());
+}
+
+// A program that knows nothing of the section keeps it as it was while it edits the tree: the
+// entries are then found by their texts, nearest to where they stood; what is no longer there,
+// or is no entry, is kept off nowhere.
+TEST_F(LinksFileTest, EntriesKeptOffAreFoundByTheirTextsWhenTheTreeChangedUnderThem) {
+    // Category "Old" stood at index 1 and was deleted; all after it moved up by one.
+    WriteBytes(Data("Mine.Dat"), "About\r\nGames\r\n\tChess\r\n\t\tchess.example\r\n\t\tNo Desc\r\n"
+                                 "Misc\r\nMisc\r\nAddress Book\r\n\tAda\r\n\t\tada@example.org\r\n"
+                                 "\t\tNo Desc\r\n");
+    WriteBytes(Data("Mine.Ini"),
+               "[OffPage]\r\nN2=Games\r\nN7=Misc\r\nN9=Ada\r\nN4=Gone\r\n"
+               "N3=chess.example\r\nN11=No Desc\r\nN1=Games\r\nbad=Misc\r\n"
+               "[Images]\r\nIm0=0\r\nIm1=0\r\nIm2=1\r\nIm3=2\r\nIm4=3\r\nIm5=0\r\n"
+               "Im6=0\r\nIm7=6\r\nIm8=9\r\nIm9=10\r\nIm10=11\r\n");
+    LoadLinksFile(ws, prompts, "Mine");
+    std::vector<std::string> marked;
+    ws.document.Tree().ForEachInPreOrder([&](const LinkNode* n, int) {
+        if (n->OffPage())
+            marked.push_back(std::to_string(ws.document.Tree().AbsoluteIndex(n)) + " " +
+                             std::string(n->Text()));
+    });
+    // The second Misc, nearer to 7; "Games" named twice is kept off once.
+    EXPECT_EQ(marked, (std::vector<std::string>{"1 Games", "6 Misc", "8 Ada"}));
+    SaveLinksFile(ws, "Mine");
+    EXPECT_NE(ReadBytes(Data("Mine.Ini")).find("[OffPage]\r\nN1=Games\r\nN6=Misc\r\nN8=Ada\r\n["),
+              std::string::npos);
+}
+
+// An export holds the whole links file, whatever the page shows.
+TEST_F(LinksFileTest, AnExportKeepsTheEntriesKeptOffThePage) {
+    BuildSample();
+    ws.document.Tree().SetOffPage(test::Find(ws.document.Tree(), "Games"), true);
+    ws.document.Tree().SetOffPage(test::Find(ws.document.Tree(), "Ada"), true);
+    for (const char* file : {"out.html", "out.xbel", "out.md"}) {
+        ExportBookmarks(ws, dir.path() + file);
+        const std::string exported = ReadBytes(dir.path() + file);
+        for (const char* text :
+             {"Games", "Chess", "Puzzles", "https://chess.example/p", "Ada", "ada@example.org"})
+            EXPECT_NE(exported.find(text), std::string::npos) << file << ": " << text;
+    }
+}
+
+} // namespace
+} // namespace quillory
+
+namespace quillory {
+namespace {
+
+// Many entries kept off, of few texts, all moved one place on by a program that kept the section
+// as it was: each is found again where it went, and the load stays about as fast as without them.
+TEST_F(LinksFileTest, ManyEntriesKeptOffAreFoundAgainInLinearTime) {
+    using Clock = std::chrono::steady_clock;
+    MakeLinksFile(ws, "Big", 300000);
+    LinkTree& tree = ws.document.Tree();
+    std::vector<LinkNode*> marked;
+    tree.ForEachInPreOrder([&](const LinkNode* n, int) {
+        if (n->Text() == "Minor" || (n->Kind() == K::Category && n->Row() % 7 == 1))
+            marked.push_back(const_cast<LinkNode*>(n));
+    });
+    ASSERT_GT(marked.size(), 20000u);
+    for (LinkNode* n : marked)
+        tree.SetOffPage(n, true);
+    SaveLinksFile(ws, "Big");
+    const std::string ini = ReadBytes(Data("Big.Ini"));
+    const std::size_t from = ini.find("[OffPage]\r\n"), to = ini.find("[Images]\r\n");
+    ASSERT_LT(from, to);
+    const std::string section = ini.substr(from, to - from);
+
+    // The tree as the other program saved it: a category more at the top, the section as it was.
+    for (LinkNode* n : marked)
+        tree.SetOffPage(n, false);
+    tree.InsertBefore(tree.NodeAt(1), "New");
+    SaveLinksFile(ws, "Big");
+    Workspace plain;
+    plain.programDir = ws.programDir;
+    auto start = Clock::now();
+    LoadLinksFile(plain, prompts, "Big");
+    const double withoutSection = std::chrono::duration<double>(Clock::now() - start).count();
+    std::string moved = ReadBytes(Data("Big.Ini"));
+    moved.insert(moved.find("[Images]\r\n"), section);
+    WriteBytes(Data("Big.Ini"), moved);
+
+    Workspace loaded;
+    loaded.programDir = ws.programDir;
+    start = Clock::now();
+    LoadLinksFile(loaded, prompts, "Big");
+    const double withSection = std::chrono::duration<double>(Clock::now() - start).count();
+    std::vector<int> expected, found;
+    for (LinkNode* n : marked)
+        expected.push_back(tree.AbsoluteIndex(n));
+    loaded.document.Tree().ForEachInPreOrder([&](const LinkNode* n, int) {
+        if (n->OffPage())
+            found.push_back(loaded.document.Tree().AbsoluteIndex(n));
+    });
+    EXPECT_EQ(found, expected);
+    EXPECT_LT(withSection, 3 * withoutSection + 0.5)
+        << "without: " << withoutSection << " s, with: " << withSection << " s";
 }
 
 } // namespace

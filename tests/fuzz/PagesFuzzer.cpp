@@ -1,8 +1,8 @@
 // The page writers over arbitrary trees and settings. The input is a tree file, a NUL, a
-// settings file (kinds in "Images", page settings, the character-set mark), a NUL and the links
-// file's name (up to a line end). Every page is written in full, in the links file's character
-// set, both frame pages carry the same anchors, and the single page's list of categories links to
-// exactly its sections.
+// settings file (kinds in "Images", page settings, the character-set mark, entries kept off the
+// page in "OffPage" as "N<index>" keys), a NUL and the links file's name (up to a line end). Every
+// page is written in full, in the links file's character set, both frame pages carry the same
+// anchors, and the single page's list of categories links to exactly its sections.
 #include "document/LinksFile.h"
 #include "format/PageSettings.h"
 #include "format/ProfileFile.h"
@@ -12,6 +12,7 @@
 #include "generator/SinglePage.h"
 #include "model/Error.h"
 #include "model/LinkTree.h"
+#include "model/OffPage.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -101,6 +102,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     PageSettings settings;
     ReadPageSettings(file, settings, Faces);
+    for (const auto& [key, value] : file.Entries("OffPage")) {
+        const auto index = key.size() > 1 ? ParseProfileInteger(key.substr(1)) : std::nullopt;
+        if (index && *index >= 0 && *index < tree.NodeCount())
+            if (LinkNode* node = tree.NodeAt(*index); CanKeepOffPage(tree, node))
+                tree.SetOffPage(node, true);
+    }
 
     // A UTF-8 page declares its character set once, in its HEAD; a Windows-1252 page never does.
     // No text can forge the line: each starts with '<', which texts escape.

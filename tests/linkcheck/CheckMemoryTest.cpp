@@ -1,10 +1,11 @@
 // The memory of link check results: what is recorded comes back, broken checks in a row are
 // counted, two programs use one file at once, and a damaged, foreign or unmakeable file leaves
-// the check working without memory.
+// the check working without memory; the problems of a tree's addresses come from it.
 #include "TestSupport.h"
 
 #include "linkcheck/CheckMemory.h"
 #include "linkcheck/CheckResults.h"
+#include "model/LinkTree.h"
 #include "platform/UserData.h"
 
 #include <gtest/gtest.h>
@@ -397,4 +398,48 @@ TEST(CheckMemory, HundredThousandAddresses) {
                 ms(start, recorded), ms(start, recorded) / 10, ms(before, recalled));
     // Far above what it takes, far below what work per address growing with the list would.
     EXPECT_LT(ms(before, recalled), 3000);
+}
+
+// What the report before the pages go out asks: the problems remembered of the tree's own
+// addresses, by their text as the links file holds it; the rest, and a memory never made, none.
+TEST(CheckMemory, RemembersTheProblemsOfATreesAddresses) {
+    TempDir dir;
+    LinkTree tree;
+    tree.BuildDefaultTree();
+    LinkNode* category = tree.InsertBefore(tree.NodeAt(1), "Web");
+    const char* addresses[] = {"https://broken.example/", "https://ok.example/",
+                               "https://slow.example/",   "https://walled.example/",
+                               "https://gone.example/",   "https://new.example/"};
+    for (const char* address : addresses) {
+        LinkNode* link = tree.AddChild(category, address, NodeKind::LinkTitle);
+        tree.AddChild(link, address, NodeKind::LinkAddress);
+        tree.AddChild(link, "No Desc", NodeKind::LinkDescription);
+    }
+    {
+        CheckMemory none(dir.File("never/memory.sqlite"));
+        const auto problemOf = RememberedProblems(tree, none);
+        for (const char* address : addresses)
+            EXPECT_FALSE(problemOf(address)) << address;
+        EXPECT_TRUE(ListFolder(dir.path()).empty());
+    }
+    CheckMemory memory(dir.File("memory.sqlite"));
+    const std::pair<const char*, CheckOutcome> recorded[] = {
+        {"https://broken.example/", CheckOutcome::Broken},
+        {"https://ok.example/", CheckOutcome::Ok},
+        {"https://slow.example/", CheckOutcome::Timeout},
+        {"https://walled.example/", CheckOutcome::Blocked},
+        {"https://gone.example/", CheckOutcome::Unreachable},
+        {"https://elsewhere.example/", CheckOutcome::Broken},
+    };
+    for (const auto& [address, outcome] : recorded)
+        memory.Record(address, Result(outcome), 1000);
+    const auto problemOf = RememberedProblems(tree, memory);
+    const std::pair<const char*, std::optional<std::string>> expected[] = {
+        {"https://broken.example/", "broken"},        {"https://ok.example/", std::nullopt},
+        {"https://slow.example/", "timeout"},         {"https://walled.example/", std::nullopt},
+        {"https://gone.example/", "unreachable"},     {"https://new.example/", std::nullopt},
+        {"https://elsewhere.example/", std::nullopt},
+    };
+    for (const auto& [address, problem] : expected)
+        EXPECT_EQ(problemOf(address), problem) << address;
 }

@@ -286,12 +286,14 @@ void MainFormTest::menusHoldEveryItemWithItsCaptionAndName() {
           {"AddEmailAddress2", "Add &Email Address", ""},
           {"N1", "-", ""},
           {"DeleteItem2", "&Delete Item", "Del"},
+          {"ShowOnPage2", "S&how on Page", ""},
           {"N9", "-", ""},
           {"SortLinks1", "Sort Links by &Title", ""},
           {"SortCategories1", "&Sort Categories", ""},
           {"N3", "-", ""},
           {"GeneratePage1", "&Generate Page", ""},
           {"PageSetup1", "&Page Setup", ""},
+          {"PageReport1", "Page Rep&ort...", ""},
           {"N12", "-", ""},
           {"CheckLinks1", "Chec&k Links", ""},
           {"CheckProblems1", "Check &Again: Problems Only", ""},
@@ -319,10 +321,12 @@ void MainFormTest::menusHoldEveryItemWithItsCaptionAndName() {
         }
     }
     const QList<QAction*> popup = p.find<QMenu>("popMenu1")->actions();
-    const QStringList popupNames = {"AddCategory1", "AddLink1", "AddEmailAddress1", "N2",
-                                    "DeleteItem1",  "N13",      "UseNewAddress1"};
-    const QStringList popupCaptions = {"Add Category", "Add Link", "Add Email Address", "",
-                                       "Delete Item",  "",         "Use New Address"};
+    const QStringList popupNames = {"AddCategory1", "AddLink1",      "AddEmailAddress1",
+                                    "N2",           "DeleteItem1",   "ShowOnPage1",
+                                    "N13",          "UseNewAddress1"};
+    const QStringList popupCaptions = {
+        "Add Category", "Add Link", "Add Email Address", "", "Delete Item",
+        "Show on Page", "",         "Use New Address"};
     QCOMPARE(popup.size(), popupNames.size());
     for (qsizetype i = 0; i < popup.size(); ++i) {
         QCOMPARE(popup[i]->objectName(), popupNames[i]);

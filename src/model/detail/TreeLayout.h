@@ -42,6 +42,7 @@ struct NodeFields {
     NodeKind kind_;
     bool expanded_ = false;
     bool ownsText_ = false; // the text lies in the tree's memory, not in an adopted buffer
+    bool offPage_ = false;  // kept off the generated pages, with its subtree
 };
 static_assert(sizeof(NodeFields) == 32 && alignof(NodeFields) <= Unit);
 

@@ -11,6 +11,7 @@
 #include "linkcheck/LinkAddresses.h"
 #include "model/EditCommands.h"
 #include "model/Error.h"
+#include "model/OffPage.h"
 #include "model/PasteRules.h"
 #include "model/Prompts.h"
 #include "model/Sort.h"
@@ -24,6 +25,7 @@
 #include "ui/dialogs/EntryDialog.h"
 #include "ui/dialogs/HelpViewer.h"
 #include "ui/dialogs/ImportPreview.h"
+#include "ui/dialogs/PageReport.h"
 #include "ui/main/CommandBoundary.h"
 #include "ui/main/QtPrompts.h"
 #include "ui/panels/Duplicates.h"
@@ -396,6 +398,7 @@ void MainForm::BuildMenus() {
     options->addSeparator()->setObjectName("N1");
     deleteItem_.options = AddAction(options, "DeleteItem2", "&Delete Item");
     deleteItem_.options->setShortcut(QKeySequence::Delete);
+    showOnPage_.options = AddAction(options, "ShowOnPage2", "S&how on Page");
     options->addSeparator()->setObjectName("N9");
     sortLinks_ = AddAction(options, "SortLinks1", "Sort Links by &Title");
     connect(sortLinks_, &QAction::triggered, this, &MainForm::SortLinks1Click);
@@ -406,6 +409,8 @@ void MainForm::BuildMenus() {
             &MainForm::GeneratePage1Click);
     connect(AddAction(options, "PageSetup1", "&Page Setup"), &QAction::triggered, this,
             &MainForm::PageSetup1Click);
+    connect(AddAction(options, "PageReport1", "Page Rep&ort..."), &QAction::triggered, this,
+            &MainForm::PageReport1Click);
     options->addSeparator()->setObjectName("N12");
     connect(AddAction(options, "CheckLinks1", "Chec&k Links"), &QAction::triggered, this,
             &MainForm::CheckLinks1Click);
@@ -443,6 +448,7 @@ void MainForm::BuildMenus() {
     addEmailAddress_.popup = AddAction(popMenu1_, "AddEmailAddress1", "Add Email Address");
     popMenu1_->addSeparator()->setObjectName("N2");
     deleteItem_.popup = AddAction(popMenu1_, "DeleteItem1", "Delete Item");
+    showOnPage_.popup = AddAction(popMenu1_, "ShowOnPage1", "Show on Page");
     popMenu1_->addSeparator()->setObjectName("N13");
     useNewAddress_ = AddAction(popMenu1_, "UseNewAddress1", "Use New Address");
     SetAvailable(useNewAddress_, false,
@@ -463,6 +469,12 @@ void MainForm::BuildMenus() {
     wire(addLink_, &MainForm::AddLink1Click);
     wire(addEmailAddress_, &MainForm::AddEmailAddress1Click);
     wire(deleteItem_, &MainForm::DeleteItem1Click);
+    for (QAction* action : {showOnPage_.options, showOnPage_.popup}) {
+        action->setCheckable(true);
+        action->setChecked(true);
+        action->setEnabled(false);
+        connect(action, &QAction::triggered, this, &MainForm::ShowOnPage1Click);
+    }
 }
 
 void MainForm::CommandItems::setEnabled(bool enabled, std::string_view why) const {
@@ -522,8 +534,59 @@ void MainForm::tvLinksChange() {
         const CheckResult* result = SelectedLinkResult();
         SetAvailable(useNewAddress_, result && result->outcome == CheckOutcome::Redirected,
                      "Select a link that the link check found moved to a new address");
+        UpdateShowOnPage();
+        // Why an entry the page passes over is grey.
+        if (const std::string reason = OffPageReason(ws_.document.Tree().Selected());
+            !reason.empty())
+            statusBar()->showMessage(FromProgramText(reason), 15000);
         tvLinks_->viewport()->update();
     });
+}
+
+void MainForm::UpdateShowOnPage() {
+    const LinkTree& tree = ws_.document.Tree();
+    const LinkNode* node = tree.Selected();
+    const bool can = CanKeepOffPage(tree, node);
+    showOnPage_.setEnabled(
+        can, "Select a category, a link or a person to choose whether the pages show it");
+    for (QAction* action : {showOnPage_.options, showOnPage_.popup})
+        action->setChecked(!can || !node->OffPage());
+}
+
+void MainForm::ShowOnPage1Click(bool shown) {
+    Run([&] {
+        LinkTree& tree = ws_.document.Tree();
+        const LinkNode* node = tree.Selected();
+        if (!CanKeepOffPage(tree, node)) {
+            prompts_.Message(std::string(OffPageRefusal));
+            return;
+        }
+        if (node->OffPage() != shown)
+            return;
+        ws_.document.Apply(OffPageCommand(tree, node, !shown));
+        statusBar()->showMessage(shown ? QStringLiteral("Shown on the Page")
+                                       : FromProgramText(OffPageReason(node)),
+                                 15000);
+    });
+    UpdateShowOnPage();
+}
+
+void MainForm::PageReport1Click() {
+    ShowPageReport();
+}
+
+bool MainForm::ShowPageReport(bool beforePublishing) {
+    bool goOn = false;
+    Run([&] {
+        const LinkTree& tree = ws_.document.Tree();
+        const auto problemOf = RememberedProblems(tree, memory_);
+        ShowMemoryTrouble();
+        const PageReport report =
+            MakePageReport(tree, ws_.document.Settings(), ws_.programDir, problemOf);
+        PageReportForm form(this);
+        goOn = form.Ask(report, tree, beforePublishing);
+    });
+    return goOn;
 }
 
 void MainForm::AddEntry(bool (*canAdd)(const LinkTree&), EntryDialog* dialog,

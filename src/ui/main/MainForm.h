@@ -91,6 +91,10 @@ public:
     bool Run(const std::function<void()>& command,
              std::string_view doing = "Carry Out the Command");
 
+    // The page report of the current links file (Page Report): what the page will hold and what
+    // on it needs a look. With beforePublishing it asks whether to go on and gives the answer.
+    bool ShowPageReport(bool beforePublishing = false);
+
 signals:
     // An undo or redo changed the links file: windows showing part of it show it afresh.
     void documentChanged();
@@ -164,6 +168,11 @@ private:
     void cboFilesChange(int index);
 
     void GeneratePage1Click();
+    // Show on Page: the selected entry kept off the page, with what lies under it, or put back.
+    void ShowOnPage1Click(bool shown);
+    // Show on Page enabled for an entry that may be kept off, and checked while it is not.
+    void UpdateShowOnPage();
+    void PageReport1Click();
     // Check Links: every web address of the links file, in the background; the results list
     // shows them as they come and the tree marks the links.
     void CheckLinks1Click();
@@ -238,6 +247,7 @@ private:
         void setEnabled(bool enabled, std::string_view why) const;
     };
     CommandItems addCategory_, addLink_, addEmailAddress_, deleteItem_;
+    CommandItems showOnPage_;
     QAction* useNewAddress_ = nullptr;
     QAction* checkProblems_ = nullptr;
 

@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QPen>
 #include <QString>
 #include <QSvgRenderer>
 #include <array>
@@ -96,6 +97,32 @@ QIcon MarkedKindPicture(int kindCode, CheckOutcome outcome) {
             Render(QString::fromLatin1(MarkNames[static_cast<std::size_t>(outcome)]),
                    QSize(MarkSize, MarkSize));
         p.drawPixmap(16 - MarkSize, 16 - MarkSize, mark);
+        p.end();
+        icon = QIcon(pixmap);
+    }
+    return icon;
+}
+
+QIcon OffPageKindPicture(int kindCode, std::optional<CheckOutcome> outcome) {
+    constexpr int Unchecked = CheckOutcomeCount;
+    static std::array<std::array<QIcon, CheckOutcomeCount + 1>, KindPictureCount + 1> cache;
+    const auto kind = static_cast<std::size_t>(
+        kindCode >= 0 && kindCode < KindPictureCount ? kindCode : KindPictureCount);
+    const auto mark = static_cast<std::size_t>(outcome ? static_cast<int>(*outcome) : Unchecked);
+    QIcon& icon = cache[kind][mark];
+    if (icon.isNull()) {
+        const QIcon base = outcome ? MarkedKindPicture(kindCode, *outcome) : KindPicture(kindCode);
+        QPixmap pixmap = base.isNull() ? QPixmap(16, 16) : base.pixmap(16, 16);
+        if (base.isNull())
+            pixmap.fill(Qt::transparent);
+        QPainter p(&pixmap);
+        p.setRenderHint(QPainter::Antialiasing);
+        // A no-entry sign: white inside, so that it reads on any picture.
+        const QRectF sign(0.75, 0.75, 8.5, 8.5);
+        p.setPen(QPen(QColor(90, 90, 90), 1.5));
+        p.setBrush(Qt::white);
+        p.drawEllipse(sign);
+        p.drawLine(QPointF(2.5, 2.5), QPointF(7.5, 7.5));
         p.end();
         icon = QIcon(pixmap);
     }

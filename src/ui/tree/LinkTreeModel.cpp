@@ -5,11 +5,14 @@
 #include "linkcheck/CheckResults.h"
 #include "linkcheck/LinkAddresses.h"
 #include "model/EditCommands.h"
+#include "model/OffPage.h"
 #include "qt/Charset.h"
 #include "ui/tree/KindPictures.h"
 
 #include <QBrush>
+#include <QColor>
 #include <QFont>
+#include <QStringList>
 
 namespace quillory {
 
@@ -63,10 +66,15 @@ QVariant LinkTreeModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
     case Qt::EditRole:
         return FromProgramText(node->Text());
-    case Qt::DecorationRole:
-        if (const CheckResult* result = CheckResultOf(node))
+    case Qt::DecorationRole: {
+        const CheckResult* result = CheckResultOf(node);
+        if (node->OffPage())
+            return OffPageKindPicture(KindCode(node->Kind()),
+                                      result ? std::optional(result->outcome) : std::nullopt);
+        if (result)
             return MarkedKindPicture(KindCode(node->Kind()), result->outcome);
         return KindPicture(KindCode(node->Kind()));
+    }
     case Qt::FontRole:
         if (IsReadingPage(node)) {
             QFont font;
@@ -74,14 +82,19 @@ QVariant LinkTreeModel::data(const QModelIndex& index, int role) const {
             return font;
         }
         return {};
-    case Qt::ToolTipRole:
+    case Qt::ToolTipRole: {
+        QStringList tips;
         if (IsReadingPage(node))
-            return QStringLiteral("Reading the page's title\u2026");
-        if (const CheckResult* result = CheckResultOf(node))
-            return result->Describe();
-        return {};
+            tips << QStringLiteral("Reading the page's title\u2026");
+        else if (const CheckResult* result = CheckResultOf(node))
+            tips << result->Describe();
+        if (const std::string reason = OffPageReason(node); !reason.empty())
+            tips << FromProgramText(reason);
+        return tips.isEmpty() ? QVariant() : QVariant(tips.join('\n'));
+    }
     case Qt::ForegroundRole:
-        return QBrush(Qt::black);
+        // Grey, yet dark enough to read on white (4.5:1): the entry is still there to edit.
+        return QBrush(OffPageEntryOf(node) ? QColor(0x76, 0x76, 0x76) : QColor(Qt::black));
     default:
         return {};
     }
@@ -185,6 +198,21 @@ void LinkTreeModel::NodeChanged(LinkNode* node) {
     if (node->Kind() == NodeKind::LinkAddress && node->Parent()) {
         const QModelIndex link = IndexOf(node->Parent());
         emit dataChanged(link, link, {Qt::DecorationRole, Qt::ToolTipRole});
+    }
+}
+
+void LinkTreeModel::OffPageChanged(LinkNode* node) {
+    const QList<int> roles = {Qt::DecorationRole, Qt::ToolTipRole, Qt::ForegroundRole};
+    const QModelIndex index = IndexOf(node);
+    emit dataChanged(index, index, roles);
+    // What lies under it shows in grey or not as well. A range of several rows repaints the
+    // view's rows all at once; down a line of single children, each is told on its own.
+    for (const LinkNode* n = node; n->ChildCount() > 0; n = n->Child(0)) {
+        const QModelIndex first = IndexOf(n->Child(0)),
+                          last = IndexOf(n->Child(n->ChildCount() - 1));
+        emit dataChanged(first, last, roles);
+        if (n->ChildCount() > 1)
+            break;
     }
 }
 

@@ -15,8 +15,10 @@ namespace quillory {
 class CheckResults;
 
 // Shows the one LinkTree to Qt's views: one row per node, its text in the program's character
-// set and the picture of its kind. The tree stays the only copy; the model follows its change
-// notifications and passes the selection and expansion states on as signals.
+// set and the picture of its kind. An entry kept off the page, and what lies under it, shows in
+// grey with the reason as its tooltip; the entry itself has a mark on its picture. The tree stays
+// the only copy; the model follows its change notifications and passes the selection and expansion
+// states on as signals.
 class LinkTreeModel : public QAbstractItemModel, private LinkTreeObserver {
     Q_OBJECT
 public:
@@ -85,6 +87,7 @@ private:
     void ChildrenAboutToBeReordered(LinkNode* parent) override;
     void ChildrenReordered(LinkNode* parent) override;
     void NodeChanged(LinkNode* node) override;
+    void OffPageChanged(LinkNode* node) override;
     void TreeAboutToBeReset() override;
     void TreeReset() override;
     void ExpansionChanged(LinkNode* node, bool subtree) override;
