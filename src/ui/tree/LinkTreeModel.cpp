@@ -8,7 +8,6 @@
 #include "qt/Charset.h"
 #include "ui/tree/KindPictures.h"
 
-#include <QBrush>
 #include <QFont>
 
 namespace quillory {
@@ -80,8 +79,6 @@ QVariant LinkTreeModel::data(const QModelIndex& index, int role) const {
         if (const CheckResult* result = CheckResultOf(node))
             return result->Describe();
         return {};
-    case Qt::ForegroundRole:
-        return QBrush(Qt::black);
     default:
         return {};
     }

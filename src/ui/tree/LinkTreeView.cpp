@@ -4,6 +4,7 @@
 
 #include "model/DragRules.h"
 #include "qt/Charset.h"
+#include "ui/main/WindowColours.h"
 #include "ui/tree/KindPictures.h"
 #include "ui/tree/TreeClipboard.h"
 
@@ -121,8 +122,9 @@ LinkTreeView::LinkTreeView(QWidget* parent) : QAbstractItemView(parent) {
     p.setColor(QPalette::Inactive, QPalette::Highlight, p.color(QPalette::Active, QPalette::Base));
     p.setColor(QPalette::Inactive, QPalette::HighlightedText,
                p.color(QPalette::Active, QPalette::Text));
-    p.setColor(QPalette::All, QPalette::Text, Qt::black);
     setPalette(p);
+    // Black text, or the dark palette's own on a dark desktop.
+    FollowDarkPalette(this, QPalette::Text, Qt::black);
     searchTimer_.start();
 }
 
