@@ -2,13 +2,16 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QColor>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QScrollBar>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -16,8 +19,11 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QTextTable>
 #include <QWindow>
 
+#include <algorithm>
+#include <cmath>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -107,6 +113,23 @@ QByteArray TwoTopics() {
 QString FoundIn(QTextBrowser* text) {
     const QTextCursor found = text->textCursor();
     return found.hasSelection() ? found.block().text() : QString();
+}
+
+// How many table cells of the document have a background at least this light.
+int CellBackgrounds(const QTextDocument& document, int lightness) {
+    QSet<QTextTable*> tables;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        if (QTextTable* table = QTextCursor(block).currentTable())
+            tables.insert(table);
+    int count = 0;
+    for (QTextTable* table : std::as_const(tables))
+        for (int row = 0; row < table->rows(); ++row)
+            for (int column = 0; column < table->columns(); ++column) {
+                const QBrush background = table->cellAt(row, column).format().background();
+                count += background.style() != Qt::NoBrush &&
+                         background.color().lightness() >= lightness;
+            }
+    return count;
 }
 
 void Press(HelpViewer& viewer, int key, Qt::KeyboardModifiers modifiers = {}) {
@@ -402,6 +425,50 @@ private slots:
         Press(viewer, Qt::Key_F, Qt::ControlModifier);
         QVERIFY(field->hasFocus());
         QCOMPARE(field->selectedText(), field->text());
+        viewer.Quit();
+    }
+
+    // The help file's navy headings are drawn for a light window; on a dark one they take a
+    // colour that reads there, and back, as the desktop's palette changes.
+    void headingsReadOnADarkPalette() {
+        const QPalette light = QApplication::palette();
+        QPalette dark(QColor(0x35, 0x35, 0x35));
+        dark.setColor(QPalette::Base, QColor(0x2A, 0x2A, 0x2A));
+        for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+            dark.setColor(role, Qt::white);
+        HelpViewer viewer = QuietViewer(DataDir);
+        viewer.ShowTopic(70);
+        const auto heading = [&] {
+            const QTextDocument& document = *viewer.Text()->document();
+            const auto anchor = AnchorFragment(document, HelpViewer::TopicAnchor(70));
+            const QTextBlock block = document.findBlock(anchor->position());
+            return (--block.end()).fragment().charFormat().foreground().color();
+        };
+        const auto contrast = [](QColor a, QColor b) {
+            const auto luminance = [](QColor c) {
+                const auto channel = [](double v) {
+                    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+                };
+                return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) +
+                       0.0722 * channel(c.blueF());
+            };
+            const double la = luminance(a), lb = luminance(b);
+            return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+        };
+        QCOMPARE(heading(), QColor(0x00, 0x00, 0x80));
+
+        QApplication::setPalette(dark);
+        QCoreApplication::processEvents();
+        const QColor shown = heading();
+        QVERIFY2(contrast(shown, dark.color(QPalette::Base)) >= 4.5, qPrintable(shown.name()));
+        // Still the topic in sight; the table heads dark as well.
+        VerifyTopicInView(viewer.Text(), HelpViewer::TopicAnchor(70));
+        QCOMPARE(CellBackgrounds(*viewer.Text()->document(), 128), 0);
+
+        QApplication::setPalette(light);
+        QCoreApplication::processEvents();
+        QCOMPARE(heading(), QColor(0x00, 0x00, 0x80));
+        QVERIFY(CellBackgrounds(*viewer.Text()->document(), 128) > 0);
         viewer.Quit();
     }
 

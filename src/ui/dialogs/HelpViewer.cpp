@@ -2,7 +2,9 @@
 
 #include "platform/Files.h"
 #include "qt/Charset.h"
+#include "ui/main/WindowColours.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
@@ -15,14 +17,18 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QScrollBar>
+#include <QSet>
 #include <QTextBlock>
+#include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextTable>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <string>
@@ -52,7 +58,78 @@ public:
         return {};
     }
 
+protected:
+    void doSetSource(const QUrl& name, QTextDocument::ResourceType type) override {
+        const bool fresh =
+            name.adjusted(QUrl::RemoveFragment) != source().adjusted(QUrl::RemoveFragment);
+        QTextBrowser::doSetSource(name, type);
+        if (fresh)
+            FitColours();
+    }
+
+    void changeEvent(QEvent* event) override {
+        QTextBrowser::changeEvent(event);
+        // The desktop turned dark or light: the text read again in the file's colours, then
+        // made readable if need be, at the same place.
+        if (event->type() == QEvent::PaletteChange && IsDarkPalette(palette()) != dark_ &&
+            !source().isEmpty()) {
+            // The block at the top of the view stays there; asking for its place lays the
+            // text out as far as it.
+            const int top = cursorForPosition(QPoint(0, 0)).block().blockNumber();
+            reload();
+            FitColours();
+            const QTextBlock block = document()->findBlockByNumber(top);
+            if (block.isValid())
+                verticalScrollBar()->setValue(
+                    qRound(document()->documentLayout()->blockBoundingRect(block).top()));
+        }
+    }
+
 private:
+    // The text as the file colours it, made readable on a dark window.
+    void FitColours() {
+        dark_ = IsDarkPalette(palette());
+        if (dark_)
+            MakeReadableOnDark();
+    }
+
+    // The help file's colours are chosen for a light window: navy headings, light table heads.
+    // On a dark one, a text colour too near the background's lightness becomes a light blue
+    // and a light cell a dark one, so that the page reads as it does on a light window.
+    void MakeReadableOnDark() {
+        const int background = palette().color(QPalette::Base).lightness();
+        QTextCharFormat light;
+        light.setForeground(QColor(0x9A, 0xB8, 0xFF));
+        QSet<QTextTable*> tables;
+        QTextCursor cursor(document());
+        for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                const QTextFragment fragment = it.fragment();
+                const QTextCharFormat format = fragment.charFormat();
+                if (!format.hasProperty(QTextFormat::ForegroundBrush) ||
+                    std::abs(format.foreground().color().lightness() - background) >= 128)
+                    continue;
+                cursor.setPosition(fragment.position());
+                cursor.setPosition(fragment.position() + fragment.length(),
+                                   QTextCursor::KeepAnchor);
+                cursor.mergeCharFormat(light);
+            }
+            if (QTextTable* table = QTextCursor(block).currentTable())
+                tables.insert(table);
+        }
+        for (QTextTable* table : std::as_const(tables))
+            for (int row = 0; row < table->rows(); ++row)
+                for (int column = 0; column < table->columns(); ++column) {
+                    QTextTableCell cell = table->cellAt(row, column);
+                    QTextCharFormat format = cell.format();
+                    if (format.background().style() == Qt::NoBrush ||
+                        format.background().color().lightness() < 128)
+                        continue;
+                    format.setBackground(QColor(0x3A, 0x3A, 0x4A));
+                    cell.setFormat(format);
+                }
+    }
+
     void Follow(const QUrl& link) {
         const QUrl target = source().resolved(link);
         if (target.adjusted(QUrl::RemoveFragment) == document_)
@@ -64,6 +141,7 @@ private:
 
     QUrl document_;
     QString html_;
+    bool dark_ = false; // whether the text shows in colours made for a dark window
 };
 
 QToolButton* FindButton(QWidget* parent, const char* name, const QString& text,
