@@ -115,20 +115,23 @@ QString FoundIn(QTextBrowser* text) {
     return found.hasSelection() ? found.block().text() : QString();
 }
 
-// How many table cells of the document have a background at least this light.
-int CellBackgrounds(const QTextDocument& document, int lightness) {
+// How many table cells and runs of text of the document have a background at least this light.
+int LightBackgrounds(const QTextDocument& document, int lightness) {
+    const auto light = [&](const QBrush& brush) {
+        return brush.style() != Qt::NoBrush && brush.color().lightness() >= lightness;
+    };
     QSet<QTextTable*> tables;
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+    int count = 0;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         if (QTextTable* table = QTextCursor(block).currentTable())
             tables.insert(table);
-    int count = 0;
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            count += light(it.fragment().charFormat().background());
+    }
     for (QTextTable* table : std::as_const(tables))
         for (int row = 0; row < table->rows(); ++row)
-            for (int column = 0; column < table->columns(); ++column) {
-                const QBrush background = table->cellAt(row, column).format().background();
-                count += background.style() != Qt::NoBrush &&
-                         background.color().lightness() >= lightness;
-            }
+            for (int column = 0; column < table->columns(); ++column)
+                count += light(table->cellAt(row, column).format().background());
     return count;
 }
 
@@ -429,16 +432,25 @@ private slots:
     }
 
     // The help file's navy headings are drawn for a light window; on a dark one they take a
-    // colour that reads there, and back, as the desktop's palette changes.
+    // colour that reads there, whether the window opens on a dark desktop or the desktop turns
+    // dark while it is open, and back again.
+    void headingsReadOnADarkPalette_data() {
+        QTest::addColumn<bool>("openedDark");
+        QTest::newRow("opened on a dark desktop") << true;
+        QTest::newRow("desktop turned dark") << false;
+    }
     void headingsReadOnADarkPalette() {
+        QFETCH(bool, openedDark);
         const QPalette light = QApplication::palette();
         QPalette dark(QColor(0x35, 0x35, 0x35));
         dark.setColor(QPalette::Base, QColor(0x2A, 0x2A, 0x2A));
         for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
             dark.setColor(role, Qt::white);
-        HelpViewer viewer = QuietViewer(DataDir);
-        viewer.ShowTopic(70);
-        const auto heading = [&] {
+        const auto setPalette = [](const QPalette& palette) {
+            QApplication::setPalette(palette);
+            QCoreApplication::processEvents();
+        };
+        const auto heading = [](HelpViewer& viewer) {
             const QTextDocument& document = *viewer.Text()->document();
             const auto anchor = AnchorFragment(document, HelpViewer::TopicAnchor(70));
             const QTextBlock block = document.findBlock(anchor->position());
@@ -455,20 +467,26 @@ private slots:
             const double la = luminance(a), lb = luminance(b);
             return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
         };
-        QCOMPARE(heading(), QColor(0x00, 0x00, 0x80));
 
-        QApplication::setPalette(dark);
-        QCoreApplication::processEvents();
-        const QColor shown = heading();
+        if (openedDark)
+            setPalette(dark);
+        HelpViewer viewer = QuietViewer(DataDir);
+        viewer.ShowTopic(70);
+        if (!openedDark) {
+            QCOMPARE(heading(viewer), QColor(0x00, 0x00, 0x80));
+            QVERIFY(LightBackgrounds(*viewer.Text()->document(), 128) > 0);
+            setPalette(dark);
+        }
+        const QColor shown = heading(viewer);
         QVERIFY2(contrast(shown, dark.color(QPalette::Base)) >= 4.5, qPrintable(shown.name()));
         // Still the topic in sight; the table heads dark as well.
         VerifyTopicInView(viewer.Text(), HelpViewer::TopicAnchor(70));
-        QCOMPARE(CellBackgrounds(*viewer.Text()->document(), 128), 0);
+        QCOMPARE(LightBackgrounds(*viewer.Text()->document(), 128), 0);
 
-        QApplication::setPalette(light);
-        QCoreApplication::processEvents();
-        QCOMPARE(heading(), QColor(0x00, 0x00, 0x80));
-        QVERIFY(CellBackgrounds(*viewer.Text()->document(), 128) > 0);
+        setPalette(light);
+        QCOMPARE(heading(viewer), QColor(0x00, 0x00, 0x80));
+        QVERIFY(LightBackgrounds(*viewer.Text()->document(), 128) > 0);
+        VerifyTopicInView(viewer.Text(), HelpViewer::TopicAnchor(70));
         viewer.Quit();
     }
 

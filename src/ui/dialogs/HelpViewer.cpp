@@ -60,11 +60,10 @@ public:
 
 protected:
     void doSetSource(const QUrl& name, QTextDocument::ResourceType type) override {
-        const bool fresh =
-            name.adjusted(QUrl::RemoveFragment) != source().adjusted(QUrl::RemoveFragment);
+        // The text may have been read again: its colours are fitted again (a few pages, and
+        // what already fits is left alone).
         QTextBrowser::doSetSource(name, type);
-        if (fresh)
-            FitColours();
+        FitColours();
     }
 
     void changeEvent(QEvent* event) override {
@@ -77,7 +76,6 @@ protected:
             // text out as far as it.
             const int top = cursorForPosition(QPoint(0, 0)).block().blockNumber();
             reload();
-            FitColours();
             const QTextBlock block = document()->findBlockByNumber(top);
             if (block.isValid())
                 verticalScrollBar()->setValue(
@@ -98,21 +96,34 @@ private:
     // and a light cell a dark one, so that the page reads as it does on a light window.
     void MakeReadableOnDark() {
         const int background = palette().color(QPalette::Base).lightness();
-        QTextCharFormat light;
-        light.setForeground(QColor(0x9A, 0xB8, 0xFF));
+        const QColor lightText(0x9A, 0xB8, 0xFF);
+        const QColor darkBackground(0x3A, 0x3A, 0x4A);
+        const auto tooDark = [&](const QBrush& brush) {
+            return brush.style() != Qt::NoBrush &&
+                   std::abs(brush.color().lightness() - background) < 128;
+        };
+        const auto tooLight = [](const QBrush& brush) {
+            return brush.style() != Qt::NoBrush && brush.color().lightness() >= 128;
+        };
         QSet<QTextTable*> tables;
         QTextCursor cursor(document());
         for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
             for (auto it = block.begin(); !it.atEnd(); ++it) {
                 const QTextFragment fragment = it.fragment();
                 const QTextCharFormat format = fragment.charFormat();
-                if (!format.hasProperty(QTextFormat::ForegroundBrush) ||
-                    std::abs(format.foreground().color().lightness() - background) >= 128)
+                QTextCharFormat fitted;
+                if (format.hasProperty(QTextFormat::ForegroundBrush) &&
+                    tooDark(format.foreground()))
+                    fitted.setForeground(lightText);
+                if (format.hasProperty(QTextFormat::BackgroundBrush) &&
+                    tooLight(format.background()))
+                    fitted.setBackground(darkBackground);
+                if (fitted.properties().isEmpty())
                     continue;
                 cursor.setPosition(fragment.position());
                 cursor.setPosition(fragment.position() + fragment.length(),
                                    QTextCursor::KeepAnchor);
-                cursor.mergeCharFormat(light);
+                cursor.mergeCharFormat(fitted);
             }
             if (QTextTable* table = QTextCursor(block).currentTable())
                 tables.insert(table);
@@ -122,10 +133,9 @@ private:
                 for (int column = 0; column < table->columns(); ++column) {
                     QTextTableCell cell = table->cellAt(row, column);
                     QTextCharFormat format = cell.format();
-                    if (format.background().style() == Qt::NoBrush ||
-                        format.background().color().lightness() < 128)
+                    if (!tooLight(format.background()))
                         continue;
-                    format.setBackground(QColor(0x3A, 0x3A, 0x4A));
+                    format.setBackground(darkBackground);
                     cell.setFormat(format);
                 }
     }
