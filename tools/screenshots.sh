@@ -5,6 +5,9 @@
 # own, so neither the build nor the user's settings are touched.
 #
 #   tools/screenshots.sh [BUILD_DIR]     # default build; writes docs/*.png
+#
+# SCREENSHOT_DISPLAY=:N picks the virtual display's number (one not in use); without it, one is
+# picked at random.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
@@ -53,7 +56,7 @@ PY
 }
 
 # The main window, on the sample links file, as it first opens.
-display=:$((90 + RANDOM % 100))
+display=${SCREENSHOT_DISPLAY:-:$((90 + RANDOM % 100))}
 Xvfb "$display" -screen 0 800x600x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 export DISPLAY=$display

@@ -101,7 +101,7 @@ void ObjectNamesTest::noWindowRepeatsAName() {
             window->hide();
     }
     p.app->help().ShowTopic(5);
-    QTextBrowser* help = p.app->help().Window();
+    QWidget* help = p.app->help().Window();
     QVERIFY(help);
     const QStringList repeated = RepeatedNames(help);
     QVERIFY2(repeated.isEmpty(), qPrintable("The help window repeats " + repeated.join(", ")));

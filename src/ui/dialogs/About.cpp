@@ -1,5 +1,7 @@
 #include "ui/dialogs/About.h"
 
+#include "ui/main/WindowColours.h"
+
 #include <QFrame>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -24,18 +26,12 @@ QFont BoldFont(const QString& family, QFont::StyleHint hint, int pixelSize) {
     return font;
 }
 
-void SetTextColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour) {
-    QPalette palette = widget->palette();
-    palette.setColor(role, colour);
-    widget->setPalette(palette);
-}
-
 QLabel* CentredLabel(const QString& name, const QString& text, const QFont& font, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setObjectName(name);
     label->setAlignment(Qt::AlignCenter);
     label->setFont(font);
-    SetTextColour(label, QPalette::WindowText, Qt::black);
+    FollowDarkPalette(label, QPalette::WindowText, Qt::black);
     return label;
 }
 
@@ -71,7 +67,7 @@ AboutForm::AboutForm(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Framele
     auto* ok = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), "OK", inner);
     ok->setObjectName("BitBtn1");
     ok->setFont(BoldFont("Comic Sans MS", QFont::SansSerif, 12));
-    SetTextColour(ok, QPalette::ButtonText, QColor(0x00, 0x00, 0x80));
+    FollowDarkPalette(ok, QPalette::ButtonText, QColor(0x00, 0x00, 0x80));
     ok->setMinimumSize(82, 27);
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);

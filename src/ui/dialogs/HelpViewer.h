@@ -9,7 +9,8 @@
 namespace quillory {
 
 // Shows topics of the program's help file, Quillory.hlp in the program directory, by context
-// number, in a window of its own.
+// number, in a window of its own. In it Ctrl+F finds text, F3 and Shift+F3 go to the next and
+// previous match; Esc closes the find bar, or the window; Ctrl+W closes the window.
 //
 // The help file is an HTML document in Windows-1252 whose topics start at anchors named
 // "context-" followed by the context number; the file's opening comment describes it in full.
@@ -30,8 +31,9 @@ public:
     // Closes the help window this program opened, if any.
     void Quit();
 
-    // The help window, while it is open.
-    QTextBrowser* Window() const;
+    // The help window, while it is open, and the help text it shows.
+    QWidget* Window() const;
+    QTextBrowser* Text() const;
 
     // Where the help file is read from.
     QString HelpFilePath() const;
@@ -43,7 +45,7 @@ public:
 private:
     std::string programDir_;
     ErrorReport report_;
-    QPointer<QTextBrowser> window_;
+    QPointer<QWidget> window_;
 };
 
 } // namespace quillory

@@ -28,6 +28,7 @@
 #include "ui/dialogs/PageReport.h"
 #include "ui/main/CommandBoundary.h"
 #include "ui/main/QtPrompts.h"
+#include "ui/main/WindowColours.h"
 #include "ui/panels/Duplicates.h"
 #include "ui/panels/FindBar.h"
 #include "ui/panels/LinkCheckPanel.h"
@@ -295,9 +296,7 @@ void MainForm::BuildToolbar(QFrame* panel1) {
     QFont bold = label1->font();
     bold.setBold(true);
     label1->setFont(bold);
-    QPalette navy = label1->palette();
-    navy.setColor(QPalette::WindowText, QColor(0, 0, 128));
-    label1->setPalette(navy);
+    FollowDarkPalette(label1, QPalette::WindowText, QColor(0, 0, 128));
     buttons->addWidget(spdGenerate);
     buttons->addWidget(spdSave);
     buttons->addWidget(label1, 1);

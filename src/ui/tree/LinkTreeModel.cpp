@@ -94,7 +94,10 @@ QVariant LinkTreeModel::data(const QModelIndex& index, int role) const {
     }
     case Qt::ForegroundRole:
         // Grey, yet dark enough to read on white (4.5:1): the entry is still there to edit.
-        return QBrush(OffPageEntryOf(node) ? QColor(0x76, 0x76, 0x76) : QColor(Qt::black));
+        // The rest take the view's text colour, the dark palette's on a dark desktop.
+        if (OffPageEntryOf(node))
+            return QBrush(QColor(0x76, 0x76, 0x76));
+        return {};
     default:
         return {};
     }

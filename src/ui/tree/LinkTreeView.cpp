@@ -4,6 +4,7 @@
 
 #include "model/DragRules.h"
 #include "qt/Charset.h"
+#include "ui/main/WindowColours.h"
 #include "ui/tree/KindPictures.h"
 #include "ui/tree/TreeAccessibility.h"
 #include "ui/tree/TreeClipboard.h"
@@ -135,9 +136,8 @@ LinkTreeView::LinkTreeView(QWidget* parent) : QAbstractItemView(parent) {
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
-    QPalette p = palette();
-    p.setColor(QPalette::All, QPalette::Text, Qt::black);
-    setPalette(p);
+    // Black text, or the dark palette's own on a dark desktop.
+    FollowDarkPalette(this, QPalette::Text, Qt::black);
     searchTimer_.start();
     InstallTreeAccessibility();
 }
