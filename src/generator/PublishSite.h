@@ -1,0 +1,70 @@
+#pragma once
+
+#include "format/PageSettings.h"
+#include "format/Windows1252.h"
+#include "generator/SiteFolder.h"
+#include "model/LinkTree.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillory {
+
+class Prompts;
+
+// The names inside a published site. The frame pages keep the names Generate Page gives them.
+inline constexpr std::string_view IndexPageName = "index.html";
+inline constexpr std::string_view SiteImagesFolder = "images/";
+inline constexpr std::string_view FaviconName = "favicon.ico";
+
+struct PublishOptions {
+    bool separateWindow = false;
+    // An .ico or .png file of the user's for the site's icon; empty: the program's icon.
+    std::string iconFile;
+};
+
+// A site made in memory, ready to be compared with a folder.
+struct SiteDraft {
+    std::vector<SiteFile> files;
+    // Images the pages name that the Gfx folder does not have: the pages still name them.
+    std::vector<std::string> missingImages;
+};
+
+// The image names, trimmed and each once, that the pages of this tree and these settings show:
+// the backgrounds and headings always, the click image of a kind of entry when there is one.
+std::vector<std::string> PageImages(const LinkTree& tree, const PageSettings& settings);
+
+// The site of links file `name`: index.html (the single page, or the frameset page with the two
+// frame pages beside it), the images the pages show under images/ from the program directory's
+// Gfx folder, and favicon.ico. Every reference inside is relative and stays inside the site. The
+// frame pages are those Generate Page writes in `charset`, their images found in images/; the
+// single page is UTF-8 and names the icon. Throws Error for an image name that leaves the Gfx
+// folder, and for an icon file that cannot be read or is no icon.
+SiteDraft MakeSite(const std::string& programDir, const LinkTree& tree,
+                   const PageSettings& settings, const std::string& name,
+                   const PublishOptions& options, TextCharset charset);
+
+// Where the user sees what Publish is about to do before anything is written: false stops it.
+// The plan and the draft are complete here; nothing asks the user yet.
+bool ReviewBeforePublish(const SiteDraft& draft, const SitePlan& plan, Prompts& prompts);
+
+struct PublishResult {
+    bool published = false; // false when the review stopped it
+    SiteReport report;
+    std::vector<std::string> missingImages;
+    std::string indexPage; // the path of the site's index.html
+};
+
+// Publish: makes the site and brings `folder` up to it (PlanSite, ReviewBeforePublish,
+// WriteSite). Throws Error when the folder cannot hold it or a write fails; the folder's files
+// are then as they were.
+PublishResult PublishSite(const std::string& programDir, const LinkTree& tree,
+                          const PageSettings& settings, const std::string& name,
+                          const std::string& folder, const PublishOptions& options,
+                          Prompts& prompts, TextCharset charset = TextCharset::Windows1252);
+
+// What Publish tells the user: the report, and the images it could not find.
+std::string PublishedMessage(const PublishResult& result);
+
+} // namespace quillory
