@@ -21,6 +21,7 @@ inline constexpr std::string_view ManifestName = ".quillory-site";
 struct ManifestEntry {
     std::uint64_t size = 0;
     std::uint64_t checksum = 0;
+    bool operator==(const ManifestEntry&) const = default;
 };
 using Manifest = std::map<std::string, ManifestEntry, std::less<>>;
 
