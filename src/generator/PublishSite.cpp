@@ -143,4 +143,17 @@ std::string PublishedMessage(const PublishResult& result) {
     return text;
 }
 
+std::string PageToView(const std::string& programDir, const std::string& name,
+                       const std::string& publishedFolder) {
+    CheckNameStaysInFolder(name);
+    if (!publishedFolder.empty()) {
+        const std::string index = publishedFolder + (publishedFolder.back() == '/' ? "" : "/") +
+                                  std::string(IndexPageName);
+        if (IsRegularFile(index))
+            return index;
+    }
+    const std::string generated = programDir + "BookMark Files/" + name + ".html";
+    return IsRegularFile(generated) ? generated : std::string();
+}
+
 } // namespace quillory

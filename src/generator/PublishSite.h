@@ -67,4 +67,12 @@ PublishResult PublishSite(const std::string& programDir, const LinkTree& tree,
 // What Publish tells the user: the report, and the images it could not find.
 std::string PublishedMessage(const PublishResult& result);
 
+// The page View Page shows for links file `name`: the published site's index.html when
+// publishedFolder (empty for none) holds one, else the page Generate Page wrote, else nothing
+// (empty).
+std::string PageToView(const std::string& programDir, const std::string& name,
+                       const std::string& publishedFolder);
+inline constexpr std::string_view NoPageToView =
+    "There is no page of this links file yet - Generate Page or Publish it first";
+
 } // namespace quillory

@@ -2,6 +2,7 @@
 #include "TestSupport.h"
 #include "ui/Program.h"
 
+#include "generator/PublishSite.h"
 #include "platform/Paths.h"
 #include "ui/dialogs/About.h"
 #include "ui/dialogs/EntryDialog.h"
@@ -9,6 +10,7 @@
 #include "ui/dialogs/ImportPreview.h"
 #include "ui/main/Application.h"
 #include "ui/main/MainForm.h"
+#include "ui/main/Session.h"
 #include "ui/tree/LinkTreeModel.h"
 #include "ui/tree/LinkTreeView.h"
 
@@ -22,6 +24,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
 #include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
@@ -163,6 +166,7 @@ private slots:
     void closeAsksToSaveThenToQuit();
     void generateFromMenuAndToolbar_data();
     void generateFromMenuAndToolbar();
+    void publishAgainAndViewPage();
     void saveFromMenuAndToolbar();
     void failuresAreShownAndTheProgramGoesOn();
     void everyCommandOnOddTreesKeepsTheProgramRunning_data();
@@ -257,6 +261,9 @@ void MainFormTest::menusHoldEveryItemWithItsCaptionAndName() {
           {"ImportBookmarksInto1", "Import Bookmarks into &This File...", ""},
           {"ImportFromBrowser1", "Import from &Browser...", ""},
           {"ExportBookmarks1", "&Export Bookmarks...", ""},
+          {"N15", "-", ""},
+          {"Publish1", "&Publish...", ""},
+          {"PublishAgain1", "Publish A&gain", "Ctrl+Shift+P"},
           {"N5", "-", ""},
           {"Exit1", "E&xit", "Ctrl+Q"}}},
         {"&Edit",
@@ -284,6 +291,7 @@ void MainFormTest::menusHoldEveryItemWithItsCaptionAndName() {
           {"N3", "-", ""},
           {"GeneratePage1", "&Generate Page", ""},
           {"PageSetup1", "&Page Setup", ""},
+          {"ViewPage1", "&View Page", ""},
           {"N12", "-", ""},
           {"CheckLinks1", "Check &Links", ""},
           {"CheckProblems1", "Check &Again: Problems Only", ""},
@@ -458,6 +466,74 @@ void MainFormTest::generateFromMenuAndToolbar() {
     QCOMPARE(links.find("TARGET=\"QUILLORYOW\"") != std::string::npos, separateWindow);
     QVERIFY(std::filesystem::exists(p.dir.path() + "BookMark Files/My Links.html"));
     QVERIFY(p.ws().document.IsModified()); // generating neither saves nor clears the flag
+}
+
+void MainFormTest::publishAgainAndViewPage() {
+    Program p;
+    WriteBytes(p.dir.path() + "Quillory.Cfg", "[LnkFiles]\r\nn1=My Links\r\n");
+    p.AddLinksFile("My Links", SmallTree, SmallIni);
+    p.Start();
+    TempDir home;
+    QSettings settings(QString::fromStdString(home.File("quillory.conf")), QSettings::IniFormat);
+    p.main().SetUserSettings(&settings);
+    QStringList asked, opened;
+    const std::string site = home.File("site");
+    p.main().SetPublishChoice(
+        [&](const QString& name, const PublishTarget& current, PublishTarget& chosen) {
+            asked << name + " at " + QString::fromStdString(current.folder);
+            chosen = {.folder = site, .iconFile = {}, .separateWindow = true};
+            return true;
+        });
+    p.main().SetPageOpener([&](const QUrl& page) {
+        opened << page.toLocalFile();
+        return true;
+    });
+    const QString index = QString::fromStdString(site + "/index.html");
+
+    // Nothing to view yet; then the generated page; once published, the published one.
+    p.action("ViewPage1")->trigger();
+    QCOMPARE(p.prompts.log, std::vector<std::string>{"message: " + std::string(NoPageToView)});
+    p.prompts.answers = {Prompts::Answer::No};
+    p.action("GeneratePage1")->trigger();
+    p.action("ViewPage1")->trigger();
+    QCOMPARE(opened,
+             QStringList{QString::fromStdString(p.dir.path() + "BookMark Files/My Links.html")});
+
+    // Publish Again before any Publish asks where, as Publish does; the answer is remembered in
+    // the user's settings, not in the links file.
+    p.prompts.log.clear();
+    p.prompts.answers = {Prompts::Answer::Yes};
+    p.action("PublishAgain1")->trigger();
+    QCOMPARE(asked, QStringList{"My Links at "});
+    QCOMPARE(p.prompts.log.size(), std::size_t(1));
+    QVERIFY(QString::fromStdString(p.prompts.log[0]).startsWith("confirm: Published: "));
+    QVERIFY(QString::fromStdString(p.prompts.log[0]).endsWith(" - View the Published Page?"));
+    QCOMPARE(opened.size(), 2);
+    QCOMPARE(opened.last(), index);
+    QVERIFY(ReadBytes(site + "/My Links [01].html").find("TARGET=\"QUILLORYOW\"") !=
+            std::string::npos);
+    QCOMPARE(PublishTargetOf(settings, "MY LINKS").folder, site);
+    QVERIFY(PublishTargetOf(settings, "MY LINKS").separateWindow);
+
+    // Again, one keystroke: nothing asked but whether to look, nothing written.
+    p.prompts.log.clear();
+    p.prompts.answers = {Prompts::Answer::No};
+    p.main().show();
+    QVERIFY(QTest::qWaitForWindowActive(&p.main()));
+    p.view()->setFocus();
+    QTest::keyClick(p.view(), Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(p.prompts.log.size(), std::size_t(1));
+    QVERIFY(QString::fromStdString(p.prompts.log[0])
+                .startsWith("confirm: Published: 0 files changed, "));
+    QCOMPARE(opened.size(), 2);
+    p.action("ViewPage1")->trigger();
+    QCOMPARE(opened.last(), index);
+
+    // Publish asks again, showing the target it remembers.
+    p.prompts.answers = {Prompts::Answer::No};
+    p.action("Publish1")->trigger();
+    QCOMPARE(asked.last(), "My Links at " + QString::fromStdString(site));
 }
 
 void MainFormTest::saveFromMenuAndToolbar() {

@@ -6,6 +6,7 @@
 #include "linkcheck/LinkChecker.h"
 #include "linkcheck/PageFetcher.h"
 #include "model/TreeEdits.h"
+#include "ui/main/Session.h"
 
 #include <QMainWindow>
 #include <functional>
@@ -21,6 +22,8 @@ class QDockWidget;
 class QFrame;
 class QLabel;
 class QMenu;
+class QSettings;
+class QUrl;
 class QSplitter;
 class QToolButton;
 
@@ -39,6 +42,7 @@ class LinkTreeModel;
 class LinkTreeView;
 class LinkCheckPanel;
 class Prompts;
+class PublishForm;
 struct Workspace;
 
 // The main window: the tree of the current links file, the list of links files, the toolbar
@@ -83,6 +87,18 @@ public:
     using ItemChoice = std::function<int(const QString& caption, const QString& question,
                                          const QStringList& items)>;
     void SetItemChoice(ItemChoice choose) { chooseItem_ = std::move(choose); }
+    // How the user names where a links file's site is published (Publish): the links file's
+    // name and its remembered target in; whether to publish, and the target chosen, out. The
+    // Publish dialog unless set otherwise.
+    using PublishChoice = std::function<bool(const QString& name, const PublishTarget& current,
+                                             PublishTarget& chosen)>;
+    void SetPublishChoice(PublishChoice choose) { choosePublish_ = std::move(choose); }
+    // How a page is shown (View Page): the platform's default browser unless set otherwise.
+    using PageOpener = std::function<bool(const QUrl& page)>;
+    void SetPageOpener(PageOpener open) { openPage_ = std::move(open); }
+    // The user's settings, where each links file's publish target is remembered; without them
+    // the targets last as long as the window.
+    void SetUserSettings(QSettings* settings) { userSettings_ = settings; }
 
     // The command boundary: runs a command; a failure is shown in the user's words and the
     // program goes on. Every handler of the program's windows runs through it. `doing` names the
@@ -156,6 +172,15 @@ private:
     void cboFilesChange(int index);
 
     void GeneratePage1Click();
+    // Publish: the site of the links file into the folder the dialog names, remembered for
+    // Publish Again, which publishes there at once (and asks only while there is none).
+    void Publish1Click();
+    void PublishAgain1Click();
+    void PublishTo(const PublishTarget& target);
+    PublishTarget CurrentPublishTarget() const;
+    // View Page: the published page, else the generated one, in the default browser.
+    void ViewPage1Click();
+    void OpenPage(const std::string& path);
     // Check Links: every web address of the links file, in the background; the results list
     // shows them as they come and the tree marks the links.
     void CheckLinks1Click();
@@ -218,6 +243,11 @@ private:
     AddEmailForm* frmEmail_ = nullptr;
     FileChoice openFile_, saveFile_;
     ItemChoice chooseItem_;
+    PublishChoice choosePublish_;
+    PageOpener openPage_;
+    QSettings* userSettings_ = nullptr;
+    std::map<std::string, PublishTarget> publishTargets_; // by upper-cased name, without settings
+    PublishForm* frmPublish_ = nullptr;
     // Each tree command's item in the Options menu and in the popup menu.
     struct CommandItems {
         QAction* options = nullptr;
