@@ -225,9 +225,10 @@ SiteReport WriteSite(const SitePlan& plan) {
     const auto makeFolder = [&](const std::string& path) {
         if (StandingAt(path) == Standing::Folder)
             return;
-        if (::mkdir(path.c_str(), 0777) != 0 && errno != EEXIST)
+        if (::mkdir(path.c_str(), 0777) == 0)
+            made.push_back(path);
+        else if (errno != EEXIST) // a link to a folder the user gave stands as it is
             throw Error("Unable to make the folder " + path + " - " + std::strerror(errno));
-        made.push_back(path);
     };
     std::vector<std::unique_ptr<AtomicFile>> temps;
     const auto stage = [&](const std::string& target, std::string_view bytes) {
@@ -243,14 +244,9 @@ SiteReport WriteSite(const SitePlan& plan) {
     };
     try {
         // The folder itself, with the folders above it that are missing.
-        std::string way = root.substr(0, root.size() - 1);
-        std::vector<std::string> above;
-        for (; !way.empty() && StandingAt(way) == Standing::Missing;
-             way = way.substr(
-                 0, way.find_last_of('/') == std::string::npos ? 0 : way.find_last_of('/')))
-            above.push_back(way);
-        for (auto it = above.rbegin(); it != above.rend(); ++it)
-            makeFolder(*it);
+        for (std::size_t slash = root.find('/', 1); slash != std::string::npos;
+             slash = root.find('/', slash + 1))
+            makeFolder(root.substr(0, slash));
         for (const SiteFile* file : plan.changed) {
             for (const std::string& folder : FoldersOf(file->path))
                 makeFolder(root + folder);

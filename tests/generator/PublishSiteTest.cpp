@@ -236,6 +236,13 @@ TEST_F(PublishSiteTest, FilesItDidNotWriteAreNeverReplaced) {
                              .report),
               "0 files changed, 10 unchanged, 0 removed");
 
+    // The folder itself may be a link the user made to it.
+    fs::create_directory_symlink(fs::path(site).parent_path(), other.File("link"));
+    EXPECT_EQ(ReportText(PublishSite(ws.programDir, ws.document.Tree(), Settings(), "Quillory",
+                                     other.File("link"), {}, prompts)
+                             .report),
+              "0 files changed, 10 unchanged, 0 removed");
+
     // Nor does a link or a file where the site needs a folder lead anything out of it.
     TempDir elsewhere;
     for (const bool link : {true, false}) {
