@@ -8,6 +8,7 @@
 #include "ui/dialogs/EntryDialog.h"
 #include "ui/dialogs/HtmlSettings.h"
 #include "ui/dialogs/ImportPreview.h"
+#include "ui/dialogs/PublishDialog.h"
 #include "ui/main/Application.h"
 #include "ui/main/MainForm.h"
 #include "ui/main/Session.h"
@@ -16,6 +17,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLabel>
@@ -167,6 +169,7 @@ private slots:
     void generateFromMenuAndToolbar_data();
     void generateFromMenuAndToolbar();
     void publishAgainAndViewPage();
+    void publishDialogOffersPublishOnceAFolderIsNamed();
     void saveFromMenuAndToolbar();
     void failuresAreShownAndTheProgramGoesOn();
     void everyCommandOnOddTreesKeepsTheProgramRunning_data();
@@ -534,6 +537,42 @@ void MainFormTest::publishAgainAndViewPage() {
     p.prompts.answers = {Prompts::Answer::No};
     p.action("Publish1")->trigger();
     QCOMPARE(asked.last(), "My Links at " + QString::fromStdString(site));
+}
+
+void MainFormTest::publishDialogOffersPublishOnceAFolderIsNamed() {
+    Program p;
+    p.Start();
+    auto* dialog = p.main().findChild<PublishForm*>("frmPublish");
+    QVERIFY(dialog);
+    const auto field = [&](const char* name) { return dialog->findChild<QLineEdit*>(name); };
+    auto* ok = dialog->findChild<QPushButton*>("cmdOK");
+    auto* separate = dialog->findChild<QCheckBox*>("chkSeparateWindow");
+    QVERIFY(field("txtFolder") && field("txtIcon") && ok && separate);
+
+    // The remembered target shows; with the folder emptied there is nothing to publish to.
+    bool sawEmpty = false;
+    QTimer::singleShot(0, [&] {
+        QCOMPARE(field("txtFolder")->text(), QString("/old/site"));
+        QVERIFY(separate->isChecked());
+        field("txtFolder")->clear();
+        sawEmpty = !ok->isEnabled();
+        field("txtFolder")->setText(" /new/site/ ");
+        field("txtIcon")->setText("/icons/mine.png");
+        separate->setChecked(false);
+        QVERIFY(ok->isEnabled());
+        ok->click();
+    });
+    PublishTarget chosen;
+    QVERIFY(dialog->Ask("Mine", {.folder = "/old/site", .iconFile = {}, .separateWindow = true},
+                        chosen));
+    QVERIFY(sawEmpty);
+    QCOMPARE(chosen.folder, std::string("/new/site"));
+    QCOMPARE(chosen.iconFile, std::string("/icons/mine.png"));
+    QVERIFY(!chosen.separateWindow);
+
+    // Cancel publishes nothing.
+    QTimer::singleShot(0, [&] { dialog->findChild<QPushButton*>("cmdCancel")->click(); });
+    QVERIFY(!dialog->Ask("Mine", chosen, chosen));
 }
 
 void MainFormTest::saveFromMenuAndToolbar() {

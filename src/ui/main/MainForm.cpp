@@ -227,10 +227,9 @@ MainForm::MainForm(Workspace& ws, Prompts& prompts, HelpViewer& help)
             QInputDialog::getItem(this, caption, question, items, 0, false, &chosen);
         return chosen ? static_cast<int>(items.indexOf(item)) : -1;
     };
+    frmPublish_ = new PublishForm(this);
     choosePublish_ = [this](const QString& name, const PublishTarget& current,
                             PublishTarget& chosen) {
-        if (!frmPublish_)
-            frmPublish_ = new PublishForm(this);
         return frmPublish_->Ask(name, current, chosen);
     };
     openPage_ = [](const QUrl& page) { return QDesktopServices::openUrl(page); };
