@@ -291,6 +291,42 @@ TEST_F(PublishSiteTest, AFailedWriteLeavesThePreviousSiteWhole) {
     EXPECT_EQ(ListFolder(target.path()), (Names{"file", "site"}));
 }
 
+// A full disk at every file of a Publish that changes them all: each time the site stays exactly
+// as it was, no temporary left; with room for the largest file, the new site is whole.
+TEST_F(PublishSiteTest, EveryWriteThatFailsLeavesTheSiteAsItWas) {
+    Publish();
+    const test::FolderSnapshot before = test::Snapshot(site);
+    Settings().Layout = PageLayout::Single;
+    Settings().CatFrame.ABImg = "gotomail.gif";
+    // The image, larger than the page, is written after it: a failure there finds the page done.
+    WriteBytes(program.File("Gfx/back.jpg"), std::string(60000, 'j'));
+    const SiteDraft draft =
+        MakeSite(ws.programDir, ws.document.Tree(), Settings(), "Quillory", {}, {});
+    std::set<rlim_t> limits;
+    for (const SiteFile& file : draft.files)
+        limits.insert(file.bytes.size() - 1);
+    int failures = 0;
+    for (const rlim_t limit : limits) {
+        SCOPED_TRACE("file size limit " + std::to_string(limit));
+        const std::string result = test::RunInChild({.fileSize = limit}, [&] {
+            try {
+                return ReportText(Publish().report);
+            } catch (const Error& e) {
+                return std::string(e.what());
+            }
+        });
+        EXPECT_TRUE(result.starts_with("Unable to write ") && result.ends_with("File too large"))
+            << result;
+        EXPECT_EQ(test::Snapshot(site), before);
+        ++failures;
+    }
+    EXPECT_GE(failures, 4);
+    const auto largest = static_cast<rlim_t>(*limits.rbegin() + 1);
+    EXPECT_EQ(test::RunInChild({.fileSize = largest}, [&] { return ReportText(Publish().report); }),
+              "2 files changed, 5 unchanged, 3 removed");
+    EXPECT_EQ(ReadBytes(site + "images/back.jpg"), std::string(60000, 'j'));
+}
+
 TEST_F(PublishSiteTest, ManifestNamingPathsOutsideRemovesNothingThere) {
     Publish();
     TempDir outside;
