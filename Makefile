@@ -36,6 +36,10 @@ PACKAGES += qt6-svg-dev librsvg2-bin imagemagick
 # test mounts in a namespace of its own (unshare, mount).
 PACKAGES += dpkg-dev file appstream util-linux mount
 
+# The single page is checked by the W3C's Nu HTML Checker (vnu.jar, from the browser tests' npm
+# lock file), which runs on Java.
+PACKAGES += default-jre-headless
+
 # tools/screenshots.sh runs the program on a virtual display and captures it with xwd.
 PACKAGES += xvfb x11-apps python3
 
@@ -146,10 +150,11 @@ clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD)
 
 # The browser test's npm packages, installed again whenever the lock file changes. playwright-core
-# drives the Debian browser, so no browser of its own is downloaded.
+# drives the Debian browser, so no browser of its own is downloaded; vnu.jar runs on Debian's Java,
+# so no install script runs (its own would fetch a Java runtime).
 BROWSER_TESTS := tests/browser
 test: $(BROWSER_TESTS)/node_modules/.package-lock.json
 # The benchmark's page case drives Chromium with the same package.
 bench: $(BROWSER_TESTS)/node_modules/.package-lock.json
 $(BROWSER_TESTS)/node_modules/.package-lock.json: $(BROWSER_TESTS)/package-lock.json | deps
-	cd $(BROWSER_TESTS) && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund
+	cd $(BROWSER_TESTS) && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --ignore-scripts

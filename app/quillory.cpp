@@ -33,6 +33,8 @@ int main(int argc, char* argv[]) {
     QSettings session("quillory", "quillory");
     quillory::Application quillory({installDir, dataDir, quillory::LastLinksFile(session)});
     quillory::RestoreMainWindow(quillory.mainForm(), session);
+    // Where each links file's site is published is the user's to remember, not the links file's.
+    quillory.mainForm().SetUserSettings(&session);
     quillory::CheckOptions checks;
     checks.timeoutMs = quillory::LinkCheckTimeoutMs(session);
     quillory.mainForm().Checker().setOptions(checks);

@@ -14,6 +14,7 @@ namespace {
 // The positional arguments the commands take.
 const Argument LinksFile{"NAME", "the links file"};
 const Argument BookmarksFile{"FILE", "the bookmarks file"};
+const Argument SiteFolder{"DIR", "the site's folder"};
 const Argument Text{.name = "TEXT", .description = "the text", .text = true};
 const Argument Category{"CATEGORY", "the category's name"};
 const Argument Address{"ADDRESS", "the link's address"};
@@ -56,6 +57,19 @@ const std::vector<Command>& Commands() {
                  "--separate-window the links open in one separate browser window",
          .doing = "Generate the Pages",
          .run = Generate},
+        {.name = "publish",
+         .arguments = {LinksFile, SiteFolder},
+         .options = {QCommandLineOption("icon",
+                                        "the site's icon: an .ico or .png file (default: the "
+                                        "program's icon).",
+                                        "FILE")},
+         .help = "write the site of links file NAME into folder DIR, made when missing:\n"
+                 "index.html, the frame pages beside it in the frames layout, the images\n"
+                 "the pages show under images/ and favicon.ico; only the files that changed\n"
+                 "are written, files it wrote before and makes no more are removed, other\n"
+                 "files are left alone; --separate-window and --layout as for generate",
+         .doing = "Publish the Site",
+         .run = Publish},
         {.name = "import",
          .arguments = {LinksFile, Optional(BookmarksFile)},
          .options = {QCommandLineOption("browser",

@@ -83,6 +83,7 @@ int List(Invocation& call);
 int Show(Invocation& call);
 int Generate(Invocation& call);
 int Import(Invocation& call);
+int Publish(Invocation& call);
 int Export(Invocation& call);
 int Browsers(Invocation& call);
 int Find(Invocation& call);

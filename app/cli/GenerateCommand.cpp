@@ -9,30 +9,12 @@
 
 namespace quillory::cli {
 
-namespace {
-
-// --layout: the layout of this run; the stored setting is left as it is.
-std::optional<PageLayout> LayoutOption(const QString& value) {
-    if (value.compare("single", Qt::CaseInsensitive) == 0)
-        return PageLayout::Single;
-    if (value.compare("frames", Qt::CaseInsensitive) == 0)
-        return PageLayout::Frames;
-    return std::nullopt;
-}
-
-} // namespace
-
 int Generate(Invocation& call) {
     Workspace& ws = call.ws;
     const std::optional<std::string> requested = call.LinksFileName();
-    const bool layoutGiven = call.parser.isSet("layout");
-    const std::optional<PageLayout> layout =
-        layoutGiven ? LayoutOption(call.parser.value("layout")) : std::nullopt;
-    if (layoutGiven && !layout) {
-        PrintError("Unknown layout " + ToProgramText(call.parser.value("layout")) +
-                   " - use --layout single or --layout frames");
+    std::optional<PageLayout> layout;
+    if (!LayoutOption(call.parser, layout))
         return 2;
-    }
 
     const auto name = Load(ws, requested);
     if (!name)

@@ -5,6 +5,7 @@
 #include "format/FileList.h"
 #include "model/Error.h"
 #include "model/TextRules.h"
+#include "qt/Charset.h"
 #include "qt/FontFaces.h"
 
 #include <QFile>
@@ -81,6 +82,21 @@ Prompts::Answer CliPrompts::ConfirmWithHelp(const std::string& question, int) {
 
 std::string CliPrompts::AskText(const std::string&, const std::string& prompt, const std::string&) {
     throw Error(prompt);
+}
+
+bool LayoutOption(const QCommandLineParser& parser, std::optional<PageLayout>& layout) {
+    layout.reset();
+    if (!parser.isSet("layout"))
+        return true;
+    const QString value = parser.value("layout");
+    if (value.compare("single", Qt::CaseInsensitive) == 0)
+        layout = PageLayout::Single;
+    else if (value.compare("frames", Qt::CaseInsensitive) == 0)
+        layout = PageLayout::Frames;
+    else
+        PrintError("Unknown layout " + ToProgramText(value) +
+                   " - use --layout single or --layout frames");
+    return layout.has_value();
 }
 
 std::optional<std::string> Load(Workspace& ws, const std::optional<std::string>& requested) {

@@ -5,10 +5,12 @@
 // bytes they were given in.
 
 #include "document/Workspace.h"
+#include "format/PageSettings.h"
 #include "format/Windows1252.h"
 #include "model/LinkTree.h"
 #include "model/Prompts.h"
 
+#include <QCommandLineParser>
 #include <QString>
 
 #include <optional>
@@ -65,6 +67,10 @@ public:
     std::string AskText(const std::string&, const std::string& prompt, const std::string&) override;
     void ShowHelp(int) override {}
 };
+
+// --layout: the layout of this run, nothing when it is not given; the stored setting is left as
+// it is. False (the message printed) for a layout of another name.
+bool LayoutOption(const QCommandLineParser& parser, std::optional<PageLayout>& layout);
 
 // Loads links file `requested` (default: the first of the list) as the program does at start-up,
 // without the fallback that would write. Gives the name loaded, or nothing when its files are

@@ -21,8 +21,8 @@ inline constexpr int SeparateWindowHelpContext = 180;
 // order (each replaced whole), and ends with the closing message. In the single-page layout the
 // one page takes the frameset page's place and no frame page is written. The first failure throws
 // Error with the system's text for it; pages written before it stay, the page being written
-// keeps its earlier content, and no closing message is shown. The pages are written in
-// `charset` (that of the links file's texts, CharsetForTexts).
+// keeps its earlier content, and no closing message is shown. The frames pages are written in
+// `charset` (that of the links file's texts, CharsetForTexts); the single page is always UTF-8.
 void GeneratePages(const std::string& programDir, const LinkTree& tree,
                    const PageSettings& settings, const std::string& name, Prompts& prompts,
                    TextCharset charset = TextCharset::Windows1252);

@@ -73,19 +73,21 @@ std::string_view CellClosing(Cell cell) {
 struct EntryStyle {
     EntryStyle(std::string_view titleFont, std::string_view descriptionFont,
                std::string_view hrefStart, std::string_view image, std::string_view alt,
-               std::string_view target)
+               std::string_view target, std::string_view images)
         : titleOpening(std::string(titleFont) + "<B>"),
           descriptionOpening("<BR>" + std::string(descriptionFont)),
           addressOpening("<BR><A HREF=\"" + std::string(hrefStart)),
-          addressClosing("\"" + std::string(target) + "><IMG SRC=\"../Gfx/" + std::string(image) +
-                         "\" ALT=\"" + std::string(alt) + "\" BORDER=0></A>") {}
+          addressClosing("\"" + std::string(target) + "><IMG SRC=\"" + std::string(images) +
+                         std::string(image) + "\" ALT=\"" + std::string(alt) + "\" BORDER=0></A>") {
+    }
 
     std::string titleOpening, descriptionOpening, addressOpening, addressClosing;
 };
 
 } // namespace
 
-void WriteFramesetPage(PageOut& out, const PageSettings& settings, std::string_view name) {
+void WriteFramesetPage(PageOut& out, const PageSettings& settings, std::string_view name,
+                       const PagePaths& paths) {
     const auto& cat = settings.CatFrame;
     const std::string file = AttributeValue(name);
     out.Line(
@@ -95,29 +97,30 @@ void WriteFramesetPage(PageOut& out, const PageSettings& settings, std::string_v
     out.Line({"</HEAD>"});
     out.Line({"<FRAMESET COLS=\"", Attribute(cat.Width),
               TrimView(ChoiceText(WidthUnitTexts, cat.WType)), ",*\">"});
-    out.Line({"<FRAME SRC=\"../Frame Files/", file, " [00].html\" NAME=\"Categories\">"});
-    out.Line({"<FRAME SRC=\"../Frame Files/", file, " [01].html\" NAME=\"Links\">"});
+    out.Line({"<FRAME SRC=\"", paths.frames, file, " [00].html\" NAME=\"Categories\">"});
+    out.Line({"<FRAME SRC=\"", paths.frames, file, " [01].html\" NAME=\"Links\">"});
     out.Line({"</FRAMESET>"});
     out.Line({"</HTML>"});
     out.Flush();
 }
 
 void WriteCategoriesFrame(PageOut& out, const LinkTree& tree, const PageSettings& settings,
-                          std::string_view name) {
+                          std::string_view name, const PagePaths& paths) {
     const auto& cat = settings.CatFrame;
-    const std::string links = "../Frame Files/" + AttributeValue(name) + " [01].html";
+    const std::string links = std::string(paths.frames) + AttributeValue(name) + " [01].html";
     const std::string alink = HtmlColour(cat.ALnkCol);
 
     out.Line({"<HTML><HEAD>"});
     out.CharsetDeclaration();
     CreditBlock(out);
     out.Line({"<BASE TARGET=\"Links\">"});
-    out.Line({"</HEAD><BODY BACKGROUND=\"../Gfx/", Attribute(cat.BGImg), "\" BGCOLOR=\"",
+    out.Line({"</HEAD><BODY BACKGROUND=\"", paths.images, Attribute(cat.BGImg), "\" BGCOLOR=\"",
               HtmlColour(cat.BGCol), "\" LINK=\"", HtmlColour(cat.LnkCol), "\" VLINK=\"",
               HtmlColour(cat.VLnkCol), "\" ALINK=\"", alink, "\" TEXT=\"#000000\">"});
-    out.Line({"<CENTER><A HREF=\"", links, "#AddrBook\"><IMG SRC=\"../Gfx/", Attribute(cat.ABImg),
-              "\" ALT=\"Address Book\" BORDER=0></A><BR><BR>"});
-    out.Line({"<IMG SRC=\"../Gfx/", Attribute(cat.LnkImg), "\" ALT=\"Categories\"></CENTER><BR>"});
+    out.Line({"<CENTER><A HREF=\"", links, "#AddrBook\"><IMG SRC=\"", paths.images,
+              Attribute(cat.ABImg), "\" ALT=\"Address Book\" BORDER=0></A><BR><BR>"});
+    out.Line({"<IMG SRC=\"", paths.images, Attribute(cat.LnkImg),
+              "\" ALT=\"Categories\"></CENTER><BR>"});
     // This page's one FONT tag has its own attribute order, with SIZE before COLOR.
     const std::string_view size = TrimView(SizeText(cat.LnkSize));
     if (size == "<default>")
@@ -184,10 +187,11 @@ namespace {
 class LinksFrameWriter {
 public:
     LinksFrameWriter(PageOut& out, const LinkTree& tree, const PageSettings& settings,
-                     std::string_view linkTarget)
-        : out_(out), tree_(tree), lnk_(settings.LnkFrame), catFont_(AttributeText(lnk_.CatFont)),
+                     std::string_view linkTarget, const PagePaths& paths)
+        : out_(out), tree_(tree), lnk_(settings.LnkFrame), images_(paths.images),
+          catFont_(AttributeText(lnk_.CatFont)),
           mainTitle_(FontOpening(lnk_.MainTF, lnk_.MainTC, SizeText(lnk_.MainTS))),
-          mainAddressClosing_("\"" + std::string(linkTarget) + "><IMG SRC=\"../Gfx/" +
+          mainAddressClosing_("\"" + std::string(linkTarget) + "><IMG SRC=\"" + images_ +
                               AttributeText(lnk_.MainImg) +
                               "\" ALT=\"Go Here\" BORDER=0></A></TD><TD>" + mainTitle_ + "<B>"),
           mainDescriptionOpening_("<TR><TD COLSPAN=2 ALIGN=CENTER>" +
@@ -195,16 +199,16 @@ public:
                                   "<P>"),
           minor_(FontOpening(lnk_.MinTF, lnk_.MinTC, SizeText(lnk_.MinTS)),
                  FontOpening(lnk_.MinDF, lnk_.MinDC, SizeText(lnk_.MinDS)), "",
-                 AttributeText(lnk_.MinImg), "Go Here", linkTarget),
+                 AttributeText(lnk_.MinImg), "Go Here", linkTarget, images_),
           person_(FontOpening(lnk_.AdTF, lnk_.AdTC, SizeText(lnk_.AdTS)),
                   FontOpening(lnk_.AdDF, lnk_.AdDC, SizeText(lnk_.AdDS)),
-                  "mailto:", AttributeText(lnk_.AdImg), "Mail Person", {}) {}
+                  "mailto:", AttributeText(lnk_.AdImg), "Mail Person", {}, images_) {}
 
     void Write() {
         out_.Line({"<HTML><HEAD>"});
         out_.CharsetDeclaration();
         CreditBlock(out_);
-        out_.Line({"</HEAD><BODY BACKGROUND=\"../Gfx/", Attribute(lnk_.BGImg), "\" BGCOLOR=\"",
+        out_.Line({"</HEAD><BODY BACKGROUND=\"", images_, Attribute(lnk_.BGImg), "\" BGCOLOR=\"",
                    HtmlColour(lnk_.BGCol),
                    "\" LINK=\"#0000ff\" VLINK=\"#0000ff\" ALINK=\"#ffff00\" TEXT=\"",
                    HtmlColour(lnk_.LnkFCol), "\">"});
@@ -294,6 +298,7 @@ private:
     PageOut& out_;
     const LinkTree& tree_;
     const LnkFrameSettings& lnk_;
+    const std::string images_;
     // Per page: the fonts and images of the settings, and the fixed text around each entry's
     // texts.
     const std::string catFont_, mainTitle_, mainAddressClosing_, mainDescriptionOpening_;
@@ -303,8 +308,8 @@ private:
 } // namespace
 
 void WriteLinksFrame(PageOut& out, const LinkTree& tree, const PageSettings& settings,
-                     std::string_view linkTarget) {
-    LinksFrameWriter(out, tree, settings, linkTarget).Write();
+                     std::string_view linkTarget, const PagePaths& paths) {
+    LinksFrameWriter(out, tree, settings, linkTarget, paths).Write();
 }
 
 } // namespace quillory

@@ -318,20 +318,24 @@ std::string NavWidth(const CatFrameSettings& cat) {
 class SinglePageWriter {
 public:
     SinglePageWriter(PageOut& out, const LinkTree& tree, const PageSettings& settings,
-                     std::string_view name, bool separateWindow)
-        : out_(out), tree_(tree), settings_(settings), name_(name),
+                     std::string_view name, bool separateWindow, const SinglePagePaths& paths)
+        : out_(out), tree_(tree), settings_(settings), name_(name), paths_(paths),
           target_(separateWindow ? " target=\"QUILLORYOW\" rel=\"noopener\" aria-describedby=\"sw\""
                                  : "") {}
 
     void Write() {
+        out_.SetCharset(TextCharset::Utf8);
         out_.Line({"<!doctype html>"});
         out_.Line({"<html lang=\"en\">"});
         out_.Line({"<head>"});
-        out_.Line({"<meta charset=\"",
-                   out_.Charset() == TextCharset::Utf8 ? "utf-8" : "windows-1252", "\">"});
+        out_.Line({"<meta charset=\"utf-8\">"});
         out_.Line({"<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"});
         out_.Line({"<meta name=\"generator\" content=\"Quillory\">"});
+        out_.Line({"<meta name=\"description\" content=\"", PageOut::Html(PageDescription(tree_)),
+                   "\">"});
         out_.Line({"<title>", Html(name_), "</title>"});
+        if (!paths_.icon.empty())
+            out_.Line({"<link rel=\"icon\" href=\"", paths_.icon, "\">"});
         WriteStyle();
         out_.Line({"</head>"});
         out_.Line({"<body>"});
@@ -390,7 +394,8 @@ private:
         return Css(trimmed) + ", system-ui, sans-serif";
     }
     std::string Image(std::string_view image) const {
-        return Trim(image).empty() ? "none" : "url(" + Css("../Gfx/" + Trim(image)) + ")";
+        return Trim(image).empty() ? "none"
+                                   : "url(" + Css(std::string(paths_.images) + Trim(image)) + ")";
     }
 
     void WriteStyle() {
@@ -498,15 +503,15 @@ private:
     void WriteNav(const LinkNode* first, const LinkNode* book) {
         const auto& cat = settings_.CatFrame;
         out_.Line({"<nav aria-label=\"Categories\">"});
-        const std::string addressBook =
-            Trim(cat.ABImg).empty()
-                ? std::string("Address Book")
-                : "<img src=\"../Gfx/" + Text(cat.ABImg) + "\" alt=\"Address Book\">";
+        const std::string addressBook = Trim(cat.ABImg).empty()
+                                            ? std::string("Address Book")
+                                            : "<img src=\"" + Text(paths_.images) +
+                                                  Text(cat.ABImg) + "\" alt=\"Address Book\">";
         out_.Line({"<p><a href=\"#AddrBook\">", addressBook, "</a></p>"});
         out_.Line({"<h2>",
-                   Trim(cat.LnkImg).empty()
-                       ? std::string("Categories")
-                       : "<img src=\"../Gfx/" + Text(cat.LnkImg) + "\" alt=\"Categories\">",
+                   Trim(cat.LnkImg).empty() ? std::string("Categories")
+                                            : "<img src=\"" + Text(paths_.images) +
+                                                  Text(cat.LnkImg) + "\" alt=\"Categories\">",
                    "</h2>"});
         out_.Line({"<ul>"});
         for (const LinkNode* category = first; category != book;
@@ -798,6 +803,7 @@ private:
     const LinkTree& tree_;
     const PageSettings& settings_;
     std::string_view name_;
+    const SinglePagePaths& paths_;
     std::string_view target_;
     // Whether a text shown folds otherwise than it lower-cases: the script folds, then.
     bool folds_ = false;
@@ -806,8 +812,32 @@ private:
 } // namespace
 
 void WriteSinglePage(PageOut& out, const LinkTree& tree, const PageSettings& settings,
-                     std::string_view name, bool separateWindow) {
-    SinglePageWriter(out, tree, settings, name, separateWindow).Write();
+                     std::string_view name, bool separateWindow, const SinglePagePaths& paths) {
+    SinglePageWriter(out, tree, settings, name, separateWindow, paths).Write();
+}
+
+std::string PageDescription(const LinkTree& tree) {
+    // About a search result's snippet: whole category names up to it, then "and more".
+    constexpr std::size_t Longest = 150;
+    std::string names;
+    bool more = false;
+    // The categories the page shows: one kept off names nothing here either.
+    const LinkNode* node = tree.NodeCount() < 2 ? nullptr : NextOnPage(tree, tree.NodeAt(0));
+    for (; node && node->Kind() != NodeKind::AddressBook; node = NextOnPage(tree, node)) {
+        const std::string_view name = TrimView(node->Text());
+        if (name.empty())
+            continue;
+        if (names.size() + name.size() + 2 > Longest) {
+            more = true;
+            break;
+        }
+        if (!names.empty())
+            names += ", ";
+        names += name;
+    }
+    if (names.empty())
+        return "Links kept with Quillory";
+    return "Links on " + names + (more ? " and more" : "");
 }
 
 } // namespace quillory

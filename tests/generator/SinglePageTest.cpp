@@ -128,7 +128,7 @@ TEST(SinglePage, FollowsTheDarkSchemeOnlyWhileEveryColourIsTheDefault) {
     EXPECT_TRUE(Has(chosen, "--bg:#FFFFFF;")); // the colours left alone take the light theme's
 }
 
-TEST(SinglePage, EveryTextPassesThroughTheCharsetOfThePage) {
+TEST(SinglePage, IsUtf8WhateverTheCharsetOfTheLinksFile) {
     LinkTree tree;
     Build(tree, {{0, "About \xC3\xA9", K::Category},
                  {0, "Caf\xC3\xA9", K::Category},
@@ -152,12 +152,8 @@ TEST(SinglePage, EveryTextPassesThroughTheCharsetOfThePage) {
     EXPECT_TRUE(Has(page, "<title>Mes li\xC3\xA9ns</title>"));
     EXPECT_TRUE(Has(page, "url(\"../Gfx/b\xC3\xA9.jpg\")"));
 
-    // A Windows-1252 page holds every text in that set's bytes.
-    const std::string windows = Single(tree, settings, "Mes li\xC3\xA9ns");
-    EXPECT_TRUE(Has(windows, "<meta charset=\"windows-1252\">"));
-    EXPECT_EQ(windows.find('\xC3'), std::string::npos);
-    EXPECT_TRUE(Has(windows, "<title>Mes li\xE9ns</title>"));
-    EXPECT_TRUE(Has(windows, "url(\"../Gfx/b\xE9.jpg\")"));
+    // The page of a Windows-1252 links file is the same page: HTML knows only UTF-8.
+    EXPECT_EQ(Single(tree, settings, "Mes li\xC3\xA9ns", false, TextCharset::Windows1252), page);
 }
 
 // The search folds letter case as the window does: a text whose folding is not its lower case
@@ -264,7 +260,7 @@ TEST(SinglePage, TextsFoldedOtherwiseThanLowerCasedCarryTheirFolding) {
         EXPECT_EQ(typed, expected) << "U+" << std::hex << c;
     }
 
-    // A Windows-1252 page too: its foldings beyond the set are character references.
+    // A Windows-1252 links file's page too.
     LinkTree sizes;
     Build(sizes, {{0, "About", K::Category},
                   {0, "Sizes", K::Category},
@@ -274,7 +270,7 @@ TEST(SinglePage, TextsFoldedOtherwiseThanLowerCasedCarryTheirFolding) {
                   {0, "Address Book", K::AddressBook}});
     const std::string windows = Single(sizes, PageSettings(), "Mine");
     EXPECT_TRUE(Has(windows, "<h3 data-f=\"5 &#x3BC;m gross\">"));
-    EXPECT_TRUE(Has(windows, "5 \xB5m GRO\xDF</a>"));
+    EXPECT_TRUE(Has(windows, "5 \u00b5m GRO\u00df</a>"));
 }
 
 TEST(SinglePage, ScriptAddressesAreNeverLinks) {

@@ -2,19 +2,23 @@
 #include "TestSupport.h"
 #include "ui/Program.h"
 
+#include "generator/PublishSite.h"
 #include "model/EditCommands.h"
 #include "platform/Paths.h"
 #include "ui/dialogs/About.h"
 #include "ui/dialogs/EntryDialog.h"
 #include "ui/dialogs/HtmlSettings.h"
 #include "ui/dialogs/ImportPreview.h"
+#include "ui/dialogs/PublishDialog.h"
 #include "ui/main/Application.h"
 #include "ui/main/MainForm.h"
+#include "ui/main/Session.h"
 #include "ui/tree/LinkTreeModel.h"
 #include "ui/tree/LinkTreeView.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLabel>
@@ -23,6 +27,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
 #include <QStatusBar>
 #include <QTextDocument>
 #include <QTimer>
@@ -165,6 +170,8 @@ private slots:
     void closeAsksToSaveThenToQuit();
     void generateFromMenuAndToolbar_data();
     void generateFromMenuAndToolbar();
+    void publishAgainAndViewPage();
+    void publishDialogOffersPublishOnceAFolderIsNamed();
     void saveFromMenuAndToolbar();
     void failuresAreShownAndTheProgramGoesOn();
     void everyCommandOnOddTreesKeepsTheProgramRunning_data();
@@ -262,6 +269,9 @@ void MainFormTest::menusHoldEveryItemWithItsCaptionAndName() {
           {"ImportBookmarksInto1", "Import Bookmarks into &This File...", ""},
           {"ImportFromBrowser1", "Import from &Browser...", ""},
           {"ExportBookmarks1", "&Export Bookmarks...", ""},
+          {"N16", "-", ""},
+          {"Publish1", "&Publish...", ""},
+          {"PublishAgain1", "Publish A&gain", "Ctrl+Shift+P"},
           {"N5", "-", ""},
           {"Exit1", "E&xit", "Ctrl+Q"}}},
         {"&Edit",
@@ -294,6 +304,7 @@ void MainFormTest::menusHoldEveryItemWithItsCaptionAndName() {
           {"GeneratePage1", "&Generate Page", ""},
           {"PageSetup1", "&Page Setup", ""},
           {"PageReport1", "Page Rep&ort...", ""},
+          {"ViewPage1", "&View Page", ""},
           {"N12", "-", ""},
           {"CheckLinks1", "Chec&k Links", ""},
           {"CheckProblems1", "Check &Again: Problems Only", ""},
@@ -470,6 +481,124 @@ void MainFormTest::generateFromMenuAndToolbar() {
     QCOMPARE(links.find("TARGET=\"QUILLORYOW\"") != std::string::npos, separateWindow);
     QVERIFY(std::filesystem::exists(p.dir.path() + "BookMark Files/My Links.html"));
     QVERIFY(p.ws().document.IsModified()); // generating neither saves nor clears the flag
+}
+
+void MainFormTest::publishAgainAndViewPage() {
+    Program p;
+    WriteBytes(p.dir.path() + "Quillory.Cfg", "[LnkFiles]\r\nn1=My Links\r\n");
+    p.AddLinksFile("My Links", SmallTree, SmallIni);
+    p.Start();
+    TempDir home;
+    QSettings settings(QString::fromStdString(home.File("quillory.conf")), QSettings::IniFormat);
+    p.main().SetUserSettings(&settings);
+    QStringList asked, opened;
+    const std::string site = home.File("site");
+    p.main().SetPublishChoice(
+        [&](const QString& name, const PublishTarget& current, PublishTarget& chosen) {
+            asked << name + " at " + QString::fromStdString(current.folder);
+            chosen = {.folder = site, .iconFile = {}, .separateWindow = true};
+            return true;
+        });
+    p.main().SetPageOpener([&](const QUrl& page) {
+        opened << page.toLocalFile();
+        return true;
+    });
+    int reviews = 0;
+    bool goOn = false;
+    p.main().SetPublishReview([&] {
+        ++reviews;
+        return goOn;
+    });
+    const QString index = QString::fromStdString(site + "/index.html");
+
+    // Nothing to view yet; then the generated page; once published, the published one.
+    p.action("ViewPage1")->trigger();
+    QCOMPARE(p.prompts.log, std::vector<std::string>{"message: " + std::string(NoPageToView)});
+    p.prompts.answers = {Prompts::Answer::No};
+    p.action("GeneratePage1")->trigger();
+    p.action("ViewPage1")->trigger();
+    QCOMPARE(opened,
+             QStringList{QString::fromStdString(p.dir.path() + "BookMark Files/My Links.html")});
+
+    // Publish Again before any Publish asks where, as Publish does; the answer is remembered in
+    // the user's settings, not in the links file. The page report comes before anything is
+    // written: stopped there, nothing is.
+    p.prompts.log.clear();
+    p.action("PublishAgain1")->trigger();
+    QCOMPARE(reviews, 1);
+    QCOMPARE(asked, QStringList{"My Links at "});
+    QVERIFY(!std::filesystem::exists(site));
+    QVERIFY(p.prompts.log.empty());
+    goOn = true;
+    p.prompts.answers = {Prompts::Answer::Yes};
+    p.action("PublishAgain1")->trigger();
+    QCOMPARE(reviews, 2);
+    QCOMPARE(asked, QStringList{"My Links at "});
+    QCOMPARE(p.prompts.log.size(), std::size_t(1));
+    QVERIFY(QString::fromStdString(p.prompts.log[0]).startsWith("confirm: Published: "));
+    QVERIFY(QString::fromStdString(p.prompts.log[0]).endsWith(" - View the Published Page?"));
+    QCOMPARE(opened.size(), 2);
+    QCOMPARE(opened.last(), index);
+    QVERIFY(ReadBytes(site + "/My Links [01].html").find("TARGET=\"QUILLORYOW\"") !=
+            std::string::npos);
+    QCOMPARE(PublishTargetOf(settings, "MY LINKS").folder, site);
+    QVERIFY(PublishTargetOf(settings, "MY LINKS").separateWindow);
+
+    // Again, one keystroke: nothing asked but whether to look, nothing written.
+    p.prompts.log.clear();
+    p.prompts.answers = {Prompts::Answer::No};
+    p.main().show();
+    QVERIFY(QTest::qWaitForWindowActive(&p.main()));
+    p.view()->setFocus();
+    QTest::keyClick(p.view(), Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(p.prompts.log.size(), std::size_t(1));
+    QVERIFY(QString::fromStdString(p.prompts.log[0])
+                .startsWith("confirm: Published: 0 files changed, "));
+    QCOMPARE(opened.size(), 2);
+    p.action("ViewPage1")->trigger();
+    QCOMPARE(opened.last(), index);
+
+    // Publish asks again, showing the target it remembers.
+    p.prompts.answers = {Prompts::Answer::No};
+    p.action("Publish1")->trigger();
+    QCOMPARE(asked.last(), "My Links at " + QString::fromStdString(site));
+}
+
+void MainFormTest::publishDialogOffersPublishOnceAFolderIsNamed() {
+    Program p;
+    p.Start();
+    auto* dialog = p.main().findChild<PublishForm*>("frmPublish");
+    QVERIFY(dialog);
+    const auto field = [&](const char* name) { return dialog->findChild<QLineEdit*>(name); };
+    auto* ok = dialog->findChild<QPushButton*>("cmdOK");
+    auto* separate = dialog->findChild<QCheckBox*>("chkSeparateWindow");
+    QVERIFY(field("txtFolder") && field("txtIcon") && ok && separate);
+
+    // The remembered target shows; with the folder emptied there is nothing to publish to.
+    bool sawEmpty = false;
+    QTimer::singleShot(0, [&] {
+        QCOMPARE(field("txtFolder")->text(), QString("/old/site"));
+        QVERIFY(separate->isChecked());
+        field("txtFolder")->clear();
+        sawEmpty = !ok->isEnabled();
+        field("txtFolder")->setText(" /new/site/ ");
+        field("txtIcon")->setText("/icons/mine.png");
+        separate->setChecked(false);
+        QVERIFY(ok->isEnabled());
+        ok->click();
+    });
+    PublishTarget chosen;
+    QVERIFY(dialog->Ask("Mine", {.folder = "/old/site", .iconFile = {}, .separateWindow = true},
+                        chosen));
+    QVERIFY(sawEmpty);
+    QCOMPARE(chosen.folder, std::string("/new/site"));
+    QCOMPARE(chosen.iconFile, std::string("/icons/mine.png"));
+    QVERIFY(!chosen.separateWindow);
+
+    // Cancel publishes nothing.
+    QTimer::singleShot(0, [&] { dialog->findChild<QPushButton*>("cmdCancel")->click(); });
+    QVERIFY(!dialog->Ask("Mine", chosen, chosen));
 }
 
 void MainFormTest::saveFromMenuAndToolbar() {

@@ -8,6 +8,7 @@
 #include "document/LinksFile.h"
 #include "document/Workspace.h"
 #include "generator/GeneratePages.h"
+#include "generator/PublishSite.h"
 #include "linkcheck/LinkAddresses.h"
 #include "model/EditCommands.h"
 #include "model/Error.h"
@@ -17,6 +18,7 @@
 #include "model/Sort.h"
 #include "model/TextRules.h"
 #include "model/TreeEdits.h"
+#include "platform/Paths.h"
 #include "platform/UserData.h"
 #include "qt/Charset.h"
 #include "ui/dialogs/AddCategory.h"
@@ -26,6 +28,7 @@
 #include "ui/dialogs/HelpViewer.h"
 #include "ui/dialogs/ImportPreview.h"
 #include "ui/dialogs/PageReport.h"
+#include "ui/dialogs/PublishDialog.h"
 #include "ui/main/CommandBoundary.h"
 #include "ui/main/QtPrompts.h"
 #include "ui/main/WindowColours.h"
@@ -42,6 +45,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateTime>
+#include <QDesktopServices>
 #include <QDialog>
 #include <QDockWidget>
 #include <QFile>
@@ -55,10 +59,12 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QSettings>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -238,6 +244,13 @@ MainForm::MainForm(Workspace& ws, Prompts& prompts, HelpViewer& help)
             QInputDialog::getItem(this, caption, question, items, 0, false, &chosen);
         return chosen ? static_cast<int>(items.indexOf(item)) : -1;
     };
+    frmPublish_ = new PublishForm(this);
+    choosePublish_ = [this](const QString& name, const PublishTarget& current,
+                            PublishTarget& chosen) {
+        return frmPublish_->Ask(name, current, chosen);
+    };
+    reviewPublish_ = [this] { return ShowPageReport(true); };
+    openPage_ = [](const QUrl& page) { return QDesktopServices::openUrl(page); };
 
     for (QMenu* menu : findChildren<QMenu*>()) {
         menu->setToolTipsVisible(true);
@@ -341,6 +354,11 @@ void MainForm::BuildMenus() {
             this, &MainForm::ImportFromBrowser1Click);
     connect(AddAction(file, "ExportBookmarks1", "&Export Bookmarks..."), &QAction::triggered, this,
             &MainForm::ExportBookmarks1Click);
+    file->addSeparator()->setObjectName("N16");
+    connect(AddAction(file, "Publish1", "&Publish..."), &QAction::triggered, this,
+            &MainForm::Publish1Click);
+    connect(AddAction(file, "PublishAgain1", "Publish A&gain"), &QAction::triggered, this,
+            &MainForm::PublishAgain1Click);
     file->addSeparator()->setObjectName("N5");
     connect(AddAction(file, "Exit1", "E&xit"), &QAction::triggered, this, &QWidget::close);
 
@@ -410,6 +428,8 @@ void MainForm::BuildMenus() {
             &MainForm::PageSetup1Click);
     connect(AddAction(options, "PageReport1", "Page Rep&ort..."), &QAction::triggered, this,
             &MainForm::PageReport1Click);
+    connect(AddAction(options, "ViewPage1", "&View Page"), &QAction::triggered, this,
+            &MainForm::ViewPage1Click);
     options->addSeparator()->setObjectName("N12");
     connect(AddAction(options, "CheckLinks1", "Chec&k Links"), &QAction::triggered, this,
             &MainForm::CheckLinks1Click);
@@ -435,6 +455,7 @@ void MainForm::BuildMenus() {
         {"Save1", QKeySequence::Save},
         {"SaveAs1", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)},
         {"Exit1", QKeySequence(Qt::CTRL | Qt::Key_Q)},
+        {"PublishAgain1", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P)},
         {"HelpTopics1", QKeySequence(Qt::Key_F1)},
     };
     for (const auto& [name, key] : keys)
@@ -821,6 +842,81 @@ void MainForm::GeneratePage1Click() {
         GeneratePages(ws_.programDir, ws_.document.Tree(), ws_.document.Settings(),
                       ws_.files.CurrentName(), prompts_, CharsetForTexts(ws_.document));
     });
+}
+
+namespace {
+
+// The key of a links file's target in memory: names that differ only in letter case are one.
+std::string TargetKey(const std::string& name) {
+    return UpperCase(name);
+}
+
+} // namespace
+
+PublishTarget MainForm::CurrentPublishTarget() const {
+    const std::string& name = ws_.files.CurrentName();
+    if (userSettings_)
+        return PublishTargetOf(*userSettings_, name);
+    const auto found = publishTargets_.find(TargetKey(name));
+    return found == publishTargets_.end() ? PublishTarget() : found->second;
+}
+
+void MainForm::Publish1Click() {
+    Run(
+        [this] {
+            const std::string& name = ws_.files.CurrentName();
+            CheckNameStaysInFolder(name);
+            PublishTarget chosen;
+            if (!choosePublish_(FromWindows1252(name), CurrentPublishTarget(), chosen))
+                return;
+            if (userSettings_)
+                RememberPublishTarget(*userSettings_, name, chosen);
+            else
+                publishTargets_[TargetKey(name)] = chosen;
+            PublishTo(chosen);
+        },
+        "Publish the Site");
+}
+
+void MainForm::PublishAgain1Click() {
+    const PublishTarget target = CurrentPublishTarget();
+    if (target.folder.empty()) {
+        Publish1Click();
+        return;
+    }
+    Run([&] { PublishTo(target); }, "Publish the Site");
+}
+
+void MainForm::PublishTo(const PublishTarget& target) {
+    const PublishResult result = PublishSite(
+        ws_.programDir, ws_.document.Tree(), ws_.document.Settings(), ws_.files.CurrentName(),
+        target.folder, {.separateWindow = target.separateWindow, .iconFile = target.iconFile},
+        CharsetForTexts(ws_.document), reviewPublish_);
+    if (!result.published)
+        return;
+    statusBar()->showMessage(FromMessageText(PublishedMessage(result)));
+    if (prompts_.Confirm(PublishedMessage(result) + " - View the Published Page?") ==
+        Prompts::Answer::Yes)
+        OpenPage(result.indexPage);
+}
+
+void MainForm::ViewPage1Click() {
+    Run(
+        [this] {
+            const std::string page =
+                PageToView(ws_.programDir, ws_.files.CurrentName(), CurrentPublishTarget().folder);
+            if (page.empty())
+                prompts_.Message(std::string(NoPageToView));
+            else
+                OpenPage(page);
+        },
+        "View the Page");
+}
+
+void MainForm::OpenPage(const std::string& path) {
+    const QUrl page = QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(path)));
+    if (!openPage_(page))
+        throw Error("Unable to open " + path + " in the browser");
 }
 
 void MainForm::CheckLinks1Click() {

@@ -7,6 +7,7 @@
 #include "linkcheck/PageFetcher.h"
 #include "model/DragRules.h"
 #include "model/TreeEdits.h"
+#include "ui/main/Session.h"
 
 #include <QMainWindow>
 #include <functional>
@@ -22,6 +23,8 @@ class QDockWidget;
 class QFrame;
 class QLabel;
 class QMenu;
+class QSettings;
+class QUrl;
 class QSplitter;
 class QToolButton;
 
@@ -40,6 +43,7 @@ class LinkTreeModel;
 class LinkTreeView;
 class LinkCheckPanel;
 class Prompts;
+class PublishForm;
 struct Workspace;
 
 // The main window: the tree of the current links file, the list of links files, the toolbar
@@ -84,6 +88,22 @@ public:
     using ItemChoice = std::function<int(const QString& caption, const QString& question,
                                          const QStringList& items)>;
     void SetItemChoice(ItemChoice choose) { chooseItem_ = std::move(choose); }
+    // How the user names where a links file's site is published (Publish): the links file's
+    // name and its remembered target in; whether to publish, and the target chosen, out. The
+    // Publish dialog unless set otherwise.
+    using PublishChoice = std::function<bool(const QString& name, const PublishTarget& current,
+                                             PublishTarget& chosen)>;
+    void SetPublishChoice(PublishChoice choose) { choosePublish_ = std::move(choose); }
+    // What Publish shows before it writes anything, and whether to go on: the page report with
+    // Go On and Cancel (ShowPageReport) unless set otherwise.
+    using PublishReview = std::function<bool()>;
+    void SetPublishReview(PublishReview review) { reviewPublish_ = std::move(review); }
+    // How a page is shown (View Page): the platform's default browser unless set otherwise.
+    using PageOpener = std::function<bool(const QUrl& page)>;
+    void SetPageOpener(PageOpener open) { openPage_ = std::move(open); }
+    // The user's settings, where each links file's publish target is remembered; without them
+    // the targets last as long as the window.
+    void SetUserSettings(QSettings* settings) { userSettings_ = settings; }
 
     // The command boundary: runs a command; a failure is shown in the user's words and the
     // program goes on. Every handler of the program's windows runs through it. `doing` names the
@@ -173,6 +193,15 @@ private:
     // Show on Page enabled for an entry that may be kept off, and checked while it is not.
     void UpdateShowOnPage();
     void PageReport1Click();
+    // Publish: the site of the links file into the folder the dialog names, remembered for
+    // Publish Again, which publishes there at once (and asks only while there is none).
+    void Publish1Click();
+    void PublishAgain1Click();
+    void PublishTo(const PublishTarget& target);
+    PublishTarget CurrentPublishTarget() const;
+    // View Page: the published page, else the generated one, in the default browser.
+    void ViewPage1Click();
+    void OpenPage(const std::string& path);
     // Check Links: every web address of the links file, in the background; the results list
     // shows them as they come and the tree marks the links.
     void CheckLinks1Click();
@@ -240,6 +269,12 @@ private:
     AddEmailForm* frmEmail_ = nullptr;
     FileChoice openFile_, saveFile_;
     ItemChoice chooseItem_;
+    PublishChoice choosePublish_;
+    PublishReview reviewPublish_;
+    PageOpener openPage_;
+    QSettings* userSettings_ = nullptr;
+    std::map<std::string, PublishTarget> publishTargets_; // by upper-cased name, without settings
+    PublishForm* frmPublish_ = nullptr;
     // Each tree command's item in the Options menu and in the popup menu.
     struct CommandItems {
         QAction* options = nullptr;

@@ -1,6 +1,7 @@
 #include "ui/main/Session.h"
 
 #include "document/Workspace.h"
+#include "model/TextRules.h"
 
 #include <QByteArray>
 #include <QSettings>
@@ -19,7 +20,31 @@ constexpr auto CheckTimeoutKey = "LinkCheck/timeoutSeconds";
 constexpr double DefaultCheckTimeout = 10;
 constexpr double LongestCheckTimeout = 3600;
 
+// The group of a links file's publish target: its name in hexadecimal, so that no byte of it
+// can mean anything to the settings file.
+QString PublishGroup(const std::string& name) {
+    return "Publish/" + QString::fromLatin1(QByteArray::fromStdString(UpperCase(name)).toHex());
+}
+
 } // namespace
+
+PublishTarget PublishTargetOf(const QSettings& settings, const std::string& name) {
+    const QString group = PublishGroup(name);
+    PublishTarget target;
+    target.folder = settings.value(group + "/folder").toByteArray().toStdString();
+    target.iconFile = settings.value(group + "/icon").toByteArray().toStdString();
+    target.separateWindow = settings.value(group + "/separateWindow", false).toBool();
+    return target;
+}
+
+void RememberPublishTarget(QSettings& settings, const std::string& name,
+                           const PublishTarget& target) {
+    const QString group = PublishGroup(name);
+    settings.setValue(group + "/folder", QByteArray::fromStdString(target.folder));
+    settings.setValue(group + "/icon", QByteArray::fromStdString(target.iconFile));
+    settings.setValue(group + "/separateWindow", target.separateWindow);
+    settings.sync();
+}
 
 std::string LastLinksFile(const QSettings& settings) {
     return settings.value(LastFileKey).toByteArray().toStdString();

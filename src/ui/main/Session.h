@@ -21,6 +21,17 @@ bool RestoreMainWindow(QWidget& window, const QSettings& settings);
 
 void SaveSession(QSettings& settings, const QWidget& window, const Workspace& ws);
 
+// Where the site of a links file is published, remembered per links file (names that differ only
+// in letter case are one links file). An empty folder: not published yet.
+struct PublishTarget {
+    std::string folder; // in the system's bytes
+    std::string iconFile;
+    bool separateWindow = false;
+};
+PublishTarget PublishTargetOf(const QSettings& settings, const std::string& name);
+void RememberPublishTarget(QSettings& settings, const std::string& name,
+                           const PublishTarget& target);
+
 // How long Check Links gives each address, in milliseconds: "LinkCheck/timeoutSeconds" of the
 // settings (fractions allowed), 10 seconds when it is missing or not a number above 0.
 int LinkCheckTimeoutMs(const QSettings& settings);

@@ -1,0 +1,22 @@
+# Writes OUTPUT, a C++ source defining each file of FILES (a list) as a byte array: the program's
+# own icon travels inside the program, so that it needs no file of its install to publish.
+# NAMES names the arrays, one for each file; NAMESPACE holds them.
+set(source "// Made at build time from the files named below; do not edit.\n\n")
+string(APPEND source "#include <string_view>\n\nnamespace ${NAMESPACE} {\n")
+list(LENGTH FILES count)
+math(EXPR last "${count} - 1")
+foreach(i RANGE ${last})
+    list(GET FILES ${i} file)
+    list(GET NAMES ${i} name)
+    file(READ ${file} hex HEX)
+    string(LENGTH "${hex}" length)
+    math(EXPR size "${length} / 2")
+    string(REGEX REPLACE "([0-9a-f][0-9a-f])" "'\\\\x\\1'," bytes "${hex}")
+    get_filename_component(base ${file} NAME)
+    string(APPEND source "\n// ${base}\nstatic const char ${name}Bytes[] = {${bytes}};\n")
+    string(APPEND source "extern const std::string_view ${name}(${name}Bytes, ${size});\n")
+endforeach()
+string(APPEND source "\n} // namespace ${NAMESPACE}\n")
+file(WRITE ${OUTPUT}.tmp "${source}")
+file(COPY_FILE ${OUTPUT}.tmp ${OUTPUT} ONLY_IF_DIFFERENT)
+file(REMOVE ${OUTPUT}.tmp)
