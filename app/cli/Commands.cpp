@@ -20,6 +20,9 @@ const Argument Address{"ADDRESS", "the link's address"};
 // An index as show prints it; "-1" is taken as an index, to be refused as one.
 const Argument Index{.name = "INDEX", .description = "the node's index", .text = true};
 const Argument NewText{.name = "TEXT", .description = "the new text", .text = true};
+const Argument Setting{"SETTING", "the setting, as Section.Key"};
+// A value may start with "-" (a size step, "-2").
+const Argument Value{.name = "VALUE", .description = "the new value", .text = true};
 
 Argument Optional(Argument argument) {
     argument.optional = true;
@@ -150,6 +153,16 @@ const std::vector<Command>& Commands() {
                  "About and the Address Book cannot be renamed",
          .doing = "Rename the Entry",
          .run = Rename},
+        {.name = "set",
+         .arguments = {LinksFile, Setting, Value},
+         .help = "give page setting SETTING of links file NAME, named as show prints it\n"
+                 "(CatFrame.Width, Page.Email), the value VALUE as Page Setup would:\n"
+                 "a text as it is, a font face installed here, a choice by its text or\n"
+                 "its number, a colour as #RRGGBB, Page.Layout Frames or Single,\n"
+                 "Page.Email Links, Script or None; and save the links file unless\n"
+                 "another program changed it meanwhile",
+         .doing = "Change the Setting",
+         .run = Set},
         {.name = "check",
          .arguments = {Optional(LinksFile)},
          .options = {QCommandLineOption("timeout",

@@ -90,6 +90,7 @@ int Duplicates(Invocation& call);
 int Add(Invocation& call);
 int Remove(Invocation& call);
 int Rename(Invocation& call);
+int Set(Invocation& call);
 int Check(Invocation& call);
 int Where(Invocation& call);
 

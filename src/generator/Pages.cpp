@@ -196,7 +196,10 @@ public:
                  AttributeText(lnk_.MinImg), "Go Here", linkTarget),
           person_(FontOpening(lnk_.AdTF, lnk_.AdTC, SizeText(lnk_.AdTS)),
                   FontOpening(lnk_.AdDF, lnk_.AdDC, SizeText(lnk_.AdDS)),
-                  "mailto:", AttributeText(lnk_.AdImg), "Mail Person", {}) {}
+                  "mailto:", AttributeText(lnk_.AdImg), "Mail Person", {}),
+          email_(settings.Email),
+          scriptAddressOpening_("<BR><SPAN DATA-I=\"../Gfx/" + AttributeText(lnk_.AdImg) +
+                                "\" DATA-M=\"") {}
 
     void Write() {
         out_.Line({"<HTML><HEAD>"});
@@ -221,6 +224,8 @@ public:
         out_.Line({"<BR><BR><H5><EM>This page was made with Quillory. Questions or ideas? Write to "
                    "<A HREF=\"mailto:quillory@example.org\">quillory@example.org</A></EM></H5>"});
         out_.Line({"</CENTER>"});
+        if (addressScript_)
+            WriteAddressScript();
         out_.Line({"</BODY></HTML>"});
         out_.Flush();
     }
@@ -270,8 +275,11 @@ private:
         for (bool right = false; person; right = !right) {
             const LinkNode* next = tree_.NextSibling(person);
             const Person entry(person);
-            WriteCell(person, entry.EmailText(), entry.Description(), PersonPlace(right, !next),
-                      person_);
+            const Cell cell = PersonPlace(right, !next);
+            if (email_ == EmailDisplay::Links)
+                WriteCell(person, entry.EmailText(), entry.Description(), cell, person_);
+            else
+                WritePersonWithoutAddress(person, entry, cell);
             person = next;
         }
         out_.Line({"</TABLE><BR>"});
@@ -287,6 +295,42 @@ private:
         out_.Line({CellClosing(cell)});
     }
 
+    // A person whose address the page's script puts together, or who is shown without one.
+    void WritePersonWithoutAddress(const LinkNode* node, const Person& entry, Cell cell) {
+        const EntryStyle& style = person_;
+        out_.Line({CellOpening(cell), style.titleOpening, Escaped(node), "</B></FONT>"});
+        if (const auto text = Description(entry.Description()))
+            out_.Line({style.descriptionOpening, PageOut::Html(*text), "</FONT>"});
+        if (email_ == EmailDisplay::Script) {
+            out_.Line({scriptAddressOpening_, ScriptAddress(TrimView(entry.EmailText())), "\">",
+                       HiddenAddressText, "</SPAN>"});
+            addressScript_ = true;
+        }
+        out_.Line({CellClosing(cell)});
+    }
+
+    // Turns each hidden address into the image link to mail the person.
+    void WriteAddressScript() {
+        out_.Line({"<SCRIPT>"});
+        out_.Line({"(function () {"});
+        out_.Line({"  ", AddressScriptDecoder});
+        out_.Line({"  var s = document.querySelectorAll('span[data-m]');"});
+        out_.Line({"  for (var i = 0; i < s.length; i++) {"});
+        out_.Line({"    var m = address(s[i].getAttribute('data-m'));"});
+        out_.Line({"    if (m === null) continue;"});
+        out_.Line({"    var a = document.createElement('a'), g = document.createElement('img');"});
+        out_.Line({"    a.href = 'mailto:' + m;"});
+        out_.Line({"    a.title = m;"});
+        out_.Line({"    g.src = s[i].getAttribute('data-i');"});
+        out_.Line({"    g.alt = 'Mail Person';"});
+        out_.Line({"    g.border = 0;"});
+        out_.Line({"    a.appendChild(g);"});
+        out_.Line({"    s[i].parentNode.replaceChild(a, s[i]);"});
+        out_.Line({"  }"});
+        out_.Line({"})();"});
+        out_.Line({"</SCRIPT>"});
+    }
+
     PageOut& out_;
     const LinkTree& tree_;
     const LnkFrameSettings& lnk_;
@@ -294,6 +338,9 @@ private:
     // texts.
     const std::string catFont_, mainTitle_, mainAddressClosing_, mainDescriptionOpening_;
     const EntryStyle minor_, person_;
+    const EmailDisplay email_;
+    const std::string scriptAddressOpening_;
+    bool addressScript_ = false; // a hidden address was written: the script goes with it
 };
 
 } // namespace
