@@ -76,7 +76,9 @@ const std::vector<Command>& Commands() {
                                         "print what the import would do and change nothing.")},
          .help = "make links file NAME from the bookmarks file FILE (a browser's HTML\n"
                  "export, XBEL, a Markdown list, Chromium's Bookmarks, Firefox's\n"
-                 "places.sqlite or its .json/.jsonlz4 backup, told by its content) or\n"
+                 "places.sqlite or its .json/.jsonlz4 backup, or an address book of\n"
+                 "vCards (.vcf) whose e-mail addresses become persons, told by its\n"
+                 "content) or\n"
                  "from a browser's profile (--browser firefox, --browser\n"
                  "chrome:\"Profile 2\") and print what it made; with --overwrite a listed links "
                  "file of that name is\n"
@@ -91,12 +93,13 @@ const std::vector<Command>& Commands() {
          .arguments = {LinksFile, BookmarksFile},
          .options = {QCommandLineOption("format",
                                         "write the browsers' HTML bookmarks file (html), an XBEL "
-                                        "file (xbel) or a Markdown list (markdown), whatever "
-                                        "FILE's extension.",
-                                        "html|xbel|markdown")},
+                                        "file (xbel), a Markdown list (markdown) or the address "
+                                        "book as vCards (vcard), whatever FILE's extension.",
+                                        "html|xbel|markdown|vcard")},
          .help = "write links file NAME as a bookmarks file FILE: an XBEL file when FILE\n"
-                 "ends in .xbel, a Markdown list for .md or .markdown, otherwise the\n"
-                 "browsers' HTML bookmarks file; --format names the format instead",
+                 "ends in .xbel, a Markdown list for .md or .markdown, the address book\n"
+                 "as vCard 4.0 for .vcf, otherwise the browsers' HTML bookmarks file;\n"
+                 "--format names the format instead",
          .doing = "Export the Bookmarks",
          .run = Export},
         {.name = "browsers",

@@ -960,7 +960,8 @@ void MainFormTest::exportOffersTheThreeFormatsAndWritesTheOneItsNameAsksFor() {
         QVERIFY2(ReadBytes(chosen).starts_with(c.starts), c.name);
     }
     QCOMPARE(filters, QStringLiteral("Bookmarks files (*.html *.htm);;XBEL files (*.xbel);;"
-                                     "Markdown lists (*.md *.markdown)"));
+                                     "Markdown lists (*.md *.markdown);;"
+                                     "Address book as vCards (*.vcf)"));
     QCOMPARE(prompts.log, std::vector<std::string>{});
 }
 
