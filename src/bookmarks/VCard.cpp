@@ -225,7 +225,8 @@ struct Card {
             note = Joined({note, Text(DecodedValue(line))});
         } else if (line.name == "EMAIL") {
             std::string address = Trim(Text(DecodedValue(line)));
-            if (StartsWithNoCase(address, Mailto))
+            // A value written as a URI; as many times as it says so, for the address alone.
+            while (StartsWithNoCase(address, Mailto))
                 address = Trim(std::string_view(address).substr(Mailto.size()));
             if (address.empty())
                 return;
