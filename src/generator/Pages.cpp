@@ -198,7 +198,9 @@ public:
                   FontOpening(lnk_.AdDF, lnk_.AdDC, SizeText(lnk_.AdDS)),
                   "mailto:", AttributeText(lnk_.AdImg), "Mail Person", {}),
           email_(settings.Email),
-          scriptAddressOpening_("<BR><SPAN DATA-I=\"../Gfx/" + AttributeText(lnk_.AdImg) +
+          // Where no script runs, the note stands in the descriptions' font.
+          scriptAddressOpening_("<BR>" + FontOpening(lnk_.AdDF, lnk_.AdDC, SizeText(lnk_.AdDS)) +
+                                "<SPAN DATA-I=\"../Gfx/" + AttributeText(lnk_.AdImg) +
                                 "\" DATA-M=\"") {}
 
     void Write() {
@@ -303,7 +305,7 @@ private:
             out_.Line({style.descriptionOpening, PageOut::Html(*text), "</FONT>"});
         if (email_ == EmailDisplay::Script) {
             out_.Line({scriptAddressOpening_, ScriptAddress(TrimView(entry.EmailText())), "\">",
-                       HiddenAddressText, "</SPAN>"});
+                       HiddenAddressText, "</SPAN></FONT>"});
             addressScript_ = true;
         }
         out_.Line({CellClosing(cell)});
