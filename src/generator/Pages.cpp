@@ -221,13 +221,14 @@ public:
             WriteCategory(node);
         // The address book: the node the walk stopped at; without one, an empty address book.
         WriteAddressBook(node);
+        // Right after the addresses it turns into links, before the closing lines.
+        if (addressScript_)
+            WriteAddressScript();
 
         out_.Line({"<CENTER>"});
         out_.Line({"<BR><BR><H5><EM>This page was made with Quillory. Questions or ideas? Write to "
                    "<A HREF=\"mailto:quillory@example.org\">quillory@example.org</A></EM></H5>"});
         out_.Line({"</CENTER>"});
-        if (addressScript_)
-            WriteAddressScript();
         out_.Line({"</BODY></HTML>"});
         out_.Flush();
     }
