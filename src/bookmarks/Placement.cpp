@@ -311,6 +311,8 @@ private:
         report.problem = bookmarks.problem;
         report.cards = bookmarks.cards;
         report.cardsWithoutAddress = bookmarks.cardsWithoutAddress;
+        if (bookmarks.cards > 0)
+            report.addressesLeftOut = bookmarks.leftOut;
     }
 
     const LinkTree& tree_;
@@ -456,6 +458,11 @@ std::vector<std::string> AddressBookReportLines(const ImportReport& report) {
                             ? std::string("1 card without an e-mail address is left out.")
                             : std::to_string(report.cardsWithoutAddress) +
                                   " cards without an e-mail address are left out.");
+    if (report.addressesLeftOut > 0)
+        lines.push_back((report.addressesLeftOut == 1
+                             ? std::string("1 e-mail address is")
+                             : std::to_string(report.addressesLeftOut) + " e-mail addresses are") +
+                        " left out: a card gives ten persons at most.");
     if (report.incomplete)
         lines.push_back("The file is not a complete vCard file: " +
                         (report.problem.empty() ? std::string() : report.problem + " ") +

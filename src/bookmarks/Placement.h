@@ -52,6 +52,8 @@ struct ImportReport {
     // Its bookmarks are then e-mail addresses.
     int cards = 0;
     int cardsWithoutAddress = 0;
+    // Addresses of cards with more than a card gives: left out.
+    int addressesLeftOut = 0;
     // The file could not be read in full.
     bool incomplete = false;
     std::string problem;

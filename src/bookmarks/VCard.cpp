@@ -19,6 +19,9 @@ constexpr std::string_view Mailto = "mailto:";
 constexpr std::size_t FoldAt = 75;
 // The rank of an address no preference names; PREF runs from 1 (most preferred) to 100.
 constexpr int NoPreference = 101;
+// Each address of a card is a person with the card's name and notes: so many at most, so that
+// what a file gives stays in proportion to the file.
+constexpr std::size_t MaxAddressesOfACard = 10;
 
 std::string_view AfterBom(std::string_view bytes) {
     if (bytes.starts_with("\xEF\xBB\xBF"))
@@ -222,7 +225,11 @@ struct Card {
             if (organisation.empty())
                 organisation = OneLine(Joined(TextParts(DecodedValue(line), ';')));
         } else if (line.name == "NOTE") {
-            note = Joined({note, Text(DecodedValue(line))});
+            // Appended where it stands: a card of many notes costs what its notes are long.
+            const std::string text = Trim(Text(DecodedValue(line)));
+            if (!text.empty() && !note.empty())
+                note += ' ';
+            note += text;
         } else if (line.name == "EMAIL") {
             std::string address = Trim(Text(DecodedValue(line)));
             // A value written as a URI; as many times as it says so, for the address alone.
@@ -395,6 +402,10 @@ ImportedBookmarks ReadVCards(std::string_view bytes) {
         std::stable_sort(
             card.addresses.begin(), card.addresses.end(),
             [](const Card::Address& a, const Card::Address& b) { return a.rank < b.rank; });
+        if (card.addresses.size() > MaxAddressesOfACard) {
+            read.leftOut += static_cast<int>(card.addresses.size() - MaxAddressesOfACard);
+            card.addresses.resize(MaxAddressesOfACard);
+        }
         for (const Card::Address& address : card.addresses) {
             ImportedItem person;
             person.depth = 1;

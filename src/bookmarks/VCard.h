@@ -17,11 +17,11 @@ bool StartsWithVCard(std::string_view bytes);
 // import: an "Address Book" folder holding one mailto bookmark for each e-mail address of each
 // card, titled by the card's formatted name (FN; else its name, N; else its organisation, ORG;
 // else the address) and described by its notes (NOTE). The addresses of a card come
-// preferred first. Lines folded with a blank, quoted-printable values with their soft line
-// breaks, group names ("item1.EMAIL"), escapes ("\,", "\n") and a 2.1 card's CHARSET are read
-// as the card means them; text that is not UTF-8 is read as Windows-1252. Cards within a card (a
-// 2.1 AGENT) are skipped. A file ending inside a card keeps that card and is incomplete.
-// Linear in the file's size.
+// preferred first, ten at most: the rest are left out and counted (leftOut). Lines folded with a
+// blank, quoted-printable values with their soft line breaks, group names ("item1.EMAIL"), escapes
+// ("\,", "\n") and a 2.1 card's CHARSET are read as the card means them; text that is not UTF-8 is
+// read as Windows-1252. Cards within a card (a 2.1 AGENT) are skipped. A file ending inside a card
+// keeps that card and is incomplete. Linear in the file's size.
 ImportedBookmarks ReadVCards(std::string_view bytes);
 
 // The address book of the tree as vCard 4.0 (RFC 6350) in UTF-8: one card a person, with FN,

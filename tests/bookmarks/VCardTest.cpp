@@ -211,6 +211,26 @@ TEST(VCardImport, IntoTheOpenFileIsOneChange) {
     EXPECT_EQ(test::Render(ws.document.Tree()), before);
 }
 
+// A card gives ten persons at most, each with its name and notes: what a file gives stays in
+// proportion to the file; the rest are counted and told.
+TEST(VCardRead, ACardGivesTenPersonsAtMost) {
+    std::string file =
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Many\r\nNOTE:" + std::string(1000, 'n') + "\r\n";
+    for (int i = 0; i < 13; ++i)
+        file += "EMAIL:m" + std::to_string(i) + "@example.org\r\n";
+    file += "EMAIL;TYPE=pref:last@example.org\r\nEND:VCARD\r\n";
+    const ImportedBookmarks read = ReadVCards(file);
+    ASSERT_EQ(read.items.size(), 11u);
+    EXPECT_EQ(read.items[1].address, "mailto:last@example.org");
+    EXPECT_EQ(read.items[10].address, "mailto:m8@example.org");
+    EXPECT_EQ(read.leftOut, 4);
+    LinkTree tree;
+    tree.BuildDefaultTree();
+    EXPECT_EQ(ImportReportText(PlaceBookmarks(read, tree).report),
+              "Found 1 card with 10 e-mail addresses.\nInto the address book: 10 persons.\n"
+              "4 e-mail addresses are left out: a card gives ten persons at most.");
+}
+
 TEST(VCardRead, LargeFilesReadInLinearTime) {
     std::string card = "BEGIN:VCARD\r\nVERSION:2.1\r\nFN;ENCODING=QUOTED-PRINTABLE:A=\r\nB\r\n"
                        "EMAIL:a@example.org\r\nNOTE:" +
@@ -223,10 +243,16 @@ TEST(VCardRead, LargeFilesReadInLinearTime) {
     for (int i = 0; i < 100000; ++i)
         file += "xxxxxxxxxxxxxxxxxxxx\r\n ";
     file += "\r\nEMAIL:b@example.org\r\nEND:VCARD\r\n";
+    // A card of many notes, each short.
+    file += "BEGIN:VCARD\r\nFN:Notes\r\nEMAIL:c@example.org\r\n";
+    for (int i = 0; i < 100000; ++i)
+        file += "NOTE:note\r\n";
+    file += "END:VCARD\r\n";
     const auto start = std::chrono::steady_clock::now();
     const ImportedBookmarks read = ReadVCards(file);
     const auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_EQ(read.cards, 20001);
+    EXPECT_EQ(read.cards, 20002);
+    EXPECT_EQ(read.items.back().description.size(), 100000u * 5 - 1);
     EXPECT_EQ(read.items[1].title, "AB");
     if (!test::Sanitized) {
         EXPECT_LT(took, std::chrono::seconds(1));
