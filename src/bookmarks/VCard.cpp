@@ -285,7 +285,8 @@ public:
                 Line(logical);
             logical.assign(physical);
             have = true;
-            qpKnown_ = false;
+            qpKnown_ = quoted_ = false;
+            scanned_ = 0;
         }
         if (have)
             Line(logical);
@@ -302,15 +303,18 @@ private:
     // Whether the line being gathered is a quoted-printable one, told once its parameters are
     // all there.
     bool SoftBreaks(std::string_view logical) {
-        if (!qpKnown_) {
-            const std::size_t colon = ValueColon(logical);
-            if (colon == std::string_view::npos)
-                return false;
-            const auto parsed = Parse(logical.substr(0, colon + 1));
-            qp_ = parsed && QuotedPrintableLine(*parsed);
-            qpKnown_ = true;
+        // The colon is looked for from where the last look ended: a line that grows without one
+        // is scanned once.
+        for (; !qpKnown_ && scanned_ < logical.size(); ++scanned_) {
+            if (logical[scanned_] == '"') {
+                quoted_ = !quoted_;
+            } else if (logical[scanned_] == ':' && !quoted_) {
+                const auto parsed = Parse(logical.substr(0, scanned_ + 1));
+                qp_ = parsed && QuotedPrintableLine(*parsed);
+                qpKnown_ = true;
+            }
         }
-        return qp_;
+        return qpKnown_ && qp_;
     }
 
     void Line(std::string_view text) {
@@ -341,7 +345,10 @@ private:
     std::vector<Card> cards_;
     Card card_;
     int depth_ = 0;
-    bool qpKnown_ = false, qp_ = false;
+    // What is known of the line being gathered: whether it is quoted-printable, and how far its
+    // colon was looked for (inside quotes or not, there).
+    bool qpKnown_ = false, qp_ = false, quoted_ = false;
+    std::size_t scanned_ = 0;
 };
 
 // A text value with the characters RFC 6350 escapes escaped.

@@ -243,6 +243,11 @@ TEST(VCardRead, LargeFilesReadInLinearTime) {
     for (int i = 0; i < 100000; ++i)
         file += "xxxxxxxxxxxxxxxxxxxx\r\n ";
     file += "\r\nEMAIL:b@example.org\r\nEND:VCARD\r\n";
+    // A line without a colon, its continuations each ending as a soft line break would.
+    file += "BEGIN:VCARD\r\nX";
+    for (int i = 0; i < 100000; ++i)
+        file += "\r\n x=";
+    file += "\r\nEND:VCARD\r\n";
     // A card of many notes, each short.
     file += "BEGIN:VCARD\r\nFN:Notes\r\nEMAIL:c@example.org\r\n";
     for (int i = 0; i < 100000; ++i)
@@ -251,7 +256,7 @@ TEST(VCardRead, LargeFilesReadInLinearTime) {
     const auto start = std::chrono::steady_clock::now();
     const ImportedBookmarks read = ReadVCards(file);
     const auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_EQ(read.cards, 20002);
+    EXPECT_EQ(read.cards, 20003);
     EXPECT_EQ(read.items.back().description.size(), 100000u * 5 - 1);
     EXPECT_EQ(read.items[1].title, "AB");
     if (!test::Sanitized) {
