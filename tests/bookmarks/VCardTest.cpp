@@ -209,6 +209,14 @@ TEST(VCardImport, IntoTheOpenFileIsOneChange) {
     EXPECT_EQ(ws.document.Changes().UndoLabel(), "Import Bookmarks");
     ws.document.Undo();
     EXPECT_EQ(test::Render(ws.document.Tree()), before);
+
+    // Cards without an e-mail address add nothing, and say what is missing.
+    test::WriteBytes(path, "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Phone Only\r\nEND:VCARD\r\n");
+    prompts.log.clear();
+    EXPECT_FALSE(ImportBookmarksInto(ws, prompts, path));
+    EXPECT_EQ(prompts.log,
+              Rows{"message: No E-mail Addresses Found in " + path + " - Nothing Imported"});
+    EXPECT_EQ(test::Render(ws.document.Tree()), before);
 }
 
 // A card gives ten persons at most, each with its name and notes: what a file gives stays in
