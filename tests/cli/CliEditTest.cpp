@@ -408,6 +408,7 @@ TEST_F(EditFolder, AChangeByAnotherProgramMeanwhileIsNeverOverwritten) {
         {"add", "Web", "Tools", "https://saw.example/"},
         {"remove", "Web", "2"},
         {"rename", "Web", "1", "Gear"},
+        {"set", "Web", "Page.Email", "Script"},
     };
     const std::string theirs = "About\r\nTheirs\r\nAddress Book\r\n";
     for (const std::vector<std::string>& command : commands) {
