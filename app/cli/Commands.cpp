@@ -21,6 +21,9 @@ const Argument Address{"ADDRESS", "the link's address"};
 // An index as show prints it; "-1" is taken as an index, to be refused as one.
 const Argument Index{.name = "INDEX", .description = "the node's index", .text = true};
 const Argument NewText{.name = "TEXT", .description = "the new text", .text = true};
+const Argument Setting{"SETTING", "the setting, as Section.Key"};
+// A value may start with "-" (a size step, "-2").
+const Argument Value{.name = "VALUE", .description = "the new value", .text = true};
 
 Argument Optional(Argument argument) {
     argument.optional = true;
@@ -88,7 +91,9 @@ const std::vector<Command>& Commands() {
                                         "print what the import would do and change nothing.")},
          .help = "make links file NAME from the bookmarks file FILE (a browser's HTML\n"
                  "export, XBEL, a Markdown list, Chromium's Bookmarks, Firefox's\n"
-                 "places.sqlite or its .json/.jsonlz4 backup, told by its content) or\n"
+                 "places.sqlite or its .json/.jsonlz4 backup, or an address book of\n"
+                 "vCards (.vcf) whose e-mail addresses become persons, told by its\n"
+                 "content) or\n"
                  "from a browser's profile (--browser firefox, --browser\n"
                  "chrome:\"Profile 2\") and print what it made; with --overwrite a listed links "
                  "file of that name is\n"
@@ -103,12 +108,13 @@ const std::vector<Command>& Commands() {
          .arguments = {LinksFile, BookmarksFile},
          .options = {QCommandLineOption("format",
                                         "write the browsers' HTML bookmarks file (html), an XBEL "
-                                        "file (xbel) or a Markdown list (markdown), whatever "
-                                        "FILE's extension.",
-                                        "html|xbel|markdown")},
+                                        "file (xbel), a Markdown list (markdown) or the address "
+                                        "book as vCards (vcard), whatever FILE's extension.",
+                                        "html|xbel|markdown|vcard")},
          .help = "write links file NAME as a bookmarks file FILE: an XBEL file when FILE\n"
-                 "ends in .xbel, a Markdown list for .md or .markdown, otherwise the\n"
-                 "browsers' HTML bookmarks file; --format names the format instead",
+                 "ends in .xbel, a Markdown list for .md or .markdown, the address book\n"
+                 "as vCard 4.0 for .vcf, otherwise the browsers' HTML bookmarks file;\n"
+                 "--format names the format instead",
          .doing = "Export the Bookmarks",
          .run = Export},
         {.name = "browsers",
@@ -179,6 +185,16 @@ const std::vector<Command>& Commands() {
                  "About and the Address Book cannot be renamed",
          .doing = "Rename the Entry",
          .run = Rename},
+        {.name = "set",
+         .arguments = {LinksFile, Setting, Value},
+         .help = "give page setting SETTING of links file NAME, named as show prints it\n"
+                 "(CatFrame.Width, Page.Email), the value VALUE as Page Setup would:\n"
+                 "a text as it is, a font face installed here, a choice by its text or\n"
+                 "its number, a colour as #RRGGBB, Page.Layout Frames or Single,\n"
+                 "Page.Email Links, Script or None; and save the links file unless\n"
+                 "another program changed it meanwhile",
+         .doing = "Change the Setting",
+         .run = Set},
         {.name = "check",
          .arguments = {Optional(LinksFile)},
          .options = {QCommandLineOption("timeout",

@@ -93,6 +93,7 @@ int Remove(Invocation& call);
 int Hide(Invocation& call);
 int Unhide(Invocation& call);
 int Rename(Invocation& call);
+int Set(Invocation& call);
 int Check(Invocation& call);
 int Report(Invocation& call);
 int Where(Invocation& call);

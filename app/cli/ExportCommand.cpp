@@ -1,4 +1,5 @@
-// export: a links file written as a bookmarks file: HTML, XBEL or a Markdown list.
+// export: a links file written as a bookmarks file (HTML, XBEL or a Markdown list), or its
+// address book as vCards.
 
 #include "Commands.h"
 
@@ -17,7 +18,7 @@ int Export(Invocation& call) {
         format = BookmarksFormatNamed(named);
         if (!format) {
             PrintError("Unknown format " + named +
-                       " - use --format html, --format xbel or --format markdown");
+                       " - use --format html, --format xbel, --format markdown or --format vcard");
             return 2;
         }
     }

@@ -55,7 +55,8 @@ int ImportInto(Invocation& call, const std::string& name, const std::string& fil
     if (dryRun && prompts.notices.empty())
         return 0;
     if (!changed && prompts.notices.size() == 1 &&
-        prompts.notices.front() == NoBookmarksToAddMessage(file)) {
+        (prompts.notices.front() == NoBookmarksToAddMessage(file) ||
+         prompts.notices.front() == NoBookmarksToAddMessage(file, true))) {
         PrintError(prompts.notices.front());
         return 1;
     }

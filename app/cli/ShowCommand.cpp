@@ -30,6 +30,14 @@ int Show(Invocation& call) {
             out.Put(std::to_string(field));
         out.Put("\n");
     });
+    // A setting newer than the fields is printed only when it is not its default: what show
+    // prints of a file without it stays as it was.
+    if (const EmailDisplay email = ws.document.Settings().Email; email != EmailDisplay::Links) {
+        out.Put(EmailFieldKey);
+        out.Put("=");
+        out.Put(EmailValues[static_cast<std::size_t>(email)]);
+        out.Put("\n");
+    }
     return 0;
 }
 

@@ -4,6 +4,7 @@
 #include "bookmarks/ChromiumBookmarks.h"
 #include "bookmarks/FirefoxBookmarks.h"
 #include "bookmarks/MarkdownList.h"
+#include "bookmarks/VCard.h"
 #include "bookmarks/Xbel.h"
 
 #include <algorithm>
@@ -40,6 +41,8 @@ ImportFormat FormatOf(std::string_view bytes) {
     if (bytes.starts_with(MozLz4Magic))
         return ImportFormat::FirefoxBackup;
     const std::string_view start = Start(bytes);
+    if (StartsWithVCard(start))
+        return ImportFormat::VCard;
     const std::string_view head = start.substr(0, Sniff);
     if (start.starts_with('{'))
         // Chromium's file has its folders under "roots"; Firefox's backup is one folder.
@@ -72,6 +75,8 @@ ImportedBookmarks ReadBookmarksFile(std::string_view bytes, const std::string& p
         return ReadXbel(bytes);
     case ImportFormat::Markdown:
         return ReadMarkdownList(bytes);
+    case ImportFormat::VCard:
+        return ReadVCards(bytes);
     case ImportFormat::Html:
         break;
     }

@@ -15,6 +15,7 @@ enum class ImportFormat {
     Chromium,      // Chromium's (Chrome's, Brave's, Vivaldi's, Edge's) Bookmarks file
     FirefoxBackup, // a Firefox bookmarks backup, .json or .jsonlz4
     FirefoxPlaces, // a Firefox profile's places.sqlite
+    VCard,         // an address book of vCards (.vcf)
 };
 
 // The kind of a bookmarks file, told from its own bytes, never from its name.

@@ -38,6 +38,10 @@ struct ImportedBookmarks {
     // What the file held that is neither folder, bookmark nor separator and was left out: XBEL's
     // aliases, a Markdown list's items without a link. Counted for the import's report.
     int leftOut = 0;
+    // For an address book (a vCard file): the cards read, and those left out for want of an
+    // e-mail address. A card gives a bookmark for each of its addresses.
+    int cards = 0;
+    int cardsWithoutAddress = 0;
 };
 
 // How many bookmarks a reader found (folders and separators not counted).

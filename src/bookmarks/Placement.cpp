@@ -333,6 +333,10 @@ private:
         std::erase_if(out_.minorsOfExisting, [](const auto& main) { return main.second.empty(); });
         report.incomplete = bookmarks.incomplete;
         report.problem = bookmarks.problem;
+        report.cards = bookmarks.cards;
+        report.cardsWithoutAddress = bookmarks.cardsWithoutAddress;
+        if (bookmarks.cards > 0)
+            report.addressesLeftOut = bookmarks.leftOut;
     }
 
     const LinkTree& tree_;
@@ -522,70 +526,116 @@ void BuildPlacedTree(LinkTree& tree, Placement placement) {
     loader.Finish(&kinds);
 }
 
-std::string ImportReportText(const ImportReport& report) {
+namespace {
+
+// The report of an address book's import: cards, e-mail addresses and persons.
+std::vector<std::string> AddressBookReportLines(const ImportReport& report) {
     std::vector<std::string> lines;
-    lines.push_back("Found " + Counted(report.bookmarks, "bookmark", "bookmarks") + " in " +
-                    Counted(report.folders, "folder", "folders") + ".");
-    std::vector<std::string> made;
-    made.push_back(Counted(report.newCategories, "new category", "new categories"));
-    made.push_back(Counted(report.mainLinks, "main link", "main links"));
-    if (report.minorLinks > 0)
-        made.push_back(Counted(report.minorLinks, "minor link", "minor links"));
-    if (report.persons > 0)
-        made.push_back(Counted(report.persons, "person", "persons"));
-    lines.push_back(report.Added() == 0 ? std::string("Nothing new for the links file.")
-                                        : "Into the links file: " + Listed(made) + ".");
-    if (report.joinedCategories > 0)
-        lines.push_back(report.joinedCategories == 1
-                            ? std::string("1 category of the links file takes new links at its "
-                                          "end.")
-                            : std::to_string(report.joinedCategories) +
-                                  " categories of the links file take new links at their end.");
-    if (report.nestedFolders > 0)
-        lines.push_back(
-            (report.nestedFolders == 1
-                 ? std::string("1 folder within a folder becomes a category named by its folder "
-                               "path")
-                 : std::to_string(report.nestedFolders) +
-                       " folders within folders become categories named by their folder paths") +
-            ", such as \"" + QuoteInMessage(report.nestedExample) + "\".");
+    lines.push_back("Found " + Counted(report.cards, "card", "cards") + " with " +
+                    Counted(report.bookmarks, "e-mail address", "e-mail addresses") + ".");
+    lines.push_back(report.Added() == 0
+                        ? std::string("Nothing new for the links file.")
+                        : "Into the address book: " + Counted(report.persons, "person", "persons") +
+                              (report.mainLinks > 0
+                                   ? ", and " + Counted(report.mainLinks, "main link", "main links")
+                                   : std::string()) +
+                              ".");
     if (report.present > 0)
         lines.push_back(
-            (report.present == 1 ? std::string("1 link is")
-                                 : std::to_string(report.present) + " links are") +
-            " in the links file already: " +
+            (report.present == 1 ? std::string("1 e-mail address is")
+                                 : std::to_string(report.present) + " e-mail addresses are") +
+            " in the address book already: " +
             (report.duplicates == DuplicateLinks::Skip ? "left out." : "added all the same."));
-    if (report.leftOut > 0)
-        lines.push_back((report.leftOut == 1
-                             ? std::string("1 address that is no web or e-mail address is left out")
-                             : std::to_string(report.leftOut) +
-                                   " addresses that are no web or e-mail addresses are left out") +
-                        (report.leftOutExample.empty()
-                             ? std::string(".")
-                             : ", such as \"" + QuoteInMessage(report.leftOutExample) + "\"."));
-    std::vector<std::string> dropped;
-    if (report.emptyFolders > 0)
-        dropped.push_back(Counted(report.emptyFolders, "empty folder", "empty folders"));
-    if (report.separators > 0)
-        dropped.push_back(Counted(report.separators, "separator", "separators"));
-    if (!dropped.empty())
-        lines.push_back(Listed(dropped) + (report.emptyFolders + report.separators == 1
-                                               ? " is dropped."
-                                               : " are dropped."));
-    std::vector<std::string> unheld;
-    if (report.tags > 0)
-        unheld.push_back(Counted(report.tags, "tag", "tags"));
-    if (report.icons > 0)
-        unheld.push_back(Counted(report.icons, "icon", "icons"));
-    if (report.dated > 0)
-        unheld.push_back(Counted(report.dated, "date", "dates"));
-    if (!unheld.empty())
-        lines.push_back("A links file holds no tags, icons or dates: " + Listed(unheld) +
-                        " are not imported.");
+    if (report.cardsWithoutAddress > 0)
+        lines.push_back(report.cardsWithoutAddress == 1
+                            ? std::string("1 card without an e-mail address is left out.")
+                            : std::to_string(report.cardsWithoutAddress) +
+                                  " cards without an e-mail address are left out.");
+    if (report.addressesLeftOut > 0)
+        lines.push_back((report.addressesLeftOut == 1
+                             ? std::string("1 e-mail address is")
+                             : std::to_string(report.addressesLeftOut) + " e-mail addresses are") +
+                        " left out: a card gives ten persons at most.");
     if (report.incomplete)
-        lines.push_back("The file is not a complete bookmarks file: " +
+        lines.push_back("The file is not a complete vCard file: " +
                         (report.problem.empty() ? std::string() : report.problem + " ") +
                         "What could be read is imported.");
+    return lines;
+}
+
+} // namespace
+
+std::string ImportReportText(const ImportReport& report) {
+    std::vector<std::string> lines;
+    if (report.cards > 0)
+        lines = AddressBookReportLines(report);
+    else {
+        lines.push_back("Found " + Counted(report.bookmarks, "bookmark", "bookmarks") + " in " +
+                        Counted(report.folders, "folder", "folders") + ".");
+        std::vector<std::string> made;
+        made.push_back(Counted(report.newCategories, "new category", "new categories"));
+        made.push_back(Counted(report.mainLinks, "main link", "main links"));
+        if (report.minorLinks > 0)
+            made.push_back(Counted(report.minorLinks, "minor link", "minor links"));
+        if (report.persons > 0)
+            made.push_back(Counted(report.persons, "person", "persons"));
+        lines.push_back(report.Added() == 0 ? std::string("Nothing new for the links file.")
+                                            : "Into the links file: " + Listed(made) + ".");
+        if (report.joinedCategories > 0)
+            lines.push_back(report.joinedCategories == 1
+                                ? std::string("1 category of the links file takes new links at its "
+                                              "end.")
+                                : std::to_string(report.joinedCategories) +
+                                      " categories of the links file take new links at their end.");
+        if (report.nestedFolders > 0)
+            lines.push_back(
+                (report.nestedFolders == 1
+                     ? std::string(
+                           "1 folder within a folder becomes a category named by its folder "
+                           "path")
+                     : std::to_string(report.nestedFolders) +
+                           " folders within folders become categories named by their folder "
+                           "paths") +
+                ", such as \"" + QuoteInMessage(report.nestedExample) + "\".");
+        if (report.present > 0)
+            lines.push_back(
+                (report.present == 1 ? std::string("1 link is")
+                                     : std::to_string(report.present) + " links are") +
+                " in the links file already: " +
+                (report.duplicates == DuplicateLinks::Skip ? "left out." : "added all the same."));
+        if (report.leftOut > 0)
+            lines.push_back(
+                (report.leftOut == 1
+                     ? std::string("1 address that is no web or e-mail address is left out")
+                     : std::to_string(report.leftOut) +
+                           " addresses that are no web or e-mail addresses are left out") +
+                (report.leftOutExample.empty()
+                     ? std::string(".")
+                     : ", such as \"" + QuoteInMessage(report.leftOutExample) + "\"."));
+        std::vector<std::string> dropped;
+        if (report.emptyFolders > 0)
+            dropped.push_back(Counted(report.emptyFolders, "empty folder", "empty folders"));
+        if (report.separators > 0)
+            dropped.push_back(Counted(report.separators, "separator", "separators"));
+        if (!dropped.empty())
+            lines.push_back(Listed(dropped) + (report.emptyFolders + report.separators == 1
+                                                   ? " is dropped."
+                                                   : " are dropped."));
+        std::vector<std::string> unheld;
+        if (report.tags > 0)
+            unheld.push_back(Counted(report.tags, "tag", "tags"));
+        if (report.icons > 0)
+            unheld.push_back(Counted(report.icons, "icon", "icons"));
+        if (report.dated > 0)
+            unheld.push_back(Counted(report.dated, "date", "dates"));
+        if (!unheld.empty())
+            lines.push_back("A links file holds no tags, icons or dates: " + Listed(unheld) +
+                            " are not imported.");
+        if (report.incomplete)
+            lines.push_back("The file is not a complete bookmarks file: " +
+                            (report.problem.empty() ? std::string() : report.problem + " ") +
+                            "What could be read is imported.");
+    }
     std::string text;
     for (const std::string& line : lines) {
         if (!text.empty())

@@ -48,6 +48,12 @@ struct ImportReport {
     int tags = 0;
     int icons = 0;
     int dated = 0;
+    // An address book's cards (a vCard file), and those without an e-mail address: left out.
+    // Its bookmarks are then e-mail addresses.
+    int cards = 0;
+    int cardsWithoutAddress = 0;
+    // Addresses of cards with more than a card gives: left out.
+    int addressesLeftOut = 0;
     // The file could not be read in full.
     bool incomplete = false;
     std::string problem;

@@ -1,6 +1,7 @@
 #include "bookmarks/Writers.h"
 
 #include "bookmarks/Utf8Text.h"
+#include "bookmarks/VCard.h"
 #include "model/Entry.h"
 #include "model/TextRules.h"
 
@@ -387,6 +388,8 @@ BookmarksFormat BookmarksFormatOfPath(std::string_view path) {
         return BookmarksFormat::Xbel;
     if (extension == "MD" || extension == "MARKDOWN")
         return BookmarksFormat::Markdown;
+    if (extension == "VCF" || extension == "VCARD")
+        return BookmarksFormat::VCard;
     return BookmarksFormat::Html;
 }
 
@@ -398,6 +401,8 @@ std::optional<BookmarksFormat> BookmarksFormatNamed(std::string_view name) {
         return BookmarksFormat::Xbel;
     if (upper == "MARKDOWN")
         return BookmarksFormat::Markdown;
+    if (upper == "VCARD")
+        return BookmarksFormat::VCard;
     return std::nullopt;
 }
 
@@ -440,6 +445,8 @@ std::string WriteBookmarksAs(const LinkTree& tree, BookmarksFormat format) {
         return WriteXbel(tree);
     case BookmarksFormat::Markdown:
         return WriteMarkdownList(tree);
+    case BookmarksFormat::VCard:
+        return WriteVCards(tree);
     case BookmarksFormat::Html:
         break;
     }

@@ -9,12 +9,13 @@
 namespace quillory {
 
 // The formats a links file is exported to.
-enum class BookmarksFormat { Html, Xbel, Markdown };
+enum class BookmarksFormat { Html, Xbel, Markdown, VCard };
 
 // The format a file's name asks for by its extension, letter case aside: ".xbel" XBEL, ".md" and
-// ".markdown" a Markdown list, anything else the browsers' HTML bookmarks file.
+// ".markdown" a Markdown list, ".vcf" and ".vcard" the address book as vCards, anything else the
+// browsers' HTML bookmarks file.
 BookmarksFormat BookmarksFormatOfPath(std::string_view path);
-// The format named "html", "xbel" or "markdown" (letter case aside), or nothing.
+// The format named "html", "xbel", "markdown" or "vcard" (letter case aside), or nothing.
 std::optional<BookmarksFormat> BookmarksFormatNamed(std::string_view name);
 
 // Every writer walks the tree alike. A category named by a folder path ("Dev / PHP") becomes

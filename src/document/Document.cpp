@@ -30,6 +30,14 @@ void SetField(PageSettings& settings, std::string_view fieldKey, const FieldValu
                                   : PageLayout::Frames;
         return;
     }
+    if (fieldKey == EmailFieldKey) {
+        if (const auto* v = std::get_if<std::int32_t>(&value))
+            settings.Email =
+                *v == static_cast<std::int32_t>(EmailDisplay::Script) ? EmailDisplay::Script
+                : *v == static_cast<std::int32_t>(EmailDisplay::None) ? EmailDisplay::None
+                                                                      : EmailDisplay::Links;
+        return;
+    }
     WithField(settings, fieldKey, [&](auto& field) {
         using Field = std::decay_t<decltype(field)>;
         if (const auto* v = std::get_if<Field>(&value))
@@ -100,6 +108,8 @@ void LinksDocument::Redo() {
 std::optional<FieldValue> FieldValueOf(const PageSettings& settings, std::string_view fieldKey) {
     if (fieldKey == LayoutFieldKey)
         return FieldValue(static_cast<std::int32_t>(settings.Layout));
+    if (fieldKey == EmailFieldKey)
+        return FieldValue(static_cast<std::int32_t>(settings.Email));
     std::optional<FieldValue> found;
     ForEachField(settings, [&](const FieldInfo& info, const auto& field) {
         if (KeyOf(info) == fieldKey)

@@ -110,7 +110,7 @@ private:
 using FieldValue = std::variant<std::string, std::int32_t>;
 
 // The field "Section.Key" of the settings, or nothing for no such field. The layout is the field
-// LayoutFieldKey, a number (PageLayout).
+// LayoutFieldKey, a number (PageLayout), the e-mail choice EmailFieldKey (EmailDisplay).
 std::optional<FieldValue> FieldValueOf(const PageSettings& settings, std::string_view fieldKey);
 // Sets field "Section.Key" to value as a command applied to the document (successive edits of
 // one field are one command); a text made one line first (OneLine: each control byte a blank,

@@ -9,12 +9,14 @@
 
 namespace quillory {
 
-std::string NoBookmarksMessage(const std::string& path) {
-    return "No Bookmarks Found in " + path + " - File Not Created";
+std::string NoBookmarksMessage(const std::string& path, bool addressBook) {
+    return (addressBook ? "No E-mail Addresses Found in " : "No Bookmarks Found in ") + path +
+           " - File Not Created";
 }
 
-std::string NoBookmarksToAddMessage(const std::string& path) {
-    return "No Bookmarks Found in " + path + " - Nothing Imported";
+std::string NoBookmarksToAddMessage(const std::string& path, bool addressBook) {
+    return (addressBook ? "No E-mail Addresses Found in " : "No Bookmarks Found in ") + path +
+           " - Nothing Imported";
 }
 
 namespace {
@@ -38,7 +40,7 @@ bool ImportBookmarks(Workspace& ws, Prompts& prompts, const std::string& path,
         LinkTree fresh;
         fresh.BuildDefaultTree();
         if (PlaceBookmarks(bookmarks, fresh).report.Added() == 0) {
-            prompts.Message(NoBookmarksMessage(path));
+            prompts.Message(NoBookmarksMessage(path, bookmarks.cards > 0));
             return false;
         }
         DuplicateLinks duplicates = DuplicateLinks::Skip;
@@ -83,7 +85,7 @@ bool ImportBookmarksInto(Workspace& ws, Prompts& prompts, const std::string& pat
     LinkTree& tree = ws.document.Tree();
     Placement placement = PlaceBookmarks(bookmarks, tree, duplicates);
     if (placement.report.bookmarks == 0) {
-        prompts.Message(NoBookmarksToAddMessage(path));
+        prompts.Message(NoBookmarksToAddMessage(path, bookmarks.cards > 0));
         return false;
     }
     if (preview) {

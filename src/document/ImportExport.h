@@ -13,10 +13,11 @@ namespace quillory {
 
 class Prompts;
 
-// What an import of a file without bookmarks tells the user; it makes nothing.
-std::string NoBookmarksMessage(const std::string& path);
+// What an import of a file without bookmarks tells the user; it makes nothing. An address book
+// (a vCard file) is told to hold no e-mail addresses.
+std::string NoBookmarksMessage(const std::string& path, bool addressBook = false);
 // The same for an import into the open links file; it adds nothing.
-std::string NoBookmarksToAddMessage(const std::string& path);
+std::string NoBookmarksToAddMessage(const std::string& path, bool addressBook = false);
 
 // The report of an import for a choice of what becomes of links already in the links file.
 using ImportReportFor = std::function<ImportReport(DuplicateLinks)>;

@@ -44,6 +44,11 @@ void ReadPageSettings(const ProfileFile& file, PageSettings& settings,
     const auto layout = file.Find(LayoutSection, LayoutKey);
     settings.Layout = layout && SameName(Trim(*layout), SingleLayoutValue) ? PageLayout::Single
                                                                            : PageLayout::Frames;
+    settings.Email = EmailDisplay::Links;
+    if (const auto email = file.Find(LayoutSection, EmailKey))
+        for (std::size_t i = 1; i < std::size(EmailValues); ++i)
+            if (SameName(Trim(*email), EmailValues[i]))
+                settings.Email = static_cast<EmailDisplay>(i);
 }
 
 void WritePageSettings(ProfileFile& file, const PageSettings& settings) {
@@ -57,6 +62,11 @@ void WritePageSettings(ProfileFile& file, const PageSettings& settings) {
         file.WriteString(LayoutSection, LayoutKey, SingleLayoutValue);
     else
         file.EraseKey(LayoutSection, LayoutKey);
+    if (settings.Email != EmailDisplay::Links)
+        file.WriteString(LayoutSection, EmailKey,
+                         EmailValues[static_cast<std::size_t>(settings.Email)]);
+    else
+        file.EraseKey(LayoutSection, EmailKey);
 }
 
 std::string SelectFontFace(std::string_view face, const std::vector<std::string>& installedFaces) {

@@ -85,12 +85,25 @@ inline constexpr std::string_view SingleLayoutValue = "Single";
 // The layout as a field of the document ("Section.Key"), for undoable edits.
 inline constexpr std::string_view LayoutFieldKey = "Page.Layout";
 
+// How the address book's e-mail addresses reach the page: as mailto links, as links the page's
+// script puts together (the address itself nowhere in the page's source), or not at all.
+enum class EmailDisplay : std::int32_t { Links = 0, Script = 1, None = 2 };
+// The choices' texts, by position, as the settings dialog lists them.
+inline constexpr std::string_view EmailDisplayTexts[] = {"Mail Links", "Links Made by Script",
+                                                         "Not Shown"};
+// Kept beside the layout, and only when not Links, by these values (the names quillory-cli set
+// takes too).
+inline constexpr std::string_view EmailKey = "Email";
+inline constexpr std::string_view EmailValues[] = {"Links", "Script", "None"};
+inline constexpr std::string_view EmailFieldKey = "Page.Email";
+
 // The look of the generated pages of one links file. A default-constructed record holds the
 // initial values: empty texts and faces, no choices, the window colour, the frames layout.
 struct PageSettings {
     CatFrameSettings CatFrame;
     LnkFrameSettings LnkFrame;
     PageLayout Layout = PageLayout::Frames;
+    EmailDisplay Email = EmailDisplay::Links;
 };
 
 // How one field is named in the settings file and what a missing key gives.
@@ -153,9 +166,11 @@ template <class Settings, class F> void ForEachField(Settings& s, F&& f) {
 // NoChoice, a missing colour keeps the value held before, and a face goes through SelectFontFace.
 // Texts are one line, as the tree's (OneLine: each control byte a blank, the blanks kept).
 // The layout is Single only where the file says so (letter case aside); anything else is Frames.
+// The e-mail choice likewise is Script or None where the file says so, anything else Links.
 void ReadPageSettings(const ProfileFile& file, PageSettings& settings,
                       const std::vector<std::string>& installedFaces);
-// Writes the 36 fields, and the layout: Single as its key, Frames as no key at all. A text is
+// Writes the 36 fields, the layout (Single as its key, Frames as no key at all) and the e-mail
+// choice (Script or None as its key, Links as no key). A text is
 // written one line, whatever it holds: nothing in it can end its key's line.
 void WritePageSettings(ProfileFile& file, const PageSettings& settings);
 

@@ -44,4 +44,16 @@ std::string FontOpening(std::string_view face, ColourValue colour, std::string_v
            "\"" + SizeAttribute(sizeText) + ">";
 }
 
+std::string ScriptAddress(std::string_view address) {
+    constexpr char Digits[] = "0123456789abcdef";
+    std::string hex;
+    hex.reserve(address.size() * 2);
+    for (auto b = address.rbegin(); b != address.rend(); ++b) {
+        const auto byte = static_cast<unsigned char>(*b);
+        hex += Digits[byte >> 4];
+        hex += Digits[byte & 0xF];
+    }
+    return hex;
+}
+
 } // namespace quillory

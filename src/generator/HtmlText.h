@@ -18,6 +18,18 @@ std::string HtmlColour(ColourValue colour);
 std::string AttributeValue(std::string_view text);
 char* CopyAttributeValue(char* out, std::string_view text);
 
+// An e-mail address as the page's script takes it, so that the address stands nowhere in the
+// page's source for a harvester to find: the bytes of its UTF-8 text from last to first, each
+// as two lower-case hexadecimal digits. AddressScriptDecoder undoes it.
+std::string ScriptAddress(std::string_view address);
+// A script function `address(h)` giving back the address ScriptAddress made, or null for one
+// it cannot read.
+inline constexpr std::string_view AddressScriptDecoder =
+    "function address(h) { var t = ''; for (var i = h.length - 2; i >= 0; i -= 2) "
+    "t += '%' + h.substr(i, 2); try { return decodeURIComponent(t); } catch (e) { return null; } }";
+// What a page shows for an address only its script puts together, where no script runs.
+inline constexpr std::string_view HiddenAddressText = "address hidden";
+
 // "" for the size text "<default>" (trimmed), else " SIZE=" and the size text as given.
 std::string SizeAttribute(std::string_view sizeText);
 

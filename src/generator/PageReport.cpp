@@ -10,7 +10,15 @@
 
 namespace quillory {
 
-std::string_view EmailDisplayText(const PageSettings&) {
+std::string_view EmailDisplayText(const PageSettings& settings) {
+    switch (settings.Email) {
+    case EmailDisplay::Script:
+        return "as links the page's script puts together (none in its source)";
+    case EmailDisplay::None:
+        return "nowhere (names and descriptions only)";
+    case EmailDisplay::Links:
+        break;
+    }
     return "as links";
 }
 

@@ -202,7 +202,12 @@ public:
                  AttributeText(lnk_.MinImg), "Go Here", linkTarget, images_),
           person_(FontOpening(lnk_.AdTF, lnk_.AdTC, SizeText(lnk_.AdTS)),
                   FontOpening(lnk_.AdDF, lnk_.AdDC, SizeText(lnk_.AdDS)),
-                  "mailto:", AttributeText(lnk_.AdImg), "Mail Person", {}, images_) {}
+                  "mailto:", AttributeText(lnk_.AdImg), "Mail Person", {}, images_),
+          email_(settings.Email),
+          // Where no script runs, the note stands in the descriptions' font.
+          scriptAddressOpening_("<BR>" + FontOpening(lnk_.AdDF, lnk_.AdDC, SizeText(lnk_.AdDS)) +
+                                "<SPAN DATA-I=\"" + images_ + AttributeText(lnk_.AdImg) +
+                                "\" DATA-M=\"") {}
 
     void Write() {
         out_.Line({"<HTML><HEAD>"});
@@ -222,6 +227,9 @@ public:
             WriteCategory(node);
         // The address book: the node the walk stopped at; without one, an empty address book.
         WriteAddressBook(node);
+        // Right after the addresses it turns into links, before the closing lines.
+        if (addressScript_)
+            WriteAddressScript();
 
         out_.Line({"<CENTER>"});
         out_.Line({"<BR><BR><H5><EM>This page was made with Quillory. Questions or ideas? Write to "
@@ -278,8 +286,11 @@ private:
         for (bool right = false; person; right = !right) {
             const LinkNode* next = NextOnPage(tree_, person);
             const Person entry(person);
-            WriteCell(person, entry.EmailText(), entry.Description(), PersonPlace(right, !next),
-                      person_);
+            const Cell cell = PersonPlace(right, !next);
+            if (email_ == EmailDisplay::Links)
+                WriteCell(person, entry.EmailText(), entry.Description(), cell, person_);
+            else
+                WritePersonWithoutAddress(person, entry, cell);
             person = next;
         }
         out_.Line({"</TABLE><BR>"});
@@ -295,6 +306,42 @@ private:
         out_.Line({CellClosing(cell)});
     }
 
+    // A person whose address the page's script puts together, or who is shown without one.
+    void WritePersonWithoutAddress(const LinkNode* node, const Person& entry, Cell cell) {
+        const EntryStyle& style = person_;
+        out_.Line({CellOpening(cell), style.titleOpening, Escaped(node), "</B></FONT>"});
+        if (const auto text = Description(entry.Description()))
+            out_.Line({style.descriptionOpening, PageOut::Html(*text), "</FONT>"});
+        if (email_ == EmailDisplay::Script) {
+            out_.Line({scriptAddressOpening_, ScriptAddress(TrimView(entry.EmailText())), "\">",
+                       HiddenAddressText, "</SPAN></FONT>"});
+            addressScript_ = true;
+        }
+        out_.Line({CellClosing(cell)});
+    }
+
+    // Turns each hidden address into the image link to mail the person.
+    void WriteAddressScript() {
+        out_.Line({"<SCRIPT>"});
+        out_.Line({"(function () {"});
+        out_.Line({"  ", AddressScriptDecoder});
+        out_.Line({"  var s = document.querySelectorAll('span[data-m]');"});
+        out_.Line({"  for (var i = 0; i < s.length; i++) {"});
+        out_.Line({"    var m = address(s[i].getAttribute('data-m'));"});
+        out_.Line({"    if (m === null) continue;"});
+        out_.Line({"    var a = document.createElement('a'), g = document.createElement('img');"});
+        out_.Line({"    a.href = 'mailto:' + m;"});
+        out_.Line({"    a.title = m;"});
+        out_.Line({"    g.src = s[i].getAttribute('data-i');"});
+        out_.Line({"    g.alt = 'Mail Person';"});
+        out_.Line({"    g.border = 0;"});
+        out_.Line({"    a.appendChild(g);"});
+        out_.Line({"    s[i].parentNode.replaceChild(a, s[i]);"});
+        out_.Line({"  }"});
+        out_.Line({"})();"});
+        out_.Line({"</SCRIPT>"});
+    }
+
     PageOut& out_;
     const LinkTree& tree_;
     const LnkFrameSettings& lnk_;
@@ -303,6 +350,9 @@ private:
     // texts.
     const std::string catFont_, mainTitle_, mainAddressClosing_, mainDescriptionOpening_;
     const EntryStyle minor_, person_;
+    const EmailDisplay email_;
+    const std::string scriptAddressOpening_;
+    bool addressScript_ = false; // a hidden address was written: the script goes with it
 };
 
 } // namespace

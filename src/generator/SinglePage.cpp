@@ -372,6 +372,9 @@ public:
         out_.Line({"</main>"});
         out_.Line({"<footer><p>Made with Quillory</p></footer>"});
         out_.Line({"</div>"});
+        // The addresses first, so that the search finds them as the page shows them.
+        if (addressScript_)
+            WriteAddressScript();
         WriteScript();
         out_.Line({"</body>"});
         out_.Line({"</html>"});
@@ -631,8 +634,15 @@ private:
                 const std::string_view name = Shown(person->Text(), "Unnamed person");
                 out_.Line({"<h3 class=\"t\"", FoldingOf(name), ">", PageOut::Html(name), "</h3>"});
                 const std::string_view shownEmail = Shown(email, "No address");
-                out_.Line({"<p class=\"u\"", FoldingOf(shownEmail), "><a href=\"mailto:",
-                           Html(email), "\">", PageOut::Html(shownEmail), "</a></p>"});
+                if (settings_.Email == EmailDisplay::Links) {
+                    out_.Line({"<p class=\"u\"", FoldingOf(shownEmail), "><a href=\"mailto:",
+                               Html(email), "\">", PageOut::Html(shownEmail), "</a></p>"});
+                } else if (settings_.Email == EmailDisplay::Script) {
+                    // The address only in the form the script reads, and no folding of it.
+                    out_.Line({"<p class=\"u\" data-m=\"", ScriptAddress(TrimView(email)), "\">",
+                               HiddenAddressText, "</p>"});
+                    addressScript_ = true;
+                }
                 WriteDescription(entry.Description());
                 out_.Line({"</div></li>"});
             }
@@ -799,6 +809,24 @@ private:
         out_.Line({"</script>"});
     }
 
+    // Puts each hidden address together as the mail link the page would otherwise hold.
+    void WriteAddressScript() {
+        out_.Line({"<script>"});
+        out_.Line({"(function () {"});
+        out_.Line({"  ", AddressScriptDecoder});
+        out_.Line({"  [].forEach.call(document.querySelectorAll('p[data-m]'), function (p) {"});
+        out_.Line(
+            {"    var m = address(p.getAttribute('data-m')), a = document.createElement('a');"});
+        out_.Line({"    if (m === null) return;"});
+        out_.Line({"    a.href = 'mailto:' + m;"});
+        out_.Line({"    a.textContent = m || 'No address';"});
+        out_.Line({"    p.textContent = '';"});
+        out_.Line({"    p.appendChild(a);"});
+        out_.Line({"  });"});
+        out_.Line({"})();"});
+        out_.Line({"</script>"});
+    }
+
     PageOut& out_;
     const LinkTree& tree_;
     const PageSettings& settings_;
@@ -807,6 +835,8 @@ private:
     std::string_view target_;
     // Whether a text shown folds otherwise than it lower-cases: the script folds, then.
     bool folds_ = false;
+    // A hidden address was written: the script that puts it together goes with it.
+    bool addressScript_ = false;
 };
 
 } // namespace

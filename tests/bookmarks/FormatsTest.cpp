@@ -8,6 +8,7 @@
 #include "bookmarks/FirefoxBookmarks.h"
 #include "bookmarks/Formats.h"
 #include "bookmarks/MarkdownList.h"
+#include "bookmarks/VCard.h"
 #include "bookmarks/Xbel.h"
 
 #include <gtest/gtest.h>
@@ -33,6 +34,8 @@ TEST(Formats, EachFileIsReadByItsOwnReader) {
     const std::string markdown = "<div align=\"center\"><img src=\"logo.svg\"></div>\n\n"
                                  "# Awesome Things\n\n## Tools\n\n"
                                  "- [Vim](https://www.vim.org/) - The editor.\n";
+    const std::string vcard = "\r\nbegin:vcard\r\nVERSION:4.0\r\nFN:Ada\r\n"
+                              "EMAIL:ada@example.org\r\nEND:VCARD\r\n";
     const struct {
         const char* name;
         std::string bytes;
@@ -52,6 +55,7 @@ TEST(Formats, EachFileIsReadByItsOwnReader) {
          Lines(ReadFirefoxBackup(test::FirefoxSampleBackup()))},
         {"places.sqlite", test::ReadBytes(places), ImportFormat::FirefoxPlaces,
          Lines(ReadFirefoxPlaces(places))},
+        {"vCard", vcard, ImportFormat::VCard, Lines(ReadVCards(vcard))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

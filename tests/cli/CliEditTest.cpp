@@ -4,6 +4,8 @@
 #include "ChildProcess.h"
 #include "TestSupport.h"
 
+#include "model/TextRules.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -248,6 +250,117 @@ TEST_F(EditFolder, RefusalsAndNoChangesLeaveTheFilesAsTheyWere) {
         EXPECT_TRUE(fs::last_write_time(data + file) == past) << file;
 }
 
+// set: one page setting by the name show prints it under, the value checked as Page Setup checks
+// it; the e-mail choice printed and stored only when it is not Links.
+TEST_F(EditFolder, SetChangesOnePageSettingByItsShownName) {
+    const auto shown = [&](const std::string& key) {
+        const std::string out = Run({"show", "Web"}).out;
+        const std::size_t at = out.find("\n" + key + "=");
+        if (at == std::string::npos)
+            return std::string("(none)");
+        const std::size_t start = at + key.size() + 2;
+        return out.substr(start, out.find('\n', start) - start);
+    };
+    const std::string face = shown("LnkFrame.MainTF");
+    const struct {
+        std::string key, value, shownAs;
+    } cases[] = {
+        {"Page.Email", "Script", "Script"},
+        {"page.email", " none ", "None"},
+        {"CatFrame.LnkSize", "-2", "3"},
+        {"CatFrame.LnkSize", "+1", "6"},
+        {"CatFrame.LnkSize", "10", "10"},
+        {"CatFrame.LnkSize", "<Default>", "5"},
+        {"CatFrame.WType", "pixels", "1"},
+        {"CatFrame.WType", "0", "0"},
+        {"LnkFrame.MainTC", "#FF8000", std::to_string(0x0080FF)},
+        {"LnkFrame.MainTC", "255", "255"},
+        {"CatFrame.BGImg", " my back.jpg", " my back.jpg"},
+        {"CatFrame.Width", "", ""},
+        {"CatFrame.LnkFont", UpperCase(face), face},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key + " " + c.value);
+        const ProgramResult result = Run({"set", "Web", c.key, c.value});
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(shown(c.key.starts_with("page") ? "Page.Email" : c.key), c.shownAs);
+        EXPECT_EQ(ReadBytes(data + "Web.Dat"), Tree);
+    }
+    const std::string ini = ReadBytes(data + "Web.Ini");
+    EXPECT_NE(ini.find("\r\n[Page]\r\nEmail=None\r\n"), std::string::npos) << ini;
+    EXPECT_EQ(Run({"set", "Web", "Page.Layout", "single"}).status, 0);
+    EXPECT_NE(ReadBytes(data + "Web.Ini").find("[Page]\r\nEmail=None\r\nLayout=Single\r\n"),
+              std::string::npos);
+
+    // Back to the defaults: no key, no section, and show prints no e-mail choice.
+    EXPECT_EQ(Run({"set", "Web", "Page.Layout", "Frames"}).status, 0);
+    EXPECT_EQ(Run({"set", "Web", "Page.Email", "Links"}).status, 0);
+    EXPECT_EQ(ReadBytes(data + "Web.Ini").find("[Page]"), std::string::npos);
+    EXPECT_EQ(shown("Page.Email"), "(none)");
+
+    // Refused, or nothing to change: the files stay as they are.
+    const test::FolderSnapshot before = test::Snapshot(program);
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+    } refusals[] = {
+        {{"set", "Web", "Page.Colour", "1"},
+         2,
+         "Unknown Setting Page.Colour - use a setting as quillory-cli show prints it, such as "
+         "Page.Email\n"},
+        {{"set", "Web", "CatFrame", "1"},
+         2,
+         "Unknown Setting CatFrame - use a setting as quillory-cli show prints it, such as "
+         "Page.Email\n"},
+        {{"set", "Web", "Page.Email", "Hidden"},
+         2,
+         "Invalid Value Hidden for Page.Email - use Links, Script or None\n"},
+        {{"set", "Web", "Page.Layout", "Grid"},
+         2,
+         "Invalid Value Grid for Page.Layout - use Frames or Single\n"},
+        {{"set", "Web", "CatFrame.LnkSize", "11"},
+         2,
+         "Invalid Value 11 for CatFrame.LnkSize - use a size from -5 to +5 or <default> (0 to "
+         "10)\n"},
+        {{"set", "Web", "CatFrame.LnkSize", "+6"},
+         2,
+         "Invalid Value +6 for CatFrame.LnkSize - use a size from -5 to +5 or <default> (0 to "
+         "10)\n"},
+        {{"set", "Web", "CatFrame.WType", "em"},
+         2,
+         "Invalid Value em for CatFrame.WType - use % or pixels (0 or 1)\n"},
+        {{"set", "Web", "LnkFrame.MainTC", "#12345"},
+         2,
+         "Invalid Value #12345 for LnkFrame.MainTC - use a colour as #RRGGBB\n"},
+        {{"set", "Web", "LnkFrame.MainTC", "16777216"},
+         2,
+         "Invalid Value 16777216 for LnkFrame.MainTC - use a colour as #RRGGBB\n"},
+        {{"set", "Web", "LnkFrame.MainTC", "-2147483643"},
+         2,
+         "Invalid Value -2147483643 for LnkFrame.MainTC - use a colour as #RRGGBB\n"},
+        {{"set", "Web", "LnkFrame.AdTF", "No Such Face"},
+         2,
+         "Invalid Value No Such Face for LnkFrame.AdTF - use a font face installed here, as Page "
+         "Setup lists them\n"},
+        {{"set", "Nothing", "Page.Email", "Script"},
+         1,
+         "Data Files Do Not Exist - Using Default\n"},
+        {{"set", "Web", "LnkFrame.MainTC", "255"},
+         0,
+         "The Setting is Unchanged - Links File Unchanged\n"},
+    };
+    for (const auto& c : refusals) {
+        SCOPED_TRACE(c.args[2] + " " + c.args[3]);
+        const ProgramResult result = Run(c.args);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(result.out, "");
+    }
+    EXPECT_EQ(test::Snapshot(program), before);
+}
+
 // quillory-cli started with stdout and stderr into files; the lock fd, opened close-on-exec, is
 // not handed to it.
 pid_t StartCli(const std::vector<std::string>& args, const std::string& out,
@@ -295,6 +408,7 @@ TEST_F(EditFolder, AChangeByAnotherProgramMeanwhileIsNeverOverwritten) {
         {"add", "Web", "Tools", "https://saw.example/"},
         {"remove", "Web", "2"},
         {"rename", "Web", "1", "Gear"},
+        {"set", "Web", "Page.Email", "Script"},
     };
     const std::string theirs = "About\r\nTheirs\r\nAddress Book\r\n";
     for (const std::vector<std::string>& command : commands) {

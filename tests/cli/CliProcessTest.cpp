@@ -335,6 +335,8 @@ TEST_F(SampleFolder, ExportWritesTheFormatItsExtensionOrFormatAsks) {
         {{"b.html", "--format", "MARKDOWN"}, "# Bookmarks\n"},
         {{"b.md", "--format", "html"}, "<!DOCTYPE NETSCAPE-Bookmark-file-1>"},
         {{"b.txt", "--format", "xbel"}, "<?xml"},
+        {{"b.VCF"}, "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Ada Lovelace\r\nEMAIL:ada@example.org\r\n"},
+        {{"b.html", "--format", "vcard"}, "BEGIN:VCARD\r\n"},
     };
     for (const auto& c : cases) {
         const std::string file = dir.path() + c.args[0];
@@ -349,7 +351,8 @@ TEST_F(SampleFolder, ExportWritesTheFormatItsExtensionOrFormatAsks) {
         Run({"export", "Quillory", dir.path() + "b.json", "--format", "json"});
     EXPECT_EQ(unknown.status, 2);
     EXPECT_EQ(unknown.err,
-              "Unknown format json - use --format html, --format xbel or --format markdown\n");
+              "Unknown format json - use --format html, --format xbel, --format markdown or "
+              "--format vcard\n");
     EXPECT_FALSE(fs::exists(dir.path() + "b.json"));
 }
 

@@ -334,6 +334,42 @@ TEST(PageSettingsLayout, OnlyTheSinglePageIsWritten) {
     EXPECT_EQ(file.Text(), frames + "[Page]\r\nMine=1\r\n");
 }
 
+// The e-mail choice sits beside the layout: read where the file names it, written only when it
+// is not Links, and gone again (with a section it alone held) once it is.
+TEST(PageSettingsEmail, StoredBesideTheLayoutOnlyWhenNotLinks) {
+    const std::pair<std::string, EmailDisplay> cases[] = {
+        {"", EmailDisplay::Links},
+        {"[Page]\r\nEmail=Script\r\n", EmailDisplay::Script},
+        {"[page]\r\nemail= none \r\n", EmailDisplay::None},
+        {"[Page]\r\nEmail=Links\r\n", EmailDisplay::Links},
+        {"[Page]\r\nEmail=Hidden\r\n", EmailDisplay::Links},
+        {"[LnkFrame]\r\nEmail=Script\r\n", EmailDisplay::Links}};
+    for (const auto& [text, email] : cases) {
+        PageSettings before;
+        before.Email = EmailDisplay::None; // a missing key is Links, whatever came before
+        EXPECT_EQ(Read(text, before).Email, email) << text;
+    }
+
+    PageSettings settings = Read("");
+    const std::string links = Written(settings);
+    EXPECT_EQ(links.find("Email"), std::string::npos);
+    settings.Layout = PageLayout::Single;
+    settings.Email = EmailDisplay::Script;
+    const std::string script = Written(settings);
+    EXPECT_TRUE(
+        script.ends_with("AdDF=MS Sans Serif\r\n[Page]\r\nLayout=Single\r\nEmail=Script\r\n"))
+        << script;
+    EXPECT_EQ(Read(script).Email, EmailDisplay::Script);
+    settings.Email = EmailDisplay::None;
+    EXPECT_TRUE(Written(settings).ends_with("[Page]\r\nLayout=Single\r\nEmail=None\r\n"));
+
+    ProfileFile file = ProfileFile::Parse(script);
+    settings.Layout = PageLayout::Frames;
+    settings.Email = EmailDisplay::Links;
+    WritePageSettings(file, settings);
+    EXPECT_EQ(file.Text(), links);
+}
+
 TEST(PageSettingsFonts, StoredFaceResolvesAgainstTheInstalledList) {
     struct Case {
         const char* line; // the LnkFont entry, or nothing for a missing key

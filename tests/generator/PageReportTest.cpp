@@ -80,6 +80,14 @@ TEST(PageReport, WhatIsKeptOffIsCountedApartAndNeedsNoLook) {
     EXPECT_EQ(report.entries.shown, (PageEntryCounts{2, 5, 1, 2}));
     EXPECT_EQ(report.entries.keptOff, PageEntryCounts{});
     EXPECT_EQ(report.emailDisplay, "as links");
+    for (const auto& [email, shown] :
+         {std::pair{EmailDisplay::Script,
+                    "as links the page's script puts together (none in its source)"},
+          std::pair{EmailDisplay::None, "nowhere (names and descriptions only)"}}) {
+        PageSettings other = settings;
+        other.Email = email;
+        EXPECT_EQ(MakePageReport(tree, other, dir.path(), problemOf).emailDisplay, shown);
+    }
     EXPECT_EQ(Texts(report.noDescription), (std::vector<std::string>{"Hammer", "Drill", "Diary"}));
     ASSERT_EQ(report.problems.size(), 3u);
     EXPECT_EQ(report.problems[0].link->Text(), "Claw");

@@ -377,6 +377,7 @@ private slots:
     void switchingFilesAfterASettingsEditAsksToSave_data();
     void switchingFilesAfterASettingsEditAsksToSave();
     void layoutIsChosenSavedAndUndone();
+    void emailChoiceIsChosenSavedAndUndone();
 };
 
 void HtmlSettingsTest::windowHoldsEveryControlOnItsTab() {
@@ -862,6 +863,38 @@ void HtmlSettingsTest::layoutIsChosenSavedAndUndone() {
     undo->trigger();
     p.main().findChild<QAction*>("Save1")->trigger();
     QVERIFY(p.Ini("Mine").find("Layout") == std::string::npos);
+    QVERIFY(p.Ini("Mine").find("[Page]") == std::string::npos);
+}
+
+// The e-mail list beside the layout: an undoable edit, stored beside the layout.
+void HtmlSettingsTest::emailChoiceIsChosenSavedAndUndone() {
+    Program p;
+    p.Start("Mine", IniText(DistinctValues(1, InstalledFontFaces())));
+    p.PageSetup([&] {
+        auto* list = p.control<QComboBox>("cboEmail");
+        QVERIFY(list);
+        QVERIFY(!list->isEditable());
+        QCOMPARE(list->count(), 3);
+        QCOMPARE(list->currentIndex(), 0);
+        QCOMPARE(TabOf(list), QString());
+        QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(p.ws().document.Settings().Email, EmailDisplay::Script);
+        QTest::mouseClick(p.control<QPushButton>("BitBtn1"), Qt::LeftButton);
+    });
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(p.ws().document.IsModified());
+    QAction* undo = p.main().findChild<QAction*>("Undo1");
+    undo->trigger();
+    QCOMPARE(p.ws().document.Settings().Email, EmailDisplay::Links);
+    QVERIFY(!p.ws().document.IsModified());
+    p.main().findChild<QAction*>("Redo1")->trigger();
+    p.PageSetup([&] { QCOMPARE(p.control<QComboBox>("cboEmail")->currentIndex(), 1); });
+
+    p.main().findChild<QAction*>("Save1")->trigger();
+    QVERIFY(p.Ini("Mine").find("\r\n[Page]\r\nEmail=Script\r\n[Images]\r\n") != std::string::npos);
+    undo->trigger();
+    p.main().findChild<QAction*>("Save1")->trigger();
     QVERIFY(p.Ini("Mine").find("[Page]") == std::string::npos);
 }
 

@@ -21,6 +21,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -187,6 +188,7 @@ private slots:
     void keysUndoAndRedoEditsThroughTheWindow();
     void importListsTheNewFileBeforeItsClosingMessageAndWithoutBookmarksMakesNothing();
     void importIntoThisFileShowsThePreviewThenAddsAsOneChangeForUndo();
+    void importOfVCardsFillsTheAddressBook();
     void importFromBrowserOffersTheProfilesFoundWithTheirCounts();
     void exportOffersTheThreeFormatsAndWritesTheOneItsNameAsksFor();
 };
@@ -1220,6 +1222,48 @@ void MainFormTest::importIntoThisFileShowsThePreviewThenAddsAsOneChangeForUndo()
     QVERIFY(!p.ws().document.IsModified());
 }
 
+// A .vcf file through Import Bookmarks into This File: the preview speaks of cards and e-mail
+// addresses, the persons go to the end of the address book as one change for Undo.
+void MainFormTest::importOfVCardsFillsTheAddressBook() {
+    Program p;
+    WriteBytes(p.dir.path() + "Quillory.Cfg", "[LnkFiles]\r\nn1=Mine\r\n");
+    p.AddLinksFile("Mine", SmallTree + "\tAda\r\n\t\tada@example.org\r\n\t\tNo Desc\r\n",
+                   "[Images]\r\nIm0=0\r\nIm1=0\r\nIm2=1\r\nIm3=2\r\nIm4=3\r\nIm5=6\r\nIm6=9\r\n"
+                   "Im7=10\r\nIm8=11\r\n");
+    p.Start();
+    const std::string cards = p.dir.path() + "contacts.vcf";
+    WriteBytes(cards, "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ada Lovelace\r\nEMAIL:ada@example.org\r\n"
+                      "END:VCARD\r\nBEGIN:VCARD\r\nVERSION:3.0\r\nFN:Grace Hopper\r\n"
+                      "item1.EMAIL;type=pref:grace@example.org\r\nNOTE:COBOL\r\nEND:VCARD\r\n");
+    QString filters;
+    p.main().SetFileDialogs(
+        [&](const QString&, const QString&, const QString& filter) {
+            filters = filter;
+            return QString::fromStdString(cards);
+        },
+        {});
+    LinkTree& tree = p.ws().document.Tree();
+    const std::string before = test::Render(tree);
+    p.prompts.log.clear();
+    QString group;
+    PreviewAnswerer accept([&](ImportPreviewForm* preview) {
+        group = preview->findChild<QGroupBox*>("grpDuplicates")->title();
+        preview->accept();
+    });
+    p.find<QAction>("ImportBookmarksInto1")->trigger();
+    QVERIFY(filters.contains("(*.vcf *.vcard)"));
+    QCOMPARE(accept.reports,
+             QStringList{"Found 2 cards with 2 e-mail addresses.\nInto the address book: 1 "
+                         "person.\n1 e-mail address is in the address book already: left out."});
+    QCOMPARE(group, QStringLiteral("E-mail addresses already in the address book"));
+    QCOMPARE(test::Render(tree, test::Shown::Shape),
+             std::string("About Games(Chess) Address Book(Ada Grace Hopper)"));
+    QCOMPARE(p.prompts.log,
+             std::vector<std::string>{"message: " + accept.reports[0].toStdString()});
+    p.find<QAction>("Undo1")->trigger();
+    QCOMPARE(test::Render(tree), before);
+}
+
 // Import from Browser: the profiles found in the home folder, each with its count of bookmarks;
 // the one chosen becomes a new links file after the preview, as Import Bookmarks makes it.
 void MainFormTest::importFromBrowserOffersTheProfilesFoundWithTheirCounts() {
@@ -1278,7 +1322,8 @@ void MainFormTest::exportOffersTheThreeFormatsAndWritesTheOneItsNameAsksFor() {
         QVERIFY2(ReadBytes(chosen).starts_with(c.starts), c.name);
     }
     QCOMPARE(filters, QStringLiteral("Bookmarks files (*.html *.htm);;XBEL files (*.xbel);;"
-                                     "Markdown lists (*.md *.markdown)"));
+                                     "Markdown lists (*.md *.markdown);;"
+                                     "Address book as vCards (*.vcf)"));
     QCOMPARE(prompts.log, std::vector<std::string>{});
 }
 

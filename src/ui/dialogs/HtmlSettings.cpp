@@ -154,6 +154,24 @@ void HtmlSettingsForm::LayoutChoice(QHBoxLayout* strip) {
     });
     strip->addWidget(label);
     strip->addWidget(layout_);
+
+    auto* emailLabel = new QLabel("&E-mail:");
+    emailLabel->setFont(bold);
+    email_ = new QComboBox;
+    email_->setObjectName("cboEmail");
+    for (std::string_view text : EmailDisplayTexts)
+        email_->addItem(FromProgramText(text));
+    email_->setToolTip("How the address book's e-mail addresses show on the page. Mail Links: "
+                       "as mailto links. Links Made by Script: the page's script puts each link "
+                       "together, so that no address stands in the page for harvesters to "
+                       "find; without JavaScript the person shows with \"address hidden\". Not "
+                       "Shown: names and descriptions only.");
+    emailLabel->setBuddy(email_);
+    connect(email_, &QComboBox::activated, this, [this](int index) {
+        run_([&] { EditField(ws_.document, std::string(EmailFieldKey), std::int32_t{index}); });
+    });
+    strip->addWidget(emailLabel);
+    strip->addWidget(email_);
 }
 
 QWidget* HtmlSettingsForm::CategoryFramePage() {
@@ -313,6 +331,10 @@ void HtmlSettingsForm::ShowSettings() {
     {
         const QSignalBlocker quiet(layout_);
         layout_->setCurrentIndex(static_cast<int>(ws_.document.Settings().Layout));
+    }
+    {
+        const QSignalBlocker quiet(email_);
+        email_->setCurrentIndex(static_cast<int>(ws_.document.Settings().Email));
     }
     ForEachField(ws_.document.Settings(), [&](const FieldInfo& info, const auto& field) {
         QWidget* control = controls_.at(FieldKey(info.section, info.key));

@@ -48,7 +48,7 @@ protected:
 
 private:
     void FormCreate();
-    // cboLayout and its label, in the strip of the Finish button.
+    // cboLayout and cboEmail with their labels, in the strip of the Finish button.
     void LayoutChoice(QHBoxLayout* strip);
     QWidget* CategoryFramePage();
     QWidget* LinksFramePage();
@@ -67,6 +67,7 @@ private:
     QTabWidget* frames_ = nullptr;
     QTabWidget* entries_ = nullptr;
     QComboBox* layout_ = nullptr; // cboLayout: the page layout
+    QComboBox* email_ = nullptr;  // cboEmail: how e-mail addresses show
     QStringList faces_;
     std::map<std::string, QWidget*> controls_; // "Section.Key" -> its control
     QColor lastColour_ = Qt::black;

@@ -75,6 +75,8 @@ void ImportPreviewForm::ShowReport() {
     lblReport_->setText(FromProgramText(ImportReportText(report)));
     // The choice matters only where the links file holds some of the links already.
     grpDuplicates_->setEnabled(report.present > 0);
+    grpDuplicates_->setTitle(report.cards > 0 ? "E-mail addresses already in the address book"
+                                              : "Links already in this links file");
     adjustSize();
 }
 

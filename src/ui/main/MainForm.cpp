@@ -1164,7 +1164,8 @@ void MainForm::ImportBookmarks1Click() {
     RunShowingFiles([this] {
         const QString path = openFile_("Import Bookmarks", QString(),
                                        "Bookmarks files (*.html *.htm *.xbel *.md *.json *.jsonlz4 "
-                                       "*.sqlite Bookmarks);;All files (*)");
+                                       "*.sqlite Bookmarks);;Address books (*.vcf *.vcard);;"
+                                       "All files (*)");
         if (path.isEmpty())
             return;
         // The new file stands in the list before the closing message tells what it holds.
@@ -1182,7 +1183,8 @@ void MainForm::ImportBookmarksInto1Click() {
     Run([this] {
         const QString path = openFile_("Import Bookmarks into This File", QString(),
                                        "Bookmarks files (*.html *.htm *.xbel *.md *.json *.jsonlz4 "
-                                       "*.sqlite Bookmarks);;All files (*)");
+                                       "*.sqlite Bookmarks);;Address books (*.vcf *.vcard);;"
+                                       "All files (*)");
         if (path.isEmpty())
             return;
         ImportBookmarksInto(
@@ -1237,7 +1239,8 @@ void MainForm::ExportBookmarks1Click() {
         // The name's extension chooses the format, as the filters show.
         const QString path = saveFile_("Export Bookmarks", "bookmarks.html",
                                        "Bookmarks files (*.html *.htm);;XBEL files (*.xbel);;"
-                                       "Markdown lists (*.md *.markdown)");
+                                       "Markdown lists (*.md *.markdown);;"
+                                       "Address book as vCards (*.vcf)");
         if (path.isEmpty())
             return;
         ExportBookmarks(ws_, ToSystemPath(path));
