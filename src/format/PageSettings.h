@@ -155,6 +155,9 @@ template <class Settings, class F> void ForEachField(Settings& s, F&& f) {
 // The layout is Single only where the file says so (letter case aside); anything else is Frames.
 void ReadPageSettings(const ProfileFile& file, PageSettings& settings,
                       const std::vector<std::string>& installedFaces);
+// The settings of a links file whose settings file holds none of them: every field its default
+// above (a face through SelectFontFace), every colour the window colour, the frames layout.
+PageSettings DefaultPageSettings(const std::vector<std::string>& installedFaces);
 // Writes the 36 fields, and the layout: Single as its key, Frames as no key at all. A text is
 // written one line, whatever it holds: nothing in it can end its key's line.
 void WritePageSettings(ProfileFile& file, const PageSettings& settings);
