@@ -32,6 +32,7 @@ int main(int argc, char* argv[]) {
     QSettings session("quillory", "quillory");
     quillory::Application quillory({installDir, dataDir, quillory::LastLinksFile(session)});
     quillory::RestoreMainWindow(quillory.mainForm(), session);
+    quillory.mainForm().SetFileFolder(quillory::LastFileFolder(session));
     quillory::CheckOptions checks;
     checks.timeoutMs = quillory::LinkCheckTimeoutMs(session);
     quillory.mainForm().Checker().setOptions(checks);

@@ -5,6 +5,7 @@
 #include "document/FileCommands.h"
 #include "model/Error.h"
 #include "model/Prompts.h"
+#include "model/TextRules.h"
 #include "platform/Files.h"
 
 namespace quillory {
@@ -30,7 +31,8 @@ ImportedBookmarks ReadImport(const std::string& path) {
 
 bool ImportBookmarks(Workspace& ws, Prompts& prompts, const std::string& path,
                      const std::function<std::optional<std::string>()>& askName,
-                     const std::function<void()>& created, const ImportPreview& preview) {
+                     const std::function<void()>& created, const ImportPreview& preview,
+                     const AskNameAgainFor& askAgain) {
     const ImportedBookmarks bookmarks = ReadImport(path);
     // A file without bookmarks (plain text, an empty file, a page without links) is told
     // before anything is asked or made.
@@ -52,15 +54,32 @@ bool ImportBookmarks(Workspace& ws, Prompts& prompts, const std::string& path,
     if (!name)
         return false;
     ImportReport report;
-    const bool saved =
-        SaveUnderNewName(ws, prompts, *name, NoNameNotCreatedMessage, [&](LinkTree& tree) {
-            LinkTree::Rebuild rebuild(tree);
-            tree.BuildDefaultTree();
-            const Placement placement = PlaceBookmarks(bookmarks, tree);
-            report = placement.report;
-            ApplyUnrecorded(PlacementCommand(tree, placement));
-            tree.ExpandAll();
-        });
+    const auto fill = [&](LinkTree& tree) {
+        LinkTree::Rebuild rebuild(tree);
+        tree.BuildDefaultTree();
+        const Placement placement = PlaceBookmarks(bookmarks, tree);
+        report = placement.report;
+        ApplyUnrecorded(PlacementCommand(tree, placement));
+        tree.ExpandAll();
+    };
+    // A cancelled name dialog gives an empty name, told as New tells it; later refusals are
+    // asked again with their reason.
+    std::string answer = *name;
+    const bool askingAgain = askAgain && !Trim(answer).empty();
+    bool saved = false;
+    for (;;) {
+        std::string refusal;
+        saved = SaveUnderNewName(ws, prompts, answer, NoNameNotCreatedMessage, fill,
+                                 askingAgain ? &refusal : nullptr);
+        if (saved || refusal.empty())
+            break;
+        const std::string refused = Trim(answer);
+        const auto again = askAgain(refusal, refused);
+        // The same name that cannot be taken, unchanged: the user gave up.
+        if (!again || (refusal != NameUsedReason && Trim(*again) == refused))
+            break;
+        answer = *again;
+    }
     if (!saved)
         return false;
     ws.document.Tree().SetSelected(ws.document.Tree().NodeAt(0));

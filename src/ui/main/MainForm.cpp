@@ -39,9 +39,11 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QDialog>
+#include <QDir>
 #include <QDockWidget>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QInputDialog>
@@ -51,6 +53,7 @@
 #include <QMimeData>
 #include <QScreen>
 #include <QSplitter>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolButton>
@@ -98,6 +101,9 @@ constexpr int ToolbarHeight = 33;
 constexpr int MinimumPaneHeight = 38;
 constexpr int HelpContents = 5;
 constexpr auto NothingToCheck = "There Are No Web Addresses to Check in This Links File";
+constexpr auto BookmarksFilter = "Bookmarks files (*.html *.htm *.xbel *.md *.json *.jsonlz4 "
+                                 "*.sqlite Bookmarks);;All files (*)";
+constexpr int StatusTimeoutMs = 15000;
 
 QFrame* Panel(QWidget* parent, const char* name, QFrame::Shape shape, QFrame::Shadow shadow) {
     auto* panel = new QFrame(parent);
@@ -909,11 +915,23 @@ void MainForm::DeleteFile1Click() {
     RunShowingFiles([this] { DeleteCurrentFile(ws_, prompts_); });
 }
 
+QString MainForm::StartFolder() const {
+    if (!fileFolder_.isEmpty() && QFileInfo(fileFolder_).isDir())
+        return fileFolder_;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
+}
+
+QString MainForm::ImportFileChoice(const QString& caption) {
+    const QString path = openFile_(caption, StartFolder(), BookmarksFilter);
+    if (!path.isEmpty())
+        fileFolder_ = QFileInfo(path).absolutePath();
+    return path;
+}
+
 void MainForm::ImportBookmarks1Click() {
     RunShowingFiles([this] {
-        const QString path = openFile_("Import Bookmarks", QString(),
-                                       "Bookmarks files (*.html *.htm *.xbel *.md *.json *.jsonlz4 "
-                                       "*.sqlite Bookmarks);;All files (*)");
+        const QString path = ImportFileChoice("Import Bookmarks");
         if (path.isEmpty())
             return;
         // The new file stands in the list before the closing message tells what it holds.
@@ -923,15 +941,16 @@ void MainForm::ImportBookmarks1Click() {
             [this] { ShowFileList(); },
             [this](bool into, const ImportReportFor& reportFor, DuplicateLinks& duplicates) {
                 return PreviewImport(into, reportFor, duplicates);
+            },
+            [this](std::string_view reason, std::string_view refused) {
+                return AskNameAgain(prompts_, "Import Bookmarks", reason, refused);
             });
     });
 }
 
 void MainForm::ImportBookmarksInto1Click() {
     Run([this] {
-        const QString path = openFile_("Import Bookmarks into This File", QString(),
-                                       "Bookmarks files (*.html *.htm *.xbel *.md *.json *.jsonlz4 "
-                                       "*.sqlite Bookmarks);;All files (*)");
+        const QString path = ImportFileChoice("Import Bookmarks into This File");
         if (path.isEmpty())
             return;
         ImportBookmarksInto(
@@ -971,6 +990,9 @@ void MainForm::ImportFromBrowser1Click() {
             [this] { ShowFileList(); },
             [this](bool into, const ImportReportFor& reportFor, DuplicateLinks& duplicates) {
                 return PreviewImport(into, reportFor, duplicates);
+            },
+            [this](std::string_view reason, std::string_view refused) {
+                return AskNameAgain(prompts_, "Import from Browser", reason, refused);
             });
     });
 }
@@ -983,13 +1005,20 @@ bool MainForm::PreviewImport(bool intoOpenFile, const ImportReportFor& reportFor
 
 void MainForm::ExportBookmarks1Click() {
     Run([this] {
+        // A name after the links file, in the folder of the last pick or the user's documents.
+        const std::string current = ws_.files.CurrentName();
+        const QString name =
+            (current.empty() ? QStringLiteral("bookmarks") : FromWindows1252(current)) + ".html";
         // The name's extension chooses the format, as the filters show.
-        const QString path = saveFile_("Export Bookmarks", "bookmarks.html",
+        const QString path = saveFile_("Export Bookmarks", QDir(StartFolder()).filePath(name),
                                        "Bookmarks files (*.html *.htm);;XBEL files (*.xbel);;"
                                        "Markdown lists (*.md *.markdown)");
         if (path.isEmpty())
             return;
+        fileFolder_ = QFileInfo(path).absolutePath();
         ExportBookmarks(ws_, ToSystemPath(path));
+        statusBar()->showMessage("Bookmarks exported to " + QDir::toNativeSeparators(path),
+                                 StatusTimeoutMs);
     });
 }
 

@@ -77,6 +77,11 @@ public:
         openFile_ = std::move(open);
         saveFile_ = std::move(save);
     }
+    // The folder the file dialogs of imports and exports start in: the one a file was last
+    // picked in, kept between runs among the user's settings; empty before the first pick.
+    const QString& FileFolder() const { return fileFolder_; }
+    void SetFileFolder(const QString& folder) { fileFolder_ = folder; }
+
     // How the user picks one of several items (Import from Browser: a browser's profile): the
     // caption, the question and the items in; the position chosen, or -1, out. A list to choose
     // from unless set otherwise.
@@ -152,6 +157,10 @@ private:
     bool PreviewImport(bool intoOpenFile, const ImportReportFor& reportFor,
                        DuplicateLinks& duplicates);
     void ExportBookmarks1Click();
+    // Where a file dialog starts: the folder of the last pick, else the user's documents folder.
+    QString StartFolder() const;
+    // Asks a file to import through openFile_, the pick's folder kept for the next dialog.
+    QString ImportFileChoice(const QString& caption);
     void cboFilesDropDown();
     void cboFilesChange(int index);
 
@@ -217,6 +226,7 @@ private:
     AddCategoryForm* frmCategory_ = nullptr;
     AddEmailForm* frmEmail_ = nullptr;
     FileChoice openFile_, saveFile_;
+    QString fileFolder_;
     ItemChoice chooseItem_;
     // Each tree command's item in the Options menu and in the popup menu.
     struct CommandItems {
