@@ -201,6 +201,19 @@ MainForm::MainForm(Workspace& ws, Prompts& prompts, HelpViewer& help)
                 tvLinks_->setFocus();
             });
     connect(checkPanel_, &LinkCheckPanel::newAddressesRequested, this, &MainForm::UseNewAddresses);
+    connect(checkPanel_, &LinkCheckPanel::checkAgainRequested, this, &MainForm::CheckAgain);
+    checkPanel_->SetTitles([this](const std::string& address) { return FirstTitleOf(address); });
+    // Any change of the tree may change a title the results show, or which link comes first.
+    const auto titlesChanged = [this] {
+        linkTitles_.reset();
+        checkPanel_->TitlesChanged();
+    };
+    connect(model_, &QAbstractItemModel::dataChanged, this, titlesChanged);
+    connect(model_, &QAbstractItemModel::rowsInserted, this, titlesChanged);
+    connect(model_, &QAbstractItemModel::rowsRemoved, this, titlesChanged);
+    connect(model_, &QAbstractItemModel::rowsMoved, this, titlesChanged);
+    connect(model_, &QAbstractItemModel::layoutChanged, this, titlesChanged);
+    connect(model_, &QAbstractItemModel::modelReset, this, titlesChanged);
     // What a drop or a paste added or left out.
     statusBar()->setObjectName("StatusBar1");
     connect(tvLinks_, &LinkTreeView::entriesTaken, this,
@@ -867,10 +880,86 @@ void MainForm::SelectLinkWithAddress(const std::string& address) {
 
 void MainForm::UseNewAddresses(const std::vector<std::pair<std::string, std::string>>& moves) {
     Run([&] {
-        if (auto command = quillory::UseNewAddresses(ws_.document.Tree(), moves))
+        if (auto command = quillory::UseNewAddresses(ws_.document.Tree(), moves)) {
             ws_.document.Apply(std::move(command));
+            FollowNewAddresses(moves);
+        }
         tvLinksChange();
     });
+}
+
+void MainForm::FollowNewAddresses(const std::vector<std::pair<std::string, std::string>>& moves) {
+    linkTitles_.reset();
+    const std::unordered_map<std::string, std::string> inTree =
+        FirstLinkTitles(ws_.document.Tree());
+    struct Step {
+        int index;           // the row of the old address
+        std::string address; // the new one
+        CheckResult result;
+        bool append; // the old address keeps its row: links of it are left
+    };
+    std::vector<Step> steps;
+    std::vector<std::string> added;
+    for (const auto& [from, to] : moves) {
+        const int index = checkResults_.IndexOf(from);
+        const std::string address = TreeText(to);
+        if (index < 0 || address.empty() || !inTree.contains(address))
+            continue;
+        const std::optional<CheckResult>& old = checkResults_.Result(index);
+        if (!old || old->outcome != CheckOutcome::Redirected)
+            continue;
+        // The new address answered where the old one led.
+        CheckResult result = *old;
+        result.outcome = CheckOutcome::Ok;
+        result.finalAddress.clear();
+        result.error.clear();
+        result.trivial = false;
+        result.brokenInARow = 0;
+        const bool append = inTree.contains(from);
+        if (append && (checkResults_.IndexOf(address) >= 0 ||
+                       std::find(added.begin(), added.end(), address) != added.end()))
+            continue; // the new address has its row already
+        if (append)
+            added.push_back(address);
+        steps.push_back({index, address, result, append});
+    }
+    if (steps.empty())
+        return;
+    std::vector<int> changed;
+    for (const Step& step : steps)
+        if (!step.append)
+            changed.push_back(step.index);
+    checkPanel_->Change(changed, static_cast<int>(added.size()), [&] {
+        for (Step& step : steps) {
+            memory_.Record(step.address, step.result,
+                           step.result.checkedAt ? step.result.checkedAt
+                                                 : QDateTime::currentSecsSinceEpoch());
+            if (step.append)
+                checkResults_.Append(std::move(step.address), step.result);
+            else
+                checkResults_.Readdress(step.index, std::move(step.address), step.result);
+        }
+    });
+    ShowMemoryTrouble();
+    UpdateCheckProblems();
+    tvLinks_->viewport()->update();
+}
+
+void MainForm::CheckAgain(const std::vector<int>& indexes) {
+    Run(
+        [&] {
+            if (checker_.IsRunning() || indexes.empty())
+                return;
+            StartCheck(indexes, [&] { checkResults_.AskAgain(indexes); });
+        },
+        "Check the Links");
+}
+
+QString MainForm::FirstTitleOf(const std::string& address) {
+    if (!linkTitles_)
+        linkTitles_ = FirstLinkTitles(ws_.document.Tree());
+    const auto found = linkTitles_->find(address);
+    return found == linkTitles_->end() ? QString() : FromProgramText(found->second);
 }
 
 const CheckResult* MainForm::SelectedLinkResult() const {
@@ -888,9 +977,15 @@ void MainForm::UseNewAddress1Click() {
         const CheckResult* result = model_->CheckResultOf(node);
         if (!result || result->outcome != CheckOutcome::Redirected)
             return;
-        if (auto command =
-                UseNewAddress(ws_.document.Tree(), node, ToProgramText(result->finalAddress)))
+        const LinkNode* address = AddressOfLink(node);
+        if (!address)
+            return;
+        const std::pair<std::string, std::string> move(std::string(address->Text()),
+                                                       ToProgramText(result->finalAddress));
+        if (auto command = UseNewAddress(ws_.document.Tree(), node, move.second)) {
             ws_.document.Apply(std::move(command));
+            FollowNewAddresses({move});
+        }
         tvLinksChange();
     });
 }

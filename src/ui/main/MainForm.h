@@ -10,8 +10,10 @@
 #include <QMainWindow>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -193,6 +195,15 @@ private:
     // Use New Address: one command for every link of the addresses given.
     void UseNewAddresses(const std::vector<std::pair<std::string, std::string>>& moves);
     void UseNewAddress1Click();
+    // After links were given the addresses they moved to: the results follow them, each row
+    // whose address no link has now showing the new address with its answer, and a row added
+    // for a new address that stands beside its old one.
+    void FollowNewAddresses(const std::vector<std::pair<std::string, std::string>>& moves);
+    // Check Again from the results' menu: these addresses only.
+    void CheckAgain(const std::vector<int>& indexes);
+    // The title of the first link of an address, for the results list; the titles are found in
+    // one pass when first asked after a change of the tree.
+    QString FirstTitleOf(const std::string& address);
     // The check result of the selected link (or of the link of a selected address).
     const CheckResult* SelectedLinkResult() const;
     void Save1Click();
@@ -251,6 +262,7 @@ private:
     PageFetcher fetcher_;
     std::map<quint64, Reading> reading_;
     std::map<std::string, int, std::less<>> readingAddresses_; // address -> readings of it
+    std::optional<std::unordered_map<std::string, std::string>> linkTitles_;
     QDockWidget* checkDock_ = nullptr;
     LinkCheckPanel* checkPanel_ = nullptr;
 };
