@@ -351,6 +351,28 @@ private slots:
         QVERIFY(p.summary().startsWith("1 addresses checked again"));
     }
 
+    // Use New Address from the tree for one link of an address two links have: the old address
+    // keeps its row for the other link, the new one gets a row of its own with its answer.
+    void aNewAddressBesideItsOldOneGetsARowOfItsOwn() {
+        server.SetRoute("old-page", TestHttpServer::Status(301, server.Url("new-page").toUtf8()));
+        server.SetRoute("new-page", {});
+        const QString old = server.Url("old-page");
+        Program p({{"Old page", old.toStdString()}, {"Old page again", old.toStdString()}});
+        p.checkAndWait("CheckLinks1");
+        QCOMPARE(p.rowsShown(), 1);
+        p.ws().document.Tree().SetSelected(p.link("Old page again"));
+        p.trigger("UseNewAddress1");
+        QCOMPARE(p.address("Old page again"), server.Url("new-page"));
+        QCOMPARE(p.address("Old page"), old);
+        QCOMPARE(p.rowsShown(), 2);
+        QCOMPARE(p.cell(0, "Address"), old);
+        QCOMPARE(p.cell(0, "Result"), "redirected");
+        QCOMPARE(p.cell(1, "Address"), server.Url("new-page"));
+        QCOMPARE(p.cell(1, "Result"), "ok");
+        QCOMPARE(p.cell(1, "Title"), "Old page again");
+        QCOMPARE(p.shown("Old page again", Qt::ToolTipRole).toString(), "OK (200)");
+    }
+
     // Each group of results apart in the filter; a blocked address is not one needing attention.
     void trivialMovesAreAGroupOfTheirOwn_data() {
         QTest::addColumn<QString>("filter");
