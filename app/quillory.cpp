@@ -35,6 +35,7 @@ int main(int argc, char* argv[]) {
     quillory::RestoreMainWindow(quillory.mainForm(), session);
     // Where each links file's site is published is the user's to remember, not the links file's.
     quillory.mainForm().SetUserSettings(&session);
+    quillory.mainForm().SetFileFolder(quillory::LastFileFolder(session));
     quillory::CheckOptions checks;
     checks.timeoutMs = quillory::LinkCheckTimeoutMs(session);
     quillory.mainForm().Checker().setOptions(checks);

@@ -74,6 +74,29 @@ private:
     FieldValue old_, value_;
 };
 
+// Every page setting at once, as a reset sets them.
+class AllSettingsCommand final : public Command {
+public:
+    AllSettingsCommand(PageSettings& settings, PageSettings value)
+        : Command("Reset Page Setup"), settings_(settings), old_(settings),
+          value_(std::move(value)) {}
+    void Redo() override { settings_ = value_; }
+    void Undo() override { settings_ = old_; }
+
+private:
+    PageSettings& settings_;
+    PageSettings old_, value_;
+};
+
+std::vector<FieldValue> ValuesOf(const PageSettings& settings) {
+    std::vector<FieldValue> values;
+    ForEachField(settings,
+                 [&](const FieldInfo&, const auto& field) { values.emplace_back(field); });
+    values.emplace_back(static_cast<std::int32_t>(settings.Layout));
+    values.emplace_back(static_cast<std::int32_t>(settings.Email));
+    return values;
+}
+
 } // namespace
 
 void LinksDocument::Apply(CommandPtr command) {
@@ -128,6 +151,14 @@ void EditField(LinksDocument& document, const std::string& fieldKey, const Field
         return;
     document.Apply(
         std::make_unique<SettingCommand>(document.Settings(), fieldKey, std::move(*old), value));
+}
+
+bool ResetPageSettings(LinksDocument& document, const std::vector<std::string>& installedFaces) {
+    PageSettings defaults = DefaultPageSettings(installedFaces);
+    if (ValuesOf(defaults) == ValuesOf(document.Settings()))
+        return false;
+    document.Apply(std::make_unique<AllSettingsCommand>(document.Settings(), std::move(defaults)));
+    return true;
 }
 
 } // namespace quillory

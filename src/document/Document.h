@@ -116,5 +116,8 @@ std::optional<FieldValue> FieldValueOf(const PageSettings& settings, std::string
 // one field are one command); a text made one line first (OneLine: each control byte a blank,
 // the blanks kept). Nothing happens when the value is the one the field has.
 void EditField(LinksDocument& document, const std::string& fieldKey, const FieldValue& value);
+// Sets every page setting to DefaultPageSettings as one command, "Reset Page Setup". Nothing
+// happens when they hold those values already; gives whether anything changed.
+bool ResetPageSettings(LinksDocument& document, const std::vector<std::string>& installedFaces);
 
 } // namespace quillory

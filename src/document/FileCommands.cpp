@@ -17,19 +17,23 @@ bool Confirmed(Prompts& prompts, std::string_view question) {
     return prompts.Confirm(std::string(question)) == Prompts::Answer::Yes;
 }
 
-// The name asked for a new or renamed links file, trimmed; nothing after a refusal's message.
+// The name asked for a new or renamed links file, trimmed; nothing after a refusal, whose
+// message is told, or given in `refusal` when that is given.
 std::optional<std::string> CheckedName(Prompts& prompts, std::string_view answer,
-                                       std::string_view noNameMessage) {
+                                       std::string_view noNameMessage, std::string* refusal) {
     std::string name = Trim(answer);
-    if (name.empty()) {
-        prompts.Message(std::string(noNameMessage));
-        return std::nullopt;
-    }
-    if (!IsValidFileName(name)) {
-        prompts.Message(std::string(InvalidNameMessage));
-        return std::nullopt;
-    }
-    return name;
+    std::string_view refused;
+    if (name.empty())
+        refused = refusal ? NoNameEnteredReason : noNameMessage;
+    else if (!IsValidFileName(name))
+        refused = InvalidNameMessage;
+    if (refused.empty())
+        return name;
+    if (refusal)
+        *refusal = refused;
+    else
+        prompts.Message(std::string(refused));
+    return std::nullopt;
 }
 
 } // namespace
@@ -44,14 +48,17 @@ bool IsValidFileName(std::string_view name) {
 
 bool SaveUnderNewName(Workspace& ws, Prompts& prompts, std::string_view answer,
                       std::string_view noNameMessage,
-                      const std::function<void(LinkTree&)>& replaceTree) {
-    const auto name = CheckedName(prompts, answer, noNameMessage);
+                      const std::function<void(LinkTree&)>& replaceTree, std::string* refusal) {
+    const auto name = CheckedName(prompts, answer, noNameMessage, refusal);
     if (!name)
         return false;
     // The list as it stands now: another program may have added the name meanwhile.
     const bool listed = FindSameName(ReadFileList(ws.programDir), *name) >= 0;
-    if (listed && !Confirmed(prompts, NameUsedQuestion))
+    if (listed && !Confirmed(prompts, NameUsedQuestion)) {
+        if (refusal)
+            *refusal = NameUsedReason;
         return false;
+    }
     if (!listed && LinksFileExists(ws.programDir, *name)) {
         // Files of that name that no list entry shows: nobody was asked about them, so keep them.
         const LinksFilePaths paths = PathsOf(ws.programDir, *name);
@@ -75,6 +82,13 @@ bool SaveUnderNewName(Workspace& ws, Prompts& prompts, std::string_view answer,
     });
     ws.files.Select(FindSameName(ws.files, *name));
     return true;
+}
+
+std::optional<std::string> AskNameAgain(Prompts& prompts, std::string_view title,
+                                        std::string_view reason, std::string_view refused) {
+    return prompts.AskTextOrCancel(std::string(title),
+                                   std::string(reason) + "\n" + std::string(NamePrompt),
+                                   std::string(refused));
 }
 
 std::string ChangedByAnotherProgramQuestion(std::string_view name) {

@@ -23,6 +23,9 @@ inline constexpr std::string_view SameFileQuestion = "File is the Same - Save Fi
 inline constexpr std::string_view NameUsedQuestion = "Name Has Already Been Used - Overwrite?";
 inline constexpr std::string_view CannotDeleteMessage = "You Can't Delete This File";
 inline constexpr std::string_view DeleteFileQuestion = "Are you Sure you Want to Delete: ";
+// Why a name was not taken, where it is asked again.
+inline constexpr std::string_view NoNameEnteredReason = "No Name Entered";
+inline constexpr std::string_view NameUsedReason = "Name Has Already Been Used";
 
 // A valid links-file name: after trimming, only letters A to Z and a to z, digits and spaces.
 bool IsValidFileName(std::string_view name);
@@ -32,10 +35,18 @@ bool IsValidFileName(std::string_view name);
 // (the same name in any letter case, whose entry and files it then takes over). replaceTree,
 // when given, makes the new file's tree (from an empty one): the document takes it, with a
 // history of its own, only once it is saved; a save that fails leaves the document as it was.
-// True when saved.
+// True when saved. With `refusal`, a name that is not taken is not told but given there: the
+// message of an empty or invalid name (NoNameEnteredReason for an empty one), or NameUsedReason
+// when the user did not want the listed file overwritten.
 bool SaveUnderNewName(Workspace& ws, Prompts& prompts, std::string_view answer,
                       std::string_view noNameMessage,
-                      const std::function<void(LinkTree&)>& replaceTree);
+                      const std::function<void(LinkTree&)>& replaceTree,
+                      std::string* refusal = nullptr);
+// Asks again for the name of a new links file (in a dialog titled title), after `refused` was
+// not taken for `reason`: the reason above the question, the refused name to mend. Nothing when
+// the user cancels.
+std::optional<std::string> AskNameAgain(Prompts& prompts, std::string_view title,
+                                        std::string_view reason, std::string_view refused);
 
 // "Links File NAME was Changed by Another Program - Overwrite It?"
 std::string ChangedByAnotherProgramQuestion(std::string_view name);

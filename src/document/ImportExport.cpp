@@ -5,6 +5,7 @@
 #include "document/FileCommands.h"
 #include "model/Error.h"
 #include "model/Prompts.h"
+#include "model/TextRules.h"
 #include "platform/Files.h"
 
 namespace quillory {
@@ -32,7 +33,8 @@ ImportedBookmarks ReadImport(const std::string& path) {
 
 bool ImportBookmarks(Workspace& ws, Prompts& prompts, const std::string& path,
                      const std::function<std::optional<std::string>()>& askName,
-                     const std::function<void()>& created, const ImportPreview& preview) {
+                     const std::function<void()>& created, const ImportPreview& preview,
+                     const AskNameAgainFor& askAgain) {
     ImportedBookmarks bookmarks = ReadImport(path);
     // A file without bookmarks (plain text, an empty file, a page without links) is told
     // before anything is asked or made.
@@ -54,15 +56,33 @@ bool ImportBookmarks(Workspace& ws, Prompts& prompts, const std::string& path,
     if (!name)
         return false;
     ImportReport report;
-    const bool saved =
-        SaveUnderNewName(ws, prompts, *name, NoNameNotCreatedMessage, [&](LinkTree& tree) {
-            LinkTree::Rebuild rebuild(tree);
-            tree.BuildDefaultTree();
-            // Called once: the bookmarks' texts go into the tree as they are.
-            Placement placement = PlaceBookmarks(std::move(bookmarks), tree);
-            report = placement.report;
-            BuildPlacedTree(tree, std::move(placement));
-        });
+    // Called once, when the name is taken and the links file is made: the bookmarks' texts go
+    // into the tree as they are.
+    const auto fill = [&](LinkTree& tree) {
+        LinkTree::Rebuild rebuild(tree);
+        tree.BuildDefaultTree();
+        Placement placement = PlaceBookmarks(std::move(bookmarks), tree);
+        report = placement.report;
+        BuildPlacedTree(tree, std::move(placement));
+    };
+    // A cancelled name dialog gives an empty name, told as New tells it; later refusals are
+    // asked again with their reason.
+    std::string answer = *name;
+    const bool askingAgain = askAgain && !Trim(answer).empty();
+    bool saved = false;
+    for (;;) {
+        std::string refusal;
+        saved = SaveUnderNewName(ws, prompts, answer, NoNameNotCreatedMessage, fill,
+                                 askingAgain ? &refusal : nullptr);
+        if (saved || refusal.empty())
+            break;
+        const std::string refused = Trim(answer);
+        const auto again = askAgain(refusal, refused);
+        // The same name that cannot be taken, unchanged: the user gave up.
+        if (!again || (refusal != NameUsedReason && Trim(*again) == refused))
+            break;
+        answer = *again;
+    }
     if (!saved)
         return false;
     ws.document.Tree().SetSelected(ws.document.Tree().NodeAt(0));

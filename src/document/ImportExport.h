@@ -32,11 +32,18 @@ using ImportPreview = std::function<bool(bool intoOpenFile, const ImportReportFo
 // nothing: the user is told so and nothing is asked. Otherwise `preview`, when given, shows the
 // report and may stop; then `askName` gives the new file's name, or nothing to stop (the name
 // rules and overwrite question of New follow), `created` runs once the new file is listed and
-// current, and a closing message tells the report. Gives false when nothing was made; throws
-// Error("Cannot open file <path>").
+// current, and a closing message tells the report. A name that is not taken (invalid, empty,
+// or a listed name the user would not have overwritten) goes to `askAgain`, when given, with
+// the reason: its answer is tried in turn, until a name is taken, or askAgain gives nothing, or
+// it gives back an invalid or empty name unchanged. Without askAgain the refusal is told as New
+// tells it, and the import ends. An empty first answer (the name dialog cancelled) ends it
+// always. Gives false when nothing was made; throws Error("Cannot open file <path>").
+using AskNameAgainFor =
+    std::function<std::optional<std::string>(std::string_view reason, std::string_view refused)>;
 bool ImportBookmarks(Workspace& ws, Prompts& prompts, const std::string& path,
                      const std::function<std::optional<std::string>()>& askName,
-                     const std::function<void()>& created = {}, const ImportPreview& preview = {});
+                     const std::function<void()>& created = {}, const ImportPreview& preview = {},
+                     const AskNameAgainFor& askAgain = {});
 // The same under a name given beforehand.
 bool ImportBookmarks(Workspace& ws, Prompts& prompts, std::string_view name,
                      const std::string& path, const ImportPreview& preview = {});

@@ -51,6 +51,12 @@ void ReadPageSettings(const ProfileFile& file, PageSettings& settings,
                 settings.Email = static_cast<EmailDisplay>(i);
 }
 
+PageSettings DefaultPageSettings(const std::vector<std::string>& installedFaces) {
+    PageSettings settings;
+    ReadPageSettings(ProfileFile(), settings, installedFaces);
+    return settings;
+}
+
 void WritePageSettings(ProfileFile& file, const PageSettings& settings) {
     ForEachField(settings, [&](const FieldInfo& info, const auto& field) {
         if constexpr (std::is_same_v<std::decay_t<decltype(field)>, std::string>)

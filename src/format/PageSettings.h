@@ -169,6 +169,10 @@ template <class Settings, class F> void ForEachField(Settings& s, F&& f) {
 // The e-mail choice likewise is Script or None where the file says so, anything else Links.
 void ReadPageSettings(const ProfileFile& file, PageSettings& settings,
                       const std::vector<std::string>& installedFaces);
+// The settings of a links file whose settings file holds none of them: every field its default
+// above (a face through SelectFontFace), every colour the window colour, the frames layout and
+// e-mail addresses as links.
+PageSettings DefaultPageSettings(const std::vector<std::string>& installedFaces);
 // Writes the 36 fields, the layout (Single as its key, Frames as no key at all) and the e-mail
 // choice (Script or None as its key, Links as no key). A text is
 // written one line, whatever it holds: nothing in it can end its key's line.

@@ -17,9 +17,48 @@ void CheckResults::Begin(std::vector<std::string> addresses,
         asked_ = Count();
     }
     ofThisRun_.assign(addresses_.size(), false);
+    IndexAddresses();
+}
+
+void CheckResults::IndexAddresses() {
+    index_.clear();
     index_.reserve(addresses_.size());
     for (std::size_t i = 0; i < addresses_.size(); ++i)
         index_.emplace(addresses_[i], static_cast<int>(i));
+}
+
+void CheckResults::Readdress(int index, std::string address, const CheckResult& result) {
+    std::string& slot = addresses_[Slot(index)];
+    if (const std::optional<CheckResult>& old = results_[Slot(index)])
+        former_.insert_or_assign(slot, *old);
+    if (const auto found = index_.find(slot); found != index_.end() && found->second == index)
+        index_.erase(found);
+    slot = std::move(address);
+    // Where another row has the address already, the address's result stays that row's.
+    index_.emplace(slot, index);
+    if (!results_[Slot(index)])
+        ++answered_;
+    results_[Slot(index)] = result;
+}
+
+int CheckResults::Append(std::string address, const CheckResult& result) {
+    // The index holds views of the addresses, which a growing vector moves.
+    const bool moves = addresses_.size() == addresses_.capacity();
+    addresses_.push_back(std::move(address));
+    results_.emplace_back(result);
+    ofThisRun_.push_back(false);
+    ++answered_;
+    const int index = Count() - 1;
+    if (moves)
+        IndexAddresses();
+    else
+        index_.emplace(addresses_.back(), index);
+    return index;
+}
+
+int CheckResults::IndexOf(std::string_view address) const {
+    const auto found = index_.find(address);
+    return found == index_.end() ? -1 : found->second;
 }
 
 void CheckResults::AskAgain(const std::vector<int>& indexes) {
@@ -49,6 +88,7 @@ void CheckResults::Set(int index, const CheckResult& result) {
 
 void CheckResults::Clear() {
     index_.clear();
+    former_.clear();
     addresses_.clear();
     results_.clear();
     ofThisRun_.clear();
@@ -69,8 +109,10 @@ std::pair<qint64, qint64> CheckResults::RememberedSpan() const {
 
 const CheckResult* CheckResults::Find(std::string_view address) const {
     const auto found = index_.find(address);
-    if (found == index_.end())
-        return nullptr;
+    if (found == index_.end()) {
+        const auto former = former_.find(std::string(address));
+        return former == former_.end() ? nullptr : &former->second;
+    }
     const std::optional<CheckResult>& result = results_[Slot(found->second)];
     return result ? &*result : nullptr;
 }

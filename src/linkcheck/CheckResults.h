@@ -27,6 +27,12 @@ public:
     // A result of this run.
     void Set(int index, const CheckResult& result);
     void Clear();
+    // The address at index now stands for `address`, whose result is `result`: its links were
+    // given the address they moved to. The old address's result is still found (Find), for links
+    // that get it back (an undo), until the results begin afresh.
+    void Readdress(int index, std::string address, const CheckResult& result);
+    // One more address, with its result (as remembered, not of the last check); gives its index.
+    int Append(std::string address, const CheckResult& result);
 
     int Count() const { return static_cast<int>(addresses_.size()); }
     int Answered() const { return answered_; }
@@ -40,6 +46,8 @@ public:
     std::pair<qint64, qint64> RememberedSpan() const;
     const std::string& Address(int index) const { return addresses_[Slot(index)]; }
     const std::optional<CheckResult>& Result(int index) const { return results_[Slot(index)]; }
+    // The index of an address text, or -1.
+    int IndexOf(std::string_view address) const;
     // The result for an address text, or nullptr when it has none (yet).
     const CheckResult* Find(std::string_view address) const;
     // How many addresses have each outcome.
@@ -48,12 +56,15 @@ public:
     std::vector<int> Unsettled() const;
 
 private:
+    void IndexAddresses();
     static std::size_t Slot(int index) { return static_cast<std::size_t>(index); }
 
     std::vector<std::string> addresses_;
     std::vector<std::optional<CheckResult>> results_;
     std::vector<bool> ofThisRun_;                     // the result came from the last check
     std::unordered_map<std::string_view, int> index_; // views into addresses_
+    // The results of addresses that Readdress took the rows of.
+    std::unordered_map<std::string, CheckResult> former_;
     int answered_ = 0;
     int asked_ = 0;
     int answeredAsked_ = 0;

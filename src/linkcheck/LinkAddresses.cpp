@@ -37,6 +37,15 @@ std::vector<std::string> CheckableAddresses(const LinkTree& tree) {
     return addresses;
 }
 
+std::unordered_map<std::string, std::string> FirstLinkTitles(const LinkTree& tree) {
+    std::unordered_map<std::string, std::string> titles;
+    tree.ForEachInPreOrder([&](const LinkNode* node, int) {
+        if (IsLinkAddress(node))
+            titles.try_emplace(std::string(node->Text()), node->Parent()->Text());
+    });
+    return titles;
+}
+
 const LinkNode* AddressOfLink(const LinkNode* node) {
     if (!node || node->Kind() != NodeKind::LinkTitle)
         return nullptr;

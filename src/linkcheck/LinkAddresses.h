@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -18,6 +19,10 @@ bool IsWebAddress(std::string_view address);
 // The distinct web addresses of the tree's main and minor links, in the order they first appear
 // in pre-order. E-mail addresses and other schemes are left out. Linear in the tree's size.
 std::vector<std::string> CheckableAddresses(const LinkTree& tree);
+
+// Each address of the tree's main and minor links, with the title of the first link that has it
+// in pre-order. Linear in the tree's size.
+std::unordered_map<std::string, std::string> FirstLinkTitles(const LinkTree& tree);
 
 // The address node of a link (a link title's first child), or nullptr.
 const LinkNode* AddressOfLink(const LinkNode* node);

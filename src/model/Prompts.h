@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace quillory {
@@ -21,6 +22,13 @@ public:
     // The name dialog: OK gives the typed text, Cancel gives `initial` back.
     virtual std::string AskText(const std::string& title, const std::string& prompt,
                                 const std::string& initial) = 0;
+    // The same dialog, where Cancel is told apart: nothing for Cancel. Where the answerer cannot
+    // tell, it is AskText's answer.
+    virtual std::optional<std::string> AskTextOrCancel(const std::string& title,
+                                                       const std::string& prompt,
+                                                       const std::string& initial) {
+        return AskText(title, prompt, initial);
+    }
     virtual void ShowHelp(int helpContext) = 0;
     // A command failed: its message, in the platform's error box where there is one.
     virtual void ShowError(const std::string& text) { Message(text); }

@@ -507,6 +507,33 @@ void CopyFileAtomically(const std::string& from, const std::string& to,
     out.Commit();
 }
 
+bool WriteNewFile(const std::string& path, std::string_view bytes,
+                  const std::string& failureMessage) {
+    if (::access(path.c_str(), F_OK) == 0)
+        return false;
+    AtomicFile out(path, failureMessage, AtomicFile::TempName::Unique);
+    out.Write(bytes);
+    out.Finish();
+    // Put in place only where nothing is: a rename that refuses to replace, or, on a file
+    // system without it, a second name for the temporary, which then goes.
+    if (::renameat2(AT_FDCWD, out.Temp().c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) {
+        out.Disown();
+        SyncFolderOf(path);
+        return true;
+    }
+    if (errno == EEXIST)
+        return false;
+    if (errno != EINVAL && errno != ENOSYS)
+        throw Error(failureMessage);
+    if (::link(out.Temp().c_str(), path.c_str()) != 0) {
+        if (errno == EEXIST)
+            return false;
+        throw Error(failureMessage);
+    }
+    SyncFolderOf(path);
+    return true; // the temporary is removed as the write ends
+}
+
 void SyncFolderOf(const std::string& path) {
     const int fd = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)

@@ -141,6 +141,12 @@ void WriteUserFile(const std::string& path, std::string_view bytes,
 void CopyFileAtomically(const std::string& from, const std::string& to,
                         const std::string& failureMessage);
 
+// Writes a file that is new at path, whole or not at all, and never in the place of one that is
+// there: false, with nothing written, when anything stands at path already (however it came
+// there meanwhile). Any other failure throws Error(failureMessage).
+bool WriteNewFile(const std::string& path, std::string_view bytes,
+                  const std::string& failureMessage);
+
 // Makes the renames done in the folder of path durable; failures are of no consequence.
 void SyncFolderOf(const std::string& path);
 

@@ -3,6 +3,7 @@
 
 #include "bookmarks/Bookmarks.h"
 #include "bookmarks/Placement.h"
+#include "document/FileCommands.h"
 #include "document/ImportExport.h"
 #include "document/LinksFile.h"
 #include "format/Windows1252.h"
@@ -470,6 +471,58 @@ TEST_F(SampleFixture, ImportFollowsTheNameRulesOfNew) {
     } catch (const Error& e) {
         EXPECT_EQ(std::string(e.what()), "Cannot open file " + dir.path() + "missing.html");
     }
+}
+
+// A name that is not taken is asked again with the reason and the name to mend, until one is
+// taken or the user gives up: Cancel, or an invalid name given back unchanged. A listed name the
+// user would not overwrite is asked again too, and may then be overwritten after all.
+TEST_F(SampleFixture, ARefusedImportNameIsAskedAgainWithItsReason) {
+    const std::string file = dir.path() + "b.html";
+    WriteBytes(file, std::string(Header) + "<DL><p><DT><A HREF=\"https://a/\">A</A></DL><p>");
+    const std::string prompt = "\nPlease Enter a Name for the File";
+    const std::string invalid = "Name is Invalid - Characters Must be [A..Z],' ' or [0..9]";
+    const auto import = [&](const std::string& first) {
+        prompts.log.clear();
+        return ImportBookmarks(
+            ws, prompts, file, [&] { return std::optional<std::string>(first); }, {}, {},
+            [&](std::string_view reason, std::string_view refused) {
+                prompts.log.push_back("refused: " + std::string(refused));
+                return AskNameAgain(prompts, "Import Bookmarks", reason, refused);
+            });
+    };
+
+    prompts.texts = {"", "Browser 2024"};
+    ASSERT_TRUE(import("Browser-2024"));
+    EXPECT_EQ(prompts.log,
+              (std::vector<std::string>{
+                  "refused: Browser-2024", "ask: Import Bookmarks: " + invalid + prompt,
+                  "refused: ", "ask: Import Bookmarks: No Name Entered" + prompt,
+                  "message: Found 1 bookmark in 0 folders.\nInto the links file: 1 "
+                  "new category and 1 main link."}));
+    EXPECT_EQ(ws.files.CurrentName(), "Browser 2024");
+    EXPECT_EQ(ws.files.Names(), (std::vector<std::string>{"Browser 2024", "Quillory"}));
+
+    // Cancel, or the invalid name unchanged: nothing made, nothing more said.
+    for (const std::deque<std::string>& answers :
+         {std::deque<std::string>{}, std::deque<std::string>{" a-b "}}) {
+        prompts.texts = answers;
+        EXPECT_FALSE(import("a-b"));
+        EXPECT_EQ(prompts.log, (std::vector<std::string>{
+                                   "refused: a-b", "ask: Import Bookmarks: " + invalid + prompt}));
+    }
+    // A cancelled first name dialog ends the import as New's does, and asks nothing again.
+    EXPECT_FALSE(import(""));
+    EXPECT_EQ(prompts.log,
+              std::vector<std::string>{"message: No Name Entered - File Not Created!"});
+
+    // Not overwritten: asked again; the same name again asks about overwriting once more.
+    prompts.answers = {Prompts::Answer::No, Prompts::Answer::Yes};
+    prompts.texts = {"browser 2024"};
+    ASSERT_TRUE(import("Browser 2024"));
+    EXPECT_EQ(prompts.log[1], "refused: Browser 2024");
+    EXPECT_EQ(prompts.log[2], "ask: Import Bookmarks: Name Has Already Been Used" + prompt);
+    EXPECT_EQ(prompts.log[3], "confirm: Name Has Already Been Used - Overwrite?");
+    EXPECT_EQ(ws.files.Names(), (std::vector<std::string>{"Browser 2024", "Quillory"}));
 }
 
 // Plain text, an empty file, a page without links, a bookmarks file without bookmarks: the user

@@ -350,6 +350,41 @@ TEST(CheckResults, BeginWithRememberedResultsAndAskSomeAgain) {
     EXPECT_EQ(results.Remembered(), 0);
 }
 
+// Rows that follow addresses given their new ones: a row readdressed is found by its new address
+// and the old one's result stays found for links that get it back; a readdressed row whose new
+// address has a row already leaves that row the address's; appended rows are found however the
+// rows grow (short addresses too, which a growing list moves).
+TEST(CheckResults, RowsFollowNewAddresses) {
+    const CheckResult moved = Result(CheckOutcome::Redirected, 200),
+                      ok = Result(CheckOutcome::Ok, 200);
+    CheckResults results;
+    results.Begin({"a", "b", "c"});
+    results.Set(0, moved);
+    results.Set(1, ok);
+    results.Readdress(0, "z", ok);
+    EXPECT_EQ(results.Address(0), "z");
+    EXPECT_EQ(results.IndexOf("z"), 0);
+    EXPECT_EQ(results.IndexOf("a"), -1);
+    ASSERT_NE(results.Find("a"), nullptr);
+    EXPECT_EQ(results.Find("a")->outcome, CheckOutcome::Redirected);
+    EXPECT_EQ(results.Find("z")->outcome, CheckOutcome::Ok);
+    EXPECT_EQ(results.Answered(), 2);
+
+    results.Readdress(2, "b", ok);
+    EXPECT_EQ(results.IndexOf("b"), 1);
+    EXPECT_EQ(results.IndexOf("c"), -1);
+    EXPECT_EQ(results.Answered(), 3);
+
+    for (int i = 0; i < 100; ++i)
+        EXPECT_EQ(results.Append("n" + std::to_string(i), ok), 3 + i);
+    for (int i = 0; i < 100; ++i)
+        EXPECT_EQ(results.IndexOf("n" + std::to_string(i)), 3 + i);
+    EXPECT_EQ(results.IndexOf("z"), 0);
+    EXPECT_EQ(results.Answered(), 103);
+    results.Begin({"a"});
+    EXPECT_EQ(results.Find("a"), nullptr); // begun afresh: nothing of before
+}
+
 // Recording as results come and recalling every address of a large links file stay quick: 10,000
 // results recorded one by one as a check brings them, then 100,000 addresses recalled, 90,000 of
 // them put in by another program at once.

@@ -70,6 +70,17 @@ std::string ScriptedPrompts::AskText(const std::string& title, const std::string
     return text;
 }
 
+std::optional<std::string> ScriptedPrompts::AskTextOrCancel(const std::string& title,
+                                                            const std::string& prompt,
+                                                            const std::string&) {
+    log.push_back("ask: " + title + ": " + prompt);
+    if (texts.empty())
+        return std::nullopt;
+    std::string text = texts.front();
+    texts.pop_front();
+    return text;
+}
+
 void ScriptedPrompts::ShowHelp(int helpContext) {
     log.push_back("help: " + std::to_string(helpContext));
 }

@@ -3,6 +3,7 @@
 #include "model/Prompts.h"
 
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,12 +37,15 @@ public:
     std::vector<std::string> log;  // every message and question, in order
     std::deque<Answer> answers;    // for confirm and confirmWithHelp
     std::deque<std::string> texts; // for askText; empty queue gives the initial text back
+                                   // (askTextOrCancel: Cancel)
 
     void Message(const std::string& text) override;
     Answer Confirm(const std::string& question) override;
     Answer ConfirmWithHelp(const std::string& question, int helpContext) override;
     std::string AskText(const std::string& title, const std::string& prompt,
                         const std::string& initial) override;
+    std::optional<std::string> AskTextOrCancel(const std::string& title, const std::string& prompt,
+                                               const std::string& initial) override;
     void ShowHelp(int helpContext) override;
 };
 

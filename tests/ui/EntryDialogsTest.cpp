@@ -6,6 +6,7 @@
 #include "ui/dialogs/AddCategory.h"
 #include "ui/dialogs/AddEmail.h"
 #include "ui/dialogs/AddLink.h"
+#include "ui/dialogs/AddressHint.h"
 #include "ui/main/Application.h"
 #include "ui/main/MainForm.h"
 #include "ui/tree/LinkTreeModel.h"
@@ -193,6 +194,8 @@ private slots:
     void renameInTheView();
     void renameKeepsALongTextWhole();
     void withNothingSelectedTheCommandsAreOffAndDoNothing();
+    void addressHintsSayWhatLinksNowhereAndRefuseNothing();
+    void renamingAnAddressHintsUnderTheEditor();
 };
 
 // ---- the dialogs ----
@@ -1160,6 +1163,133 @@ void EntryDialogsTest::withNothingSelectedTheCommandsAreOffAndDoNothing() {
     QVERIFY(!p.tree().Selected());
     QVERIFY(p.prompts.log.empty());
     QVERIFY(!p.modified());
+}
+
+// Under the address field: no scheme, with a one-click fix; no @ in an e-mail address. Add stays
+// as the required fields make it, and what is typed is added as typed.
+void EntryDialogsTest::addressHintsSayWhatLinksNowhereAndRefuseNothing() {
+    Program p;
+    p.select("Games");
+    AddLinkForm& link = p.app->linkForm();
+    AddressHintLabel* hint = link.lblAddressHint();
+    Modal modal = WhileOpen(
+        &link, [&] { p.action("AddLink1")->trigger(); },
+        [&] {
+            QVERIFY(hint->isHidden());
+            Type(link.txtTitle(), "Page");
+            Type(link.txtAddress(), "example.org/page");
+            QVERIFY(hint->isVisible());
+            QCOMPARE(hint->Hint(), AddressHint::NoScheme);
+            QVERIFY(hint->text().contains("Add https:// in front?"));
+            QVERIFY(link.cmdAdd()->isEnabled());
+            // The hint's line fits in the window, below the field and above the description.
+            QTest::qWait(0);
+            QVERIFY(hint->geometry().top() >= link.txtAddress()->geometry().bottom());
+            QVERIFY(hint->geometry().bottom() <= link.memDesc()->geometry().top());
+            QVERIFY(hint->height() >= hint->heightForWidth(hint->width()));
+            QVERIFY(link.memDesc()->height() > link.txtAddress()->height());
+            emit hint->linkActivated("add-scheme");
+            QCOMPARE(link.txtAddress()->text(), QString("https://example.org/page"));
+            QVERIFY(hint->isHidden());
+            QTest::qWait(0);
+            QCOMPARE(link.size(), QSize(347, 184));
+            QCOMPARE(QApplication::focusWidget(), link.txtAddress());
+            QTest::mouseClick(link.cmdAdd(), Qt::LeftButton);
+        });
+    QVERIFY(modal.opened && !modal.leftOpen);
+    QCOMPARE(Render(p.node("Page")), QString("Page(https://example.org/page No Desc)"));
+
+    // Shown again emptied, the dialog has no hint left from before; an address without a scheme
+    // goes in as typed.
+    modal = WhileOpen(
+        &link, [&] { p.action("AddLink1")->trigger(); },
+        [&] {
+            QVERIFY(hint->isHidden());
+            Type(link.txtTitle(), "Plain");
+            Type(link.txtAddress(), "plain.example");
+            QVERIFY(hint->isVisible());
+            QTest::mouseClick(link.cmdAdd(), Qt::LeftButton);
+        });
+    QVERIFY(modal.opened && !modal.leftOpen);
+    QCOMPARE(Render(p.node("Plain")), QString("Plain(plain.example No Desc)"));
+
+    p.select("Address Book");
+    AddEmailForm& email = p.app->emailForm();
+    modal = WhileOpen(
+        &email, [&] { p.action("AddEmailAddress1")->trigger(); },
+        [&] {
+            Type(email.txtName(), "Bob");
+            Type(email.txtEmail(), "bob at library");
+            QCOMPARE(email.lblEmailHint()->Hint(), AddressHint::NoAt);
+            QVERIFY(email.lblEmailHint()->isVisible());
+            QVERIFY(!email.lblEmailHint()->text().contains("href"));
+            Type(email.txtEmail(), "\b\b\b\b\b\b\b\b\b\b\b@library");
+            QVERIFY(email.lblEmailHint()->isHidden());
+            Type(email.txtEmail(), "\b\b\b\b\b\b\b\b at library");
+            QTest::mouseClick(email.cmdAdd(), Qt::LeftButton);
+        });
+    QVERIFY(modal.opened && !modal.leftOpen);
+    QCOMPARE(Render(p.node("Bob")), QString("Bob(bob at library No Desc)"));
+    // The hint takes no place in the tab order.
+    QCOMPARE(hint->focusPolicy(), Qt::NoFocus);
+}
+
+// F2 on an address: the same hints under the editor, the fix in one click, Enter renames to
+// whatever the editor holds.
+void EntryDialogsTest::renamingAnAddressHintsUnderTheEditor() {
+    Program p;
+    p.main().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&p.main()));
+    const auto edit = [&](const char* text) {
+        p.select(text);
+        QTest::keyClick(p.view(), Qt::Key_F2);
+        // The editor of an edit that ended may still wait for its deletion.
+        for (auto* line : p.view()->viewport()->findChildren<QLineEdit*>())
+            if (line->isVisible())
+                return line;
+        return static_cast<QLineEdit*>(nullptr);
+    };
+    const auto hintOf = [&]() {
+        for (auto* hint : p.view()->viewport()->findChildren<AddressHintLabel*>())
+            if (!hint->isHidden())
+                return hint;
+        return static_cast<AddressHintLabel*>(nullptr);
+    };
+
+    // A title is no address: no hint.
+    QLineEdit* editor = edit("Openings");
+    QVERIFY(editor);
+    Type(editor, "x");
+    QVERIFY(!hintOf());
+    QTest::keyClick(editor, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+
+    editor = edit("chess.example");
+    QVERIFY(editor);
+    AddressHintLabel* hint = hintOf();
+    QVERIFY(hint);
+    QCOMPARE(hint->Hint(), AddressHint::NoScheme);
+    QVERIFY(hint->geometry().top() > editor->geometry().top());
+    emit hint->linkActivated("add-scheme");
+    QCOMPARE(editor->text(), QString("https://chess.example"));
+    QVERIFY(!hintOf());
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    QCOMPARE(Render(p.node("Chess")).section(' ', 0, 0), QString("Chess(https://chess.example"));
+
+    editor = edit("ann@example.org");
+    QVERIFY(editor);
+    QVERIFY(!hintOf());
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    Type(editor, "ann at example");
+    hint = hintOf();
+    QVERIFY(hint);
+    QCOMPARE(hint->Hint(), AddressHint::NoAt);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    QVERIFY(p.node("ann at example"));
+    // The hint goes with its editor.
+    QTRY_VERIFY(p.view()->viewport()->findChildren<AddressHintLabel*>().isEmpty());
 }
 
 QTEST_MAIN(EntryDialogsTest)

@@ -378,6 +378,9 @@ private slots:
     void switchingFilesAfterASettingsEditAsksToSave();
     void layoutIsChosenSavedAndUndone();
     void emailChoiceIsChosenSavedAndUndone();
+    void aClickOrDoubleClickOnAColourFieldOpensTheColourDialog();
+    void browsePicksAnImageIntoGfxAndSetsItsName();
+    void resetToDefaultsIsOneChangeForUndo();
 };
 
 void HtmlSettingsTest::windowHoldsEveryControlOnItsTab() {
@@ -896,6 +899,137 @@ void HtmlSettingsTest::emailChoiceIsChosenSavedAndUndone() {
     undo->trigger();
     p.main().findChild<QAction*>("Save1")->trigger();
     QVERIFY(p.Ini("Mine").find("[Page]") == std::string::npos);
+}
+
+// A left click opens the colour dialog as a right-click does; a double click opens it once.
+void HtmlSettingsTest::aClickOrDoubleClickOnAColourFieldOpensTheColourDialog() {
+    Program p;
+    p.Start("Mine", IniText(DistinctValues(1, InstalledFontFaces())));
+    p.PageSetup([&] {
+        auto* field = p.control<QLineEdit>("mskLnkMinTC");
+        Reveal(field);
+        QCoreApplication::processEvents();
+        int opened = 0;
+        QColor answer = Qt::green;
+        const auto answerDialogs = [&] {
+            QTimer::singleShot(0, field, [&] {
+                if (auto* dialog = qobject_cast<QColorDialog*>(QApplication::activeModalWidget())) {
+                    ++opened;
+                    dialog->setCurrentColor(answer);
+                    dialog->accept();
+                }
+            });
+        };
+        QWindow* window = field->window()->windowHandle();
+        const QPoint at = field->mapTo(field->window(), field->rect().center());
+        answerDialogs();
+        QTest::mouseClick(window, Qt::LeftButton, {}, at);
+        QCOMPARE(opened, 1);
+        QCOMPARE(p.ws().document.Settings().LnkFrame.MinTC, 0x00FF00);
+        QCOMPARE(ShownColour(field), QColor(Qt::green));
+
+        answer = Qt::blue;
+        answerDialogs();
+        QTest::mouseDClick(window, Qt::LeftButton, {}, at);
+        QCoreApplication::processEvents();
+        QCOMPARE(opened, 2);
+        QCOMPARE(p.ws().document.Settings().LnkFrame.MinTC, 0xFF0000);
+        QVERIFY(p.form().isVisible());
+    });
+}
+
+// Browse beside each image name: the image picked is copied into Gfx (a different file of the
+// same name there stays), the field and its setting take its name; Cancel changes nothing. The
+// dialog starts in Gfx, then where the last image was picked.
+void HtmlSettingsTest::browsePicksAnImageIntoGfxAndSetsItsName() {
+    Program p;
+    p.Start("Mine", IniText(DistinctValues(1, InstalledFontFaces())));
+    test::TempDir pictures;
+    WriteBytes(pictures.File("sky.png"), "sky picture");
+    const std::string gfx = p.dir.path() + "Gfx/";
+    std::filesystem::create_directories(gfx);
+    WriteBytes(gfx + "sky.png", "an older sky");
+    WriteBytes(gfx + "mail.gif", "mail");
+    QStringList folders;
+    QString answer;
+    p.form().SetImageChoice([&](const QString&, const QString& folder, const QString& filter) {
+        folders << folder;
+        [&] { QVERIFY(filter.contains("*.png") && filter.contains("*.gif")); }();
+        return answer;
+    });
+    p.PageSetup([&] {
+        // Every image name has its button, none of the other texts.
+        for (const char* field : {"CatBGImg", "CatABImg", "CatLnkImg", "LnkBGImg", "LnkMainImg",
+                                  "LnkMinImg", "LnkAdImg"})
+            QVERIFY2(p.control<QPushButton>(qPrintable(QString("cmdBrowse") + field)), field);
+        QVERIFY(!p.control<QPushButton>("cmdBrowseCatWidth"));
+
+        LnkFrameSettings& lnk = p.ws().document.Settings().LnkFrame;
+        const std::string before = lnk.AdImg;
+        auto* adImage = p.control<QLineEdit>("mskLnkAdImg");
+        answer.clear();
+        p.control<QPushButton>("cmdBrowseLnkAdImg")->click();
+        QCOMPARE(lnk.AdImg, before);
+
+        answer = QString::fromStdString(pictures.File("sky.png"));
+        p.control<QPushButton>("cmdBrowseLnkAdImg")->click();
+        QCOMPARE(lnk.AdImg, std::string("sky-2.png"));
+        QCOMPARE(adImage->text(), QString("sky-2.png"));
+        QCOMPARE(ReadBytes(gfx + "sky.png"), std::string("an older sky"));
+        QCOMPARE(ReadBytes(gfx + "sky-2.png"), std::string("sky picture"));
+
+        answer = QString::fromStdString(gfx + "mail.gif");
+        p.control<QPushButton>("cmdBrowseLnkMainImg")->click();
+        QCOMPARE(lnk.MainImg, std::string("mail.gif"));
+        QCOMPARE(test::ListFolder(gfx),
+                 (std::vector<std::string>{"mail.gif", "sky-2.png", "sky.png"}));
+        QCOMPARE(folders, (QStringList{QString::fromStdString(gfx), QString::fromStdString(gfx),
+                                       QString::fromStdString(pictures.path()).chopped(1)}));
+
+        // A file that cannot be read: its message, and the field as it was.
+        answer = QString::fromStdString(pictures.File("gone.png"));
+        p.prompts.log.clear();
+        p.control<QPushButton>("cmdBrowseCatBGImg")->click();
+        QCOMPARE(p.prompts.log, std::vector<std::string>{"message: Cannot open file " +
+                                                         pictures.File("gone.png")});
+        QVERIFY(p.form().isVisible());
+    });
+    // One change for Undo per image chosen.
+    QCOMPARE(p.action("Undo1")->text(), QString("&Undo Page Setup"));
+}
+
+// Reset to Defaults: every control shows the values a links file without settings reads; the
+// whole reset is one change that Undo takes back.
+void HtmlSettingsTest::resetToDefaultsIsOneChangeForUndo() {
+    const auto stored = DistinctValues(1, InstalledFontFaces());
+    Program p;
+    p.Start("Mine", IniText(stored));
+    const std::vector<std::string>& faces = p.ws().fontFaces;
+    std::map<std::string, std::string> defaults;
+    const PageSettings fresh = DefaultPageSettings(faces);
+    ForEachField(fresh, [&](const FieldInfo& info, const auto& field) {
+        const std::string key = std::string(info.section) + "." + std::string(info.key);
+        if constexpr (std::is_same_v<std::decay_t<decltype(field)>, std::string>)
+            defaults[key] = field;
+        else
+            defaults[key] = std::to_string(field);
+    });
+    p.PageSetup([&] {
+        auto* reset = p.control<QPushButton>("cmdResetDefaults");
+        QVERIFY(reset);
+        QCOMPARE(reset->text(), QString("&Reset to Defaults"));
+        reset->click();
+        VerifyControlsShow(p, defaults);
+        QCOMPARE(p.control<QLineEdit>("mskCatBGImg")->text(), QString("back.jpg"));
+        QVERIFY(p.ws().document.IsModified());
+    });
+    if (QTest::currentTestFailed())
+        return;
+    QAction* undo = p.action("Undo1");
+    QCOMPARE(undo->text(), QString("&Undo Reset Page Setup"));
+    undo->trigger();
+    QVERIFY(!p.ws().document.IsModified());
+    p.PageSetup([&] { VerifyControlsShow(p, stored); });
 }
 
 QTEST_MAIN(HtmlSettingsTest)

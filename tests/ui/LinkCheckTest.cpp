@@ -20,10 +20,15 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDateTime>
+#include <QDesktopServices>
 #include <QDockWidget>
+#include <QGuiApplication>
+#include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
@@ -160,6 +165,15 @@ struct Panel {
     }
 };
 
+// Takes the addresses the program asks the desktop to open, in place of a browser.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl& url) { opened << url; }
+};
+
 } // namespace
 
 class LinkCheckTest : public QObject {
@@ -290,6 +304,112 @@ private slots:
         p.trigger("New1");
         QCOMPARE(p.main().LinkCheckResults().Count(), 0);
         QCOMPARE(p.rowsShown(), 0);
+    }
+
+    // The results speak in links: each row beside the title of its first link, which follows a
+    // rename; Use New Address turns the rows it changed into the new address with its answer
+    // (a row whose new address has a row of its own goes into that one); a right-click on a row
+    // offers Use New Address, Open in Browser, Copy Address and Check Again.
+    void resultsShowTitlesFollowNewAddressesAndOfferAMenu() {
+        server.SetRoute("old-page", TestHttpServer::Status(301, server.Url("new-page").toUtf8()));
+        server.SetRoute("new-page", {});
+        const QString ok = server.Url("ok"), old = server.Url("old-page"),
+                      moved = server.Url("moved-301");
+        Program p({{"Fine", ok.toStdString()},
+                   {"Old page", old.toStdString()},
+                   {"Old page again", old.toStdString()},
+                   {"Moved", moved.toStdString()}});
+        p.checkAndWait("CheckLinks1");
+        QCOMPARE(p.rowsShown(), 3);
+        QCOMPARE(p.summary(), "3 addresses checked: 1 ok, 2 redirected");
+        QCOMPARE(p.cell(0, "Title"), "Fine");
+        QCOMPARE(p.cell(1, "Title"), "Old page");
+        QCOMPARE(p.cell(2, "Title"), "Moved");
+        QHeaderView* header = p.panel().lvResults()->horizontalHeader();
+        QCOMPARE(header->visualIndex(5) + 1, header->visualIndex(2)); // Title, then Address
+        QCOMPARE(p.panel().lvResults()->model()->headerData(5, Qt::Horizontal).toString(), "Title");
+
+        LinkTreeModel* model = p.main().TreeView()->linkModel();
+        QVERIFY(model->setData(model->IndexOf(p.link("Fine")), "Fine site"));
+        QCOMPARE(p.cell(0, "Title"), "Fine site");
+
+        // Both links of the old address move; its row becomes the new address's, answered.
+        QTableView* list = p.panel().lvResults();
+        list->selectRow(1);
+        p.panel().cmdUseNewAddress()->click();
+        QCOMPARE(p.address("Old page again"), server.Url("new-page"));
+        QCOMPARE(p.rowsShown(), 3);
+        QCOMPARE(p.cell(1, "Address"), server.Url("new-page"));
+        QCOMPARE(p.cell(1, "Result"), "ok");
+        QCOMPARE(p.cell(1, "Detail"), "");
+        QCOMPARE(p.summary(), "3 addresses checked: 2 ok, 1 redirected");
+        QCOMPARE(p.shown("Old page", Qt::ToolTipRole).toString(), "OK (200)");
+
+        // Moved went where Fine is: its row goes into Fine's.
+        list->selectRow(2);
+        QVERIFY(p.panel().actUseNewAddress()->isEnabled());
+        p.panel().actUseNewAddress()->trigger();
+        QCOMPARE(p.address("Moved"), ok);
+        QCOMPARE(p.rowsShown(), 2);
+        QCOMPARE(p.summary(), "3 addresses checked: 2 ok");
+        // Undone, the links show their old results again.
+        p.trigger("Undo1");
+        QCOMPARE(p.shown("Moved", Qt::ToolTipRole).toString(), "Moved to " + ok);
+
+        // A right-click on a row outside the selection selects it and opens the menu.
+        list->selectRow(0);
+        const QPoint onSecond = list->visualRect(list->model()->index(1, 0)).center();
+        emit list->customContextMenuRequested(onSecond);
+        QTRY_VERIFY(p.panel().mnuResults()->isVisible());
+        QCOMPARE(list->selectionModel()->selectedRows().size(), 1);
+        QCOMPARE(list->currentIndex().row(), 1);
+        QVERIFY(!p.panel().actUseNewAddress()->isEnabled()); // new-page answered ok
+        QVERIFY(p.panel().actCheckAgain()->isEnabled());
+        QStringList names;
+        for (QAction* action : p.panel().mnuResults()->actions())
+            names << action->text();
+        QCOMPARE(names, (QStringList{"&Use New Address", "&Open in Browser", "&Copy Address",
+                                     "Check &Again"}));
+        p.panel().mnuResults()->hide();
+
+        UrlCatcher browser;
+        QDesktopServices::setUrlHandler("http", &browser, "open");
+        p.panel().actOpenInBrowser()->trigger();
+        QDesktopServices::unsetUrlHandler("http");
+        QCOMPARE(browser.opened, QList<QUrl>{QUrl(server.Url("new-page"))});
+
+        list->selectAll();
+        p.panel().actCopyAddress()->trigger();
+        QCOMPARE(QGuiApplication::clipboard()->text(), ok + "\n" + server.Url("new-page"));
+
+        // Check Again: the selected rows only.
+        list->selectRow(0);
+        p.panel().actCheckAgain()->trigger();
+        QCOMPARE(p.panel().prgCheck()->maximum(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!p.main().Checker().IsRunning(), 10000);
+        QVERIFY(p.summary().startsWith("1 addresses checked again"));
+    }
+
+    // Use New Address from the tree for one link of an address two links have: the old address
+    // keeps its row for the other link, the new one gets a row of its own with its answer.
+    void aNewAddressBesideItsOldOneGetsARowOfItsOwn() {
+        server.SetRoute("old-page", TestHttpServer::Status(301, server.Url("new-page").toUtf8()));
+        server.SetRoute("new-page", {});
+        const QString old = server.Url("old-page");
+        Program p({{"Old page", old.toStdString()}, {"Old page again", old.toStdString()}});
+        p.checkAndWait("CheckLinks1");
+        QCOMPARE(p.rowsShown(), 1);
+        p.ws().document.Tree().SetSelected(p.link("Old page again"));
+        p.trigger("UseNewAddress1");
+        QCOMPARE(p.address("Old page again"), server.Url("new-page"));
+        QCOMPARE(p.address("Old page"), old);
+        QCOMPARE(p.rowsShown(), 2);
+        QCOMPARE(p.cell(0, "Address"), old);
+        QCOMPARE(p.cell(0, "Result"), "redirected");
+        QCOMPARE(p.cell(1, "Address"), server.Url("new-page"));
+        QCOMPARE(p.cell(1, "Result"), "ok");
+        QCOMPARE(p.cell(1, "Title"), "Old page again");
+        QCOMPARE(p.shown("Old page again", Qt::ToolTipRole).toString(), "OK (200)");
     }
 
     // Each group of results apart in the filter; a blocked address is not one needing attention.

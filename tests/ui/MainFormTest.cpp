@@ -29,6 +29,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTextDocument>
 #include <QTimer>
@@ -191,6 +192,7 @@ private slots:
     void importOfVCardsFillsTheAddressBook();
     void importFromBrowserOffersTheProfilesFoundWithTheirCounts();
     void exportOffersTheThreeFormatsAndWritesTheOneItsNameAsksFor();
+    void importsAndExportsKeepGoingAndRememberTheFolder();
 };
 
 void MainFormTest::startUpLoadsTheAlphabeticallyFirstFileWithTheFontListsFilled() {
@@ -1325,6 +1327,71 @@ void MainFormTest::exportOffersTheThreeFormatsAndWritesTheOneItsNameAsksFor() {
                                      "Markdown lists (*.md *.markdown);;"
                                      "Address book as vCards (*.vcf)"));
     QCOMPARE(prompts.log, std::vector<std::string>{});
+}
+
+// A refused name is asked again with the reason, and the import goes on under the mended name;
+// the file dialogs start where the last file was picked (the user's documents at first), kept
+// with the session; Export proposes a name after the links file and says where it wrote.
+void MainFormTest::importsAndExportsKeepGoingAndRememberTheFolder() {
+    Program p;
+    WriteBytes(p.dir.path() + "Quillory.Cfg", "[LnkFiles]\r\nn1=Mine\r\n");
+    p.AddLinksFile("Mine", SmallTree, SmallIni);
+    p.Start();
+    const std::string downloads = p.dir.path() + "Downloads";
+    std::filesystem::create_directory(downloads);
+    const std::string bookmarks = downloads + "/bookmarks.html";
+    WriteBytes(bookmarks, "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<DL><p>\n"
+                          "<DT><A HREF=\"https://a.example/\">A</A>\n</DL><p>\n");
+    QStringList started;
+    QString exportTo;
+    p.main().SetFileDialogs(
+        [&](const QString&, const QString& folder, const QString&) {
+            started << folder;
+            return QString::fromStdString(bookmarks);
+        },
+        [&](const QString&, const QString& suggested, const QString&) {
+            started << suggested;
+            return exportTo;
+        });
+    QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!QFileInfo(documents).isDir())
+        documents = QDir::homePath();
+
+    p.prompts.log.clear();
+    p.prompts.texts = {"Browser-2024", "Browser 2024"};
+    {
+        PreviewAnswerer accept([](ImportPreviewForm* preview) { preview->accept(); });
+        p.action("ImportBookmarks1")->trigger();
+    }
+    QCOMPARE(p.prompts.log.size(), std::size_t(3));
+    QCOMPARE(p.prompts.log[1], std::string("ask: Import Bookmarks: Name is Invalid - Characters "
+                                           "Must be [A..Z],' ' or [0..9]\nPlease Enter a Name "
+                                           "for the File"));
+    QCOMPARE(p.find<QComboBox>("cboFiles")->currentText(), QString("Browser 2024"));
+    QVERIFY(std::filesystem::exists(p.Data("Browser 2024.Dat")));
+
+    // Export: the links file's name in the folder of the last pick; where it wrote, told.
+    exportTo = QString::fromStdString(p.dir.path() + "Exports/links.md");
+    std::filesystem::create_directory(p.dir.path() + "Exports");
+    p.action("ExportBookmarks1")->trigger();
+    QVERIFY(ReadBytes(exportTo.toStdString()).starts_with("# Bookmarks\n"));
+    QCOMPARE(p.main().statusBar()->currentMessage(), "Bookmarks exported to " + exportTo);
+    exportTo.clear();
+    p.action("ExportBookmarks1")->trigger();
+    {
+        PreviewAnswerer cancel([](ImportPreviewForm* preview) { preview->reject(); });
+        p.action("ImportBookmarksInto1")->trigger();
+    }
+    const QString downloadsFolder = QString::fromStdString(downloads);
+    const QString exports = QString::fromStdString(p.dir.path() + "Exports");
+    QCOMPARE(started, (QStringList{documents, downloadsFolder + "/Browser 2024.html",
+                                   exports + "/Browser 2024.html", exports}));
+
+    // The folder comes back with the next run's session.
+    QSettings settings(QString::fromStdString(p.dir.path() + "session.ini"), QSettings::IniFormat);
+    QCOMPARE(LastFileFolder(settings), QString());
+    SaveSession(settings, p.main(), p.ws());
+    QCOMPARE(LastFileFolder(settings), downloadsFolder);
 }
 
 QTEST_MAIN(MainFormTest)

@@ -14,6 +14,7 @@ AddEmailForm::AddEmailForm(QWidget* parent, HelpViewer& help)
                   HelpContext, "&Cancel") {
     txtName_ = AddField("txtName", "Person:", true);
     txtEmail_ = AddField("txtEmail", "E-mail Address:", true);
+    lblEmailHint_ = AddHint("lblEmailHint", txtEmail_, AddressHintLabel::Kind::EmailAddress);
     memDesc_ = AddMemo("memDesc", "Description:");
     // The bottom field first: Tab from Person goes on to the buttons.
     SetTabOrder({memDesc_, txtEmail_, txtName_});

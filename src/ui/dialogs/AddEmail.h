@@ -16,10 +16,12 @@ public:
     QLineEdit* txtName() const { return txtName_; }
     QLineEdit* txtEmail() const { return txtEmail_; }
     QPlainTextEdit* memDesc() const { return memDesc_; }
+    AddressHintLabel* lblEmailHint() const { return lblEmailHint_; }
 
 private:
     QLineEdit* txtName_;
     QLineEdit* txtEmail_;
+    AddressHintLabel* lblEmailHint_;
     QPlainTextEdit* memDesc_;
 };
 

@@ -14,6 +14,7 @@ AddLinkForm::AddLinkForm(QWidget* parent, HelpViewer& help)
                   "Cancel") {
     txtTitle_ = AddField("txtTitle", "Title:", true);
     txtAddress_ = AddField("txtAddress", "Address:", true);
+    lblAddressHint_ = AddHint("lblAddressHint", txtAddress_, AddressHintLabel::Kind::LinkAddress);
     memDesc_ = AddMemo("memDesc", "Description:");
     SetTabOrder({txtTitle_, txtAddress_, memDesc_});
     SetFirstField(txtTitle_);

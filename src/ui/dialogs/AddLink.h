@@ -16,10 +16,12 @@ public:
     QLineEdit* txtTitle() const { return txtTitle_; }
     QLineEdit* txtAddress() const { return txtAddress_; }
     QPlainTextEdit* memDesc() const { return memDesc_; }
+    AddressHintLabel* lblAddressHint() const { return lblAddressHint_; }
 
 private:
     QLineEdit* txtTitle_;
     QLineEdit* txtAddress_;
+    AddressHintLabel* lblAddressHint_;
     QPlainTextEdit* memDesc_;
 };
 

@@ -185,6 +185,18 @@ QLineEdit* EntryDialog::AddField(const char* name, const QString& label, bool re
     return edit;
 }
 
+AddressHintLabel* EntryDialog::AddHint(const char* name, QLineEdit* field,
+                                       AddressHintLabel::Kind kind) {
+    auto* hint = new AddressHintLabel(field, kind, group_);
+    hint->setObjectName(name);
+    hint->setFont(WeightOnly(false));
+    fields_->addWidget(hint, fields_->rowCount(), 1);
+    hints_.push_back(hint);
+    // The window grows by the hint's line while it shows.
+    connect(hint, &AddressHintLabel::hintChanged, this, &EntryDialog::FitToFont);
+    return hint;
+}
+
 QPlainTextEdit* EntryDialog::AddMemo(const char* name, const QString& label) {
     auto* memo = new EntryMemo(group_);
     memo->setObjectName(name);
@@ -233,6 +245,8 @@ void EntryDialog::Clear() {
     }
     for (QPlainTextEdit* memo : memos_)
         memo->clear();
+    for (AddressHintLabel* hint : hints_)
+        hint->Update();
     cmdAdd_->setEnabled(false);
 }
 
@@ -247,6 +261,9 @@ void EntryDialog::FitToFont() {
     // The described size, or more where the font needs it: no field or button is cut.
     if (!layout())
         return; // still being built
+    // The group's size as its fields stand now, a hint that came or went among them.
+    fields_->invalidate();
+    group_->updateGeometry();
     layout()->invalidate();
     setFixedSize(client_.expandedTo(layout()->totalMinimumSize()));
 }

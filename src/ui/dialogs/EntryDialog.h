@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/dialogs/AddressHint.h"
+
 #include <QDialog>
 #include <QString>
 #include <vector>
@@ -41,6 +43,8 @@ protected:
     // Adds a field row to the group box; an empty label gives a field without one.
     QLineEdit* AddField(const char* name, const QString& label, bool required);
     QPlainTextEdit* AddMemo(const char* name, const QString& label);
+    // Adds a hint under the field added last: what would make its address link nowhere.
+    AddressHintLabel* AddHint(const char* name, QLineEdit* field, AddressHintLabel::Kind kind);
     // Puts the fields in this tab order, followed by the three buttons.
     void SetTabOrder(const std::vector<QWidget*>& fields);
     // Where the focus goes when the dialog is shown.
@@ -66,6 +70,7 @@ private:
     std::vector<QLineEdit*> required_;
     std::vector<QLineEdit*> lines_;
     std::vector<QPlainTextEdit*> memos_;
+    std::vector<AddressHintLabel*> hints_;
 };
 
 // Lines of a memo as the program's text, for the description.

@@ -1,6 +1,7 @@
 #include "ui/dialogs/HtmlSettings.h"
 
 #include "document/Document.h"
+#include "document/PageImages.h"
 #include "document/Workspace.h"
 #include "format/PageSettings.h"
 #include "qt/Charset.h"
@@ -8,11 +9,14 @@
 
 #include <QColorDialog>
 #include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTabBar>
@@ -21,6 +25,7 @@
 
 #include <limits>
 #include <type_traits>
+#include <vector>
 
 namespace quillory {
 
@@ -41,7 +46,7 @@ public:
         grid_->setContentsMargins(6, 6, 6, 6);
         grid_->setVerticalSpacing(4);
     }
-    void Add(const QString& label, std::initializer_list<QWidget*> controls) {
+    void Add(const QString& label, const std::vector<QWidget*>& controls) {
         auto* text = new QLabel(label);
         QFont bold = text->font();
         bold.setBold(true);
@@ -49,8 +54,9 @@ public:
         text->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         auto* row = new QHBoxLayout;
         row->setSpacing(4);
+        // A button stands at its own width beside the field it serves.
         for (QWidget* control : controls)
-            row->addWidget(control, 1);
+            row->addWidget(control, qobject_cast<QPushButton*>(control) ? 0 : 1);
         grid_->addWidget(text, row_, 0);
         grid_->addLayout(row, row_, 1);
         ++row_;
@@ -110,11 +116,22 @@ HtmlSettingsForm::HtmlSettingsForm(Workspace& ws, QWidget* parent, CommandBounda
     stripLayout->addStretch();
     stripLayout->addWidget(finish);
     stripLayout->addStretch();
+    auto* reset = new QPushButton("&Reset to Defaults", strip);
+    reset->setObjectName("cmdResetDefaults");
+    reset->setToolTip("Set every field back to the values of a new links file (Undo in the Edit "
+                      "menu takes the reset back)");
+    reset->setAutoDefault(false);
+    connect(reset, &QPushButton::clicked, this, [this] { run_([this] { ResetToDefaults(); }); });
+    stripLayout->addWidget(reset);
     layout->addWidget(strip);
 
     // The first showing opens on the links frame's address links; later ones keep the last tabs.
     frames_->setCurrentIndex(1);
     entries_->setCurrentIndex(2);
+
+    chooseImage_ = [this](const QString& caption, const QString& folder, const QString& filter) {
+        return QFileDialog::getOpenFileName(this, caption, folder, filter);
+    };
 
     resize(370, 324);
     move(187, 213);
@@ -178,12 +195,16 @@ QWidget* HtmlSettingsForm::CategoryFramePage() {
     auto* page = new QWidget;
     Rows rows(page);
     const char* c = "CatFrame";
-    rows.Add("Background Image:", {TextField("mskCatBGImg", c, "BGImg")});
+    const auto image = [&](const char* name, const char* section, const char* key) {
+        QLineEdit* field = TextField(name, section, key);
+        return std::vector<QWidget*>{field, BrowseButton(field, section, key)};
+    };
+    rows.Add("Background Image:", image("mskCatBGImg", c, "BGImg"));
     rows.Add("Background Color:", {ColourField("mskCatBGCol", c, "BGCol")});
     rows.Add("Frame Width:",
              {TextField("mskCatWidth", c, "Width"), ChoiceList("cboCatWidth", c, "WType")});
-    rows.Add("Address Book Image:", {TextField("mskCatABImg", c, "ABImg")});
-    rows.Add("Links Image:", {TextField("mskCatLnkImg", c, "LnkImg")});
+    rows.Add("Address Book Image:", image("mskCatABImg", c, "ABImg"));
+    rows.Add("Links Image:", image("mskCatLnkImg", c, "LnkImg"));
     rows.Add("Link Font:", {ChoiceList("cboCatLnkFont", c, "LnkFont")});
     rows.Add("Link Size/Color:",
              {ChoiceList("cboCatLnkSize", c, "LnkSize"), ColourField("mskCatLnkCol", c, "LnkCol")});
@@ -200,7 +221,8 @@ QWidget* HtmlSettingsForm::LinksFramePage() {
     auto* upper = new QWidget;
     Rows rows(upper);
     const char* l = "LnkFrame";
-    rows.Add("Background Image:", {TextField("mskLnkBGImg", l, "BGImg")});
+    QLineEdit* background = TextField("mskLnkBGImg", l, "BGImg");
+    rows.Add("Background Image:", {background, BrowseButton(background, l, "BGImg")});
     rows.Add("Back/Font Color:", {ColourField("mskLnkBackCol", l, "BGCol"),
                                   ColourField("mskLnkFontCol", l, "LnkFCol")});
     rows.Add("Category Font:", {ChoiceList("cboLnkCatFont", l, "CatFont")});
@@ -225,7 +247,8 @@ QWidget* HtmlSettingsForm::EntryPage(const QString& group) {
     const std::string img = key("Img"), tf = key("TF"), ts = key("TS"), tc = key("TC"),
                       df = key("DF"), ds = key("DS"), dc = key("DC");
     const char* l = "LnkFrame";
-    rows.Add("Click Image:", {TextField(control("mskLnk", "Img"), l, img.c_str())});
+    QLineEdit* click = TextField(control("mskLnk", "Img"), l, img.c_str());
+    rows.Add("Click Image:", {click, BrowseButton(click, l, img.c_str())});
     rows.Add("Title Font:", {ChoiceList(control("cboLnk", "TF"), l, tf.c_str())});
     rows.Add("Title Size/Color:", {ChoiceList(control("cboLnk", "TS"), l, ts.c_str()),
                                    ColourField(control("mskLnk", "TC"), l, tc.c_str())});
@@ -299,6 +322,38 @@ QComboBox* HtmlSettingsForm::ChoiceList(const QString& name, const char* section
     return list;
 }
 
+QPushButton* HtmlSettingsForm::BrowseButton(QLineEdit* field, const char* section,
+                                            const char* key) {
+    auto* button = new QPushButton("Browse...");
+    // mskCatBGImg: cmdBrowseCatBGImg.
+    button->setObjectName("cmdBrowse" + field->objectName().mid(3));
+    button->setToolTip("Pick an image file; one from another folder is copied into the Gfx "
+                       "folder that the pages take their images from");
+    button->setAutoDefault(false);
+    const std::string fieldKey = FieldKey(section, key);
+    connect(button, &QPushButton::clicked, this,
+            [this, field, fieldKey] { run_([&] { BrowseImage(field, fieldKey); }); });
+    return button;
+}
+
+void HtmlSettingsForm::BrowseImage(QLineEdit* field, const std::string& fieldKey) {
+    const QString gfx = QString::fromLocal8Bit(ImagesFolder(ws_.programDir));
+    const QString path =
+        chooseImage_("Choose an Image", imageFolder_.isEmpty() ? gfx : imageFolder_,
+                     "Images (*.gif *.jpg *.jpeg *.png *.webp *.svg *.bmp *.ico);;All files (*)");
+    if (path.isEmpty())
+        return;
+    imageFolder_ = QFileInfo(path).absolutePath();
+    const std::string name = TakeIntoImagesFolder(ws_.programDir, ToSystemPath(path));
+    EditField(ws_.document, fieldKey, name);
+    field->setText(FromProgramText(name));
+}
+
+void HtmlSettingsForm::ResetToDefaults() {
+    if (ResetPageSettings(ws_.document, ws_.fontFaces))
+        ShowSettings();
+}
+
 QColor HtmlSettingsForm::DisplayColour(std::int32_t colour) const {
     const auto value = static_cast<std::uint32_t>(colour);
     if (value & SystemColourFlag) {
@@ -361,6 +416,19 @@ void HtmlSettingsForm::showEvent(QShowEvent* event) {
 }
 
 bool HtmlSettingsForm::eventFilter(QObject* watched, QEvent* event) {
+    // A click on a colour field picks its colour too; the double click that may follow the
+    // click has opened the dialog already.
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+            for (const auto& [fieldKey, control] : controls_)
+                if (control == watched) {
+                    if (event->type() == QEvent::MouseButtonPress) {
+                        auto* edit = static_cast<QLineEdit*>(control);
+                        run_([&] { PickColour(edit, fieldKey); });
+                    }
+                    return true;
+                }
+    }
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) {

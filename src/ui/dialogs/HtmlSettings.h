@@ -5,12 +5,14 @@
 #include <QColor>
 #include <QDialog>
 #include <array>
+#include <functional>
 #include <map>
 #include <string>
 
 class QComboBox;
 class QHBoxLayout;
 class QLineEdit;
+class QPushButton;
 class QTabWidget;
 class QWidget;
 
@@ -41,6 +43,13 @@ public:
     // The colour the colour dialog opens on: the one last chosen in it, black at first.
     QColor LastChosenColour() const { return lastColour_; }
 
+    // How the user picks an image file for an image setting: the caption, the folder to start in
+    // and the filter in; the path chosen, or nothing, out. The platform's file dialog unless set
+    // otherwise.
+    using ImageChoice = std::function<QString(const QString& caption, const QString& folder,
+                                              const QString& filter)>;
+    void SetImageChoice(ImageChoice choose) { chooseImage_ = std::move(choose); }
+
 protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -58,6 +67,12 @@ private:
     QLineEdit* TextField(const QString& name, const char* section, const char* key);
     QLineEdit* ColourField(const QString& name, const char* section, const char* key);
     QComboBox* ChoiceList(const QString& name, const char* section, const char* key);
+    // Browse beside an image-name field: picks an image, brings it into the images folder and
+    // sets the field to its name there.
+    QPushButton* BrowseButton(QLineEdit* field, const char* section, const char* key);
+    void BrowseImage(QLineEdit* field, const std::string& fieldKey);
+    // Reset to Defaults: every setting as a links file without settings has it, one change.
+    void ResetToDefaults();
     // PopupMenu1Popup: a right-click on a colour field picks its colour.
     void PickColour(QLineEdit* field, const std::string& fieldKey);
     template <class F> void WithField(const std::string& fieldKey, F&& f);
@@ -71,6 +86,8 @@ private:
     QStringList faces_;
     std::map<std::string, QWidget*> controls_; // "Section.Key" -> its control
     QColor lastColour_ = Qt::black;
+    ImageChoice chooseImage_;
+    QString imageFolder_; // where the last image was picked, during this run
 };
 
 } // namespace quillory

@@ -47,9 +47,11 @@
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QDialog>
+#include <QDir>
 #include <QDockWidget>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QInputDialog>
@@ -61,6 +63,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QSplitter>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolButton>
@@ -110,6 +113,10 @@ constexpr int ToolbarHeight = 33;
 constexpr int MinimumPaneHeight = 38;
 constexpr int HelpContents = 5;
 constexpr auto NothingToCheck = "There Are No Web Addresses to Check in This Links File";
+constexpr auto BookmarksFilter = "Bookmarks files (*.html *.htm *.xbel *.md *.json *.jsonlz4 "
+                                 "*.sqlite Bookmarks);;Address books (*.vcf *.vcard);;"
+                                 "All files (*)";
+constexpr int StatusTimeoutMs = 15000;
 
 // Enables or greys an item; a greyed one carries the reason as its status tip and tooltip.
 void SetAvailable(QAction* action, bool available, const QString& why) {
@@ -214,6 +221,19 @@ MainForm::MainForm(Workspace& ws, Prompts& prompts, HelpViewer& help)
                 tvLinks_->setFocus();
             });
     connect(checkPanel_, &LinkCheckPanel::newAddressesRequested, this, &MainForm::UseNewAddresses);
+    connect(checkPanel_, &LinkCheckPanel::checkAgainRequested, this, &MainForm::CheckAgain);
+    checkPanel_->SetTitles([this](const std::string& address) { return FirstTitleOf(address); });
+    // Any change of the tree may change a title the results show, or which link comes first.
+    const auto titlesChanged = [this] {
+        linkTitles_.reset();
+        checkPanel_->TitlesChanged();
+    };
+    connect(model_, &QAbstractItemModel::dataChanged, this, titlesChanged);
+    connect(model_, &QAbstractItemModel::rowsInserted, this, titlesChanged);
+    connect(model_, &QAbstractItemModel::rowsRemoved, this, titlesChanged);
+    connect(model_, &QAbstractItemModel::rowsMoved, this, titlesChanged);
+    connect(model_, &QAbstractItemModel::layoutChanged, this, titlesChanged);
+    connect(model_, &QAbstractItemModel::modelReset, this, titlesChanged);
     // What a drop or a paste added or left out.
     statusBar()->setObjectName("StatusBar1");
     connect(tvLinks_, &LinkTreeView::entriesTaken, this,
@@ -1112,10 +1132,86 @@ void MainForm::SelectLinkWithAddress(const std::string& address) {
 
 void MainForm::UseNewAddresses(const std::vector<std::pair<std::string, std::string>>& moves) {
     Run([&] {
-        if (auto command = quillory::UseNewAddresses(ws_.document.Tree(), moves))
+        if (auto command = quillory::UseNewAddresses(ws_.document.Tree(), moves)) {
             ws_.document.Apply(std::move(command));
+            FollowNewAddresses(moves);
+        }
         tvLinksChange();
     });
+}
+
+void MainForm::FollowNewAddresses(const std::vector<std::pair<std::string, std::string>>& moves) {
+    linkTitles_.reset();
+    const std::unordered_map<std::string, std::string> inTree =
+        FirstLinkTitles(ws_.document.Tree());
+    struct Step {
+        int index;           // the row of the old address
+        std::string address; // the new one
+        CheckResult result;
+        bool append; // the old address keeps its row: links of it are left
+    };
+    std::vector<Step> steps;
+    std::vector<std::string> added;
+    for (const auto& [from, to] : moves) {
+        const int index = checkResults_.IndexOf(from);
+        const std::string address = TreeText(to);
+        if (index < 0 || address.empty() || !inTree.contains(address))
+            continue;
+        const std::optional<CheckResult>& old = checkResults_.Result(index);
+        if (!old || old->outcome != CheckOutcome::Redirected)
+            continue;
+        // The new address answered where the old one led.
+        CheckResult result = *old;
+        result.outcome = CheckOutcome::Ok;
+        result.finalAddress.clear();
+        result.error.clear();
+        result.trivial = false;
+        result.brokenInARow = 0;
+        const bool append = inTree.contains(from);
+        if (append && (checkResults_.IndexOf(address) >= 0 ||
+                       std::find(added.begin(), added.end(), address) != added.end()))
+            continue; // the new address has its row already
+        if (append)
+            added.push_back(address);
+        steps.push_back({index, address, result, append});
+    }
+    if (steps.empty())
+        return;
+    std::vector<int> changed;
+    for (const Step& step : steps)
+        if (!step.append)
+            changed.push_back(step.index);
+    checkPanel_->Change(changed, static_cast<int>(added.size()), [&] {
+        for (Step& step : steps) {
+            memory_.Record(step.address, step.result,
+                           step.result.checkedAt ? step.result.checkedAt
+                                                 : QDateTime::currentSecsSinceEpoch());
+            if (step.append)
+                checkResults_.Append(std::move(step.address), step.result);
+            else
+                checkResults_.Readdress(step.index, std::move(step.address), step.result);
+        }
+    });
+    ShowMemoryTrouble();
+    UpdateCheckProblems();
+    tvLinks_->viewport()->update();
+}
+
+void MainForm::CheckAgain(const std::vector<int>& indexes) {
+    Run(
+        [&] {
+            if (checker_.IsRunning() || indexes.empty())
+                return;
+            StartCheck(indexes, [&] { checkResults_.AskAgain(indexes); });
+        },
+        "Check the Links");
+}
+
+QString MainForm::FirstTitleOf(const std::string& address) {
+    if (!linkTitles_)
+        linkTitles_ = FirstLinkTitles(ws_.document.Tree());
+    const auto found = linkTitles_->find(address);
+    return found == linkTitles_->end() ? QString() : FromProgramText(found->second);
 }
 
 const CheckResult* MainForm::SelectedLinkResult() const {
@@ -1133,9 +1229,15 @@ void MainForm::UseNewAddress1Click() {
         const CheckResult* result = model_->CheckResultOf(node);
         if (!result || result->outcome != CheckOutcome::Redirected)
             return;
-        if (auto command =
-                UseNewAddress(ws_.document.Tree(), node, ToProgramText(result->finalAddress)))
+        const LinkNode* address = AddressOfLink(node);
+        if (!address)
+            return;
+        const std::pair<std::string, std::string> move(std::string(address->Text()),
+                                                       ToProgramText(result->finalAddress));
+        if (auto command = UseNewAddress(ws_.document.Tree(), node, move.second)) {
             ws_.document.Apply(std::move(command));
+            FollowNewAddresses({move});
+        }
         tvLinksChange();
     });
 }
@@ -1160,12 +1262,23 @@ void MainForm::DeleteFile1Click() {
     RunShowingFiles([this] { DeleteCurrentFile(ws_, prompts_); });
 }
 
+QString MainForm::StartFolder() const {
+    if (!fileFolder_.isEmpty() && QFileInfo(fileFolder_).isDir())
+        return fileFolder_;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
+}
+
+QString MainForm::ImportFileChoice(const QString& caption) {
+    const QString path = openFile_(caption, StartFolder(), BookmarksFilter);
+    if (!path.isEmpty())
+        fileFolder_ = QFileInfo(path).absolutePath();
+    return path;
+}
+
 void MainForm::ImportBookmarks1Click() {
     RunShowingFiles([this] {
-        const QString path = openFile_("Import Bookmarks", QString(),
-                                       "Bookmarks files (*.html *.htm *.xbel *.md *.json *.jsonlz4 "
-                                       "*.sqlite Bookmarks);;Address books (*.vcf *.vcard);;"
-                                       "All files (*)");
+        const QString path = ImportFileChoice("Import Bookmarks");
         if (path.isEmpty())
             return;
         // The new file stands in the list before the closing message tells what it holds.
@@ -1175,16 +1288,16 @@ void MainForm::ImportBookmarks1Click() {
             [this] { ShowFileList(); },
             [this](bool into, const ImportReportFor& reportFor, DuplicateLinks& duplicates) {
                 return PreviewImport(into, reportFor, duplicates);
+            },
+            [this](std::string_view reason, std::string_view refused) {
+                return AskNameAgain(prompts_, "Import Bookmarks", reason, refused);
             });
     });
 }
 
 void MainForm::ImportBookmarksInto1Click() {
     Run([this] {
-        const QString path = openFile_("Import Bookmarks into This File", QString(),
-                                       "Bookmarks files (*.html *.htm *.xbel *.md *.json *.jsonlz4 "
-                                       "*.sqlite Bookmarks);;Address books (*.vcf *.vcard);;"
-                                       "All files (*)");
+        const QString path = ImportFileChoice("Import Bookmarks into This File");
         if (path.isEmpty())
             return;
         ImportBookmarksInto(
@@ -1224,6 +1337,9 @@ void MainForm::ImportFromBrowser1Click() {
             [this] { ShowFileList(); },
             [this](bool into, const ImportReportFor& reportFor, DuplicateLinks& duplicates) {
                 return PreviewImport(into, reportFor, duplicates);
+            },
+            [this](std::string_view reason, std::string_view refused) {
+                return AskNameAgain(prompts_, "Import from Browser", reason, refused);
             });
     });
 }
@@ -1236,14 +1352,21 @@ bool MainForm::PreviewImport(bool intoOpenFile, const ImportReportFor& reportFor
 
 void MainForm::ExportBookmarks1Click() {
     Run([this] {
+        // A name after the links file, in the folder of the last pick or the user's documents.
+        const std::string current = ws_.files.CurrentName();
+        const QString name =
+            (current.empty() ? QStringLiteral("bookmarks") : FromWindows1252(current)) + ".html";
         // The name's extension chooses the format, as the filters show.
-        const QString path = saveFile_("Export Bookmarks", "bookmarks.html",
+        const QString path = saveFile_("Export Bookmarks", QDir(StartFolder()).filePath(name),
                                        "Bookmarks files (*.html *.htm);;XBEL files (*.xbel);;"
                                        "Markdown lists (*.md *.markdown);;"
                                        "Address book as vCards (*.vcf)");
         if (path.isEmpty())
             return;
+        fileFolder_ = QFileInfo(path).absolutePath();
         ExportBookmarks(ws_, ToSystemPath(path));
+        statusBar()->showMessage("Bookmarks exported to " + QDir::toNativeSeparators(path),
+                                 StatusTimeoutMs);
     });
 }
 

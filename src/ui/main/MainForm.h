@@ -12,8 +12,10 @@
 #include <QMainWindow>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -82,6 +84,11 @@ public:
         openFile_ = std::move(open);
         saveFile_ = std::move(save);
     }
+    // The folder the file dialogs of imports and exports start in: the one a file was last
+    // picked in, kept between runs among the user's settings; empty before the first pick.
+    const QString& FileFolder() const { return fileFolder_; }
+    void SetFileFolder(const QString& folder) { fileFolder_ = folder; }
+
     // How the user picks one of several items (Import from Browser: a browser's profile): the
     // caption, the question and the items in; the position chosen, or -1, out. A list to choose
     // from unless set otherwise.
@@ -184,6 +191,10 @@ private:
     bool PreviewImport(bool intoOpenFile, const ImportReportFor& reportFor,
                        DuplicateLinks& duplicates);
     void ExportBookmarks1Click();
+    // Where a file dialog starts: the folder of the last pick, else the user's documents folder.
+    QString StartFolder() const;
+    // Asks a file to import through openFile_, the pick's folder kept for the next dialog.
+    QString ImportFileChoice(const QString& caption);
     void cboFilesDropDown();
     void cboFilesChange(int index);
 
@@ -230,6 +241,15 @@ private:
     // Use New Address: one command for every link of the addresses given.
     void UseNewAddresses(const std::vector<std::pair<std::string, std::string>>& moves);
     void UseNewAddress1Click();
+    // After links were given the addresses they moved to: the results follow them, each row
+    // whose address no link has now showing the new address with its answer, and a row added
+    // for a new address that stands beside its old one.
+    void FollowNewAddresses(const std::vector<std::pair<std::string, std::string>>& moves);
+    // Check Again from the results' menu: these addresses only.
+    void CheckAgain(const std::vector<int>& indexes);
+    // The title of the first link of an address, for the results list; the titles are found in
+    // one pass when first asked after a change of the tree.
+    QString FirstTitleOf(const std::string& address);
     // The check result of the selected link (or of the link of a selected address).
     const CheckResult* SelectedLinkResult() const;
     void Save1Click();
@@ -268,6 +288,7 @@ private:
     AddCategoryForm* frmCategory_ = nullptr;
     AddEmailForm* frmEmail_ = nullptr;
     FileChoice openFile_, saveFile_;
+    QString fileFolder_;
     ItemChoice chooseItem_;
     PublishChoice choosePublish_;
     PublishReview reviewPublish_;
@@ -299,6 +320,7 @@ private:
     PageFetcher fetcher_;
     std::map<quint64, Reading> reading_;
     std::map<std::string, int, std::less<>> readingAddresses_; // address -> readings of it
+    std::optional<std::unordered_map<std::string, std::string>> linkTitles_;
     QDockWidget* checkDock_ = nullptr;
     LinkCheckPanel* checkPanel_ = nullptr;
 };

@@ -57,6 +57,12 @@ Prompts::Answer QtPrompts::ConfirmWithHelp(const std::string& question, int help
 
 std::string QtPrompts::AskText(const std::string& title, const std::string& prompt,
                                const std::string& initial) {
+    return AskTextOrCancel(title, prompt, initial).value_or(initial);
+}
+
+std::optional<std::string> QtPrompts::AskTextOrCancel(const std::string& title,
+                                                      const std::string& prompt,
+                                                      const std::string& initial) {
     QInputDialog dialog(parent_);
     dialog.setWindowTitle(FromProgramText(title));
     dialog.setLabelText(FromMessageText(prompt));
@@ -64,7 +70,7 @@ std::string QtPrompts::AskText(const std::string& title, const std::string& prom
     if (auto* edit = dialog.findChild<QLineEdit*>())
         edit->setMaxLength(255);
     if (dialog.exec() != QDialog::Accepted)
-        return initial;
+        return std::nullopt;
     return ToProgramText(dialog.textValue());
 }
 

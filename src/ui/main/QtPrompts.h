@@ -25,6 +25,8 @@ public:
     Answer ConfirmWithHelp(const std::string& question, int helpContext) override;
     std::string AskText(const std::string& title, const std::string& prompt,
                         const std::string& initial) override;
+    std::optional<std::string> AskTextOrCancel(const std::string& title, const std::string& prompt,
+                                               const std::string& initial) override;
     void ShowHelp(int helpContext) override;
     void ShowError(const std::string& text) override;
 

@@ -2,6 +2,7 @@
 
 #include "document/Workspace.h"
 #include "model/TextRules.h"
+#include "ui/main/MainForm.h"
 
 #include <QByteArray>
 #include <QSettings>
@@ -16,6 +17,7 @@ namespace {
 constexpr auto GeometryKey = "MainWindow/geometry";
 // Kept as bytes: a name is the links file's own bytes, in whichever character set it has.
 constexpr auto LastFileKey = "LinksFiles/current";
+constexpr auto FileFolderKey = "Files/folder";
 constexpr auto CheckTimeoutKey = "LinkCheck/timeoutSeconds";
 constexpr double DefaultCheckTimeout = 10;
 constexpr double LongestCheckTimeout = 3600;
@@ -66,7 +68,14 @@ int LinkCheckTimeoutMs(const QSettings& settings) {
 void SaveSession(QSettings& settings, const QWidget& window, const Workspace& ws) {
     settings.setValue(GeometryKey, window.saveGeometry());
     settings.setValue(LastFileKey, QByteArray::fromStdString(ws.files.CurrentName()));
+    if (const auto* main = qobject_cast<const MainForm*>(&window);
+        main && !main->FileFolder().isEmpty())
+        settings.setValue(FileFolderKey, main->FileFolder());
     settings.sync();
+}
+
+QString LastFileFolder(const QSettings& settings) {
+    return settings.value(FileFolderKey).toString();
 }
 
 } // namespace quillory

@@ -3,6 +3,7 @@
 #include <string>
 
 class QSettings;
+class QString;
 class QWidget;
 
 namespace quillory {
@@ -19,6 +20,7 @@ std::string LastLinksFile(const QSettings& settings);
 // is) when nothing usable was kept.
 bool RestoreMainWindow(QWidget& window, const QSettings& settings);
 
+// Also keeps the folder the file dialogs start in, when the window is the main window.
 void SaveSession(QSettings& settings, const QWidget& window, const Workspace& ws);
 
 // Where the site of a links file is published, remembered per links file (names that differ only
@@ -31,6 +33,9 @@ struct PublishTarget {
 PublishTarget PublishTargetOf(const QSettings& settings, const std::string& name);
 void RememberPublishTarget(QSettings& settings, const std::string& name,
                            const PublishTarget& target);
+// The folder the main window's file dialogs started in when the program last closed; empty when
+// none was kept.
+QString LastFileFolder(const QSettings& settings);
 
 // How long Check Links gives each address, in milliseconds: "LinkCheck/timeoutSeconds" of the
 // settings (fractions allowed), 10 seconds when it is missing or not a number above 0.

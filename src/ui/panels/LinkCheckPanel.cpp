@@ -5,17 +5,23 @@
 #include "ui/tree/KindPictures.h"
 
 #include <QAbstractTableModel>
+#include <QAction>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDateTime>
+#include <QDesktopServices>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
 #include <QStyle>
 #include <QTableView>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -34,6 +40,7 @@ public:
         AddressColumn,
         DetailColumn,
         CheckedColumn,
+        TitleColumn,
         ColumnCount
     };
 
@@ -46,6 +53,14 @@ public:
         endResetModel();
     }
     void RowChanged(int row) { emit dataChanged(index(row, 0), index(row, ColumnCount - 1)); }
+    void Append(int count, const std::function<void()>& change) {
+        beginInsertRows({}, rowCount(), rowCount() + count - 1);
+        change();
+        endInsertRows();
+    }
+    void SetTitles(std::function<QString(const std::string&)> titleOf) {
+        titleOf_ = std::move(titleOf);
+    }
 
     int rowCount(const QModelIndex& parent = {}) const override {
         return parent.isValid() ? 0 : results_.Count();
@@ -56,7 +71,8 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
         if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
             return {};
-        static const char* const names[] = {"Result", "Status", "Address", "Detail", "Checked"};
+        static const char* const names[] = {"Result", "Status",  "Address",
+                                            "Detail", "Checked", "Title"};
         return QString::fromLatin1(names[section]);
     }
     QVariant data(const QModelIndex& index, int role) const override {
@@ -71,6 +87,8 @@ public:
                 return result ? QString::number(result->status) : QString();
             case AddressColumn:
                 return FromProgramText(results_.Address(index.row()));
+            case TitleColumn:
+                return titleOf_ ? titleOf_(results_.Address(index.row())) : QString();
             case DetailColumn:
                 return result ? result->Detail() : QString();
             case CheckedColumn:
@@ -90,6 +108,7 @@ public:
 
 private:
     const CheckResults& results_;
+    std::function<QString(const std::string&)> titleOf_;
 };
 
 namespace {
@@ -139,7 +158,8 @@ public:
 protected:
     bool filterAcceptsRow(int row, const QModelIndex&) const override {
         const std::optional<CheckResult>& result = results_->Result(row);
-        if (!result)
+        // A row whose address moved to one with a row of its own is that row's now.
+        if (!result || results_->IndexOf(results_->Address(row)) != row)
             return false;
         switch (mode_) {
         case LinkCheckPanel::AllResults:
@@ -230,7 +250,33 @@ LinkCheckPanel::LinkCheckPanel(const CheckResults& results, QWidget* parent)
     lvResults_->horizontalHeader()->moveSection(CheckResultsModel::CheckedColumn,
                                                 CheckResultsModel::StatusColumn + 1);
     lvResults_->setColumnWidth(CheckResultsModel::CheckedColumn, 90);
+    // The link's title beside its address, before it.
+    lvResults_->horizontalHeader()->moveSection(
+        lvResults_->horizontalHeader()->visualIndex(CheckResultsModel::TitleColumn),
+        lvResults_->horizontalHeader()->visualIndex(CheckResultsModel::AddressColumn));
+    lvResults_->setColumnWidth(CheckResultsModel::TitleColumn, 160);
     layout->addWidget(lvResults_, 1);
+
+    mnuResults_ = new QMenu(this);
+    mnuResults_->setObjectName("mnuResults");
+    actUseNewAddress_ = mnuResults_->addAction("&Use New Address");
+    actUseNewAddress_->setObjectName("actUseNewAddress");
+    actOpenInBrowser_ = mnuResults_->addAction("&Open in Browser");
+    actOpenInBrowser_->setObjectName("actOpenInBrowser");
+    actCopyAddress_ = mnuResults_->addAction("&Copy Address");
+    actCopyAddress_->setObjectName("actCopyAddress");
+    actCheckAgain_ = mnuResults_->addAction("Check &Again");
+    actCheckAgain_->setObjectName("actCheckAgain");
+    lvResults_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(lvResults_, &QWidget::customContextMenuRequested, this,
+            &LinkCheckPanel::ShowResultsMenu);
+    connect(actUseNewAddress_, &QAction::triggered, cmdUseNewAddress_, &QPushButton::click);
+    connect(actOpenInBrowser_, &QAction::triggered, this, &LinkCheckPanel::OpenInBrowser);
+    connect(actCopyAddress_, &QAction::triggered, this, &LinkCheckPanel::CopyAddresses);
+    connect(actCheckAgain_, &QAction::triggered, this, [this] {
+        if (const std::vector<int> indexes = SelectedIndexes(); !indexes.empty() && !running_)
+            emit checkAgainRequested(indexes);
+    });
 
     connect(cmdCancel_, &QPushButton::clicked, this, &LinkCheckPanel::cancelRequested);
     connect(cboFilter_, &QComboBox::currentIndexChanged, this,
@@ -253,6 +299,7 @@ LinkCheckPanel::LinkCheckPanel(const CheckResults& results, QWidget* parent)
 }
 
 void LinkCheckPanel::Begin(const std::function<void()>& begin) {
+    running_ = true;
     model_->Reset(begin);
     prgCheck_->setRange(0, results_.Asked());
     prgCheck_->setValue(0);
@@ -269,6 +316,7 @@ void LinkCheckPanel::ShowRemembered(const std::function<void()>& remember) {
 }
 
 void LinkCheckPanel::Clear(const std::function<void()>& clear) {
+    running_ = false;
     model_->Reset(clear);
     prgCheck_->hide();
     cmdCancel_->hide();
@@ -288,6 +336,8 @@ void LinkCheckPanel::Answered(int index) {
 }
 
 void LinkCheckPanel::Ended(bool cancelled) {
+    running_ = false;
+    cancelled_ = cancelled;
     prgCheck_->hide();
     cmdCancel_->hide();
     ShowSummary(cancelled);
@@ -298,7 +348,8 @@ void LinkCheckPanel::Ended(bool cancelled) {
 void LinkCheckPanel::ShowSummary(bool cancelled) {
     int count[std::size(Groups)] = {};
     for (int index = 0; index < results_.Count(); ++index)
-        if (const std::optional<CheckResult>& result = results_.Result(index))
+        if (const std::optional<CheckResult>& result = results_.Result(index);
+            result && results_.IndexOf(results_.Address(index)) == index)
             for (std::size_t group = 0; group < std::size(Groups); ++group)
                 count[group] += Groups[group].holds(*result);
     QStringList counts;
@@ -385,6 +436,61 @@ void LinkCheckPanel::UpdateUseNewAddress() {
     cmdUseNewAddressesTrivial_->setToolTip(
         trivialMove ? QString()
                     : "No result was redirected by a trivial move (https, www., a slash)");
+}
+
+void LinkCheckPanel::Change(const std::vector<int>& changed, int added,
+                            const std::function<void()>& change) {
+    if (added > 0)
+        model_->Append(added, change);
+    else
+        change();
+    for (const int row : changed)
+        model_->RowChanged(row);
+    if (!running_)
+        ShowSummary(cancelled_);
+    UpdateUseNewAddress();
+}
+
+void LinkCheckPanel::SetTitles(std::function<QString(const std::string& address)> titleOf) {
+    model_->SetTitles(std::move(titleOf));
+    TitlesChanged();
+}
+
+void LinkCheckPanel::TitlesChanged() {
+    // Only the rows in sight ask for their titles again: no signal for every row.
+    lvResults_->viewport()->update();
+}
+
+void LinkCheckPanel::ShowResultsMenu(const QPoint& at) {
+    const QModelIndex index = lvResults_->indexAt(at);
+    if (!index.isValid())
+        return;
+    // A right-click outside the selection makes its row the selection, as in a file manager.
+    if (!lvResults_->selectionModel()->isRowSelected(index.row(), {}))
+        lvResults_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
+                                                                 QItemSelectionModel::Rows);
+    actUseNewAddress_->setEnabled(cmdUseNewAddress_->isEnabled());
+    actCheckAgain_->setEnabled(!running_);
+    mnuResults_->popup(lvResults_->viewport()->mapToGlobal(at));
+}
+
+void LinkCheckPanel::OpenInBrowser() {
+    // The row the menu was opened on; only web addresses are checked, so only they open.
+    const QModelIndex current = lvResults_->currentIndex();
+    if (!current.isValid())
+        return;
+    const QUrl url(FromProgramText(results_.Address(filter_->mapToSource(current).row())),
+                   QUrl::TolerantMode);
+    if (url.isValid() && (url.scheme() == "http" || url.scheme() == "https"))
+        QDesktopServices::openUrl(url);
+}
+
+void LinkCheckPanel::CopyAddresses() {
+    QStringList addresses;
+    for (const int index : SelectedIndexes())
+        addresses << FromProgramText(results_.Address(index));
+    if (!addresses.isEmpty())
+        QGuiApplication::clipboard()->setText(addresses.join('\n'));
 }
 
 } // namespace quillory

@@ -10,8 +10,10 @@
 #include <utility>
 #include <vector>
 
+class QAction;
 class QComboBox;
 class QLabel;
+class QMenu;
 class QProgressBar;
 class QPushButton;
 class QSortFilterProxyModel;
@@ -25,9 +27,11 @@ class CheckResultsModel;
 // The progress and the results of a link check: "Checked N of M" with Cancel while it runs, then
 // one row per address (result, status, address, detail, how long ago it was checked) in the order
 // the addresses first appear in the tree, filtered by result; results remembered from earlier
-// checks among them. Choosing a row asks for its link; "Use New Address" asks to give the
-// selected redirected addresses their final ones, "Use New Addresses for Trivial Moves" the
-// trivial moves among the selected rows, or every trivial move when no row is selected.
+// checks among them, each beside the title of its first link. Choosing a row asks for its link;
+// "Use New Address" asks to give the selected redirected addresses their final ones, "Use New
+// Addresses for Trivial Moves" the trivial moves among the selected rows, or every trivial move
+// when no row is selected. A right-click on a row offers Use New Address, Open in Browser, Copy
+// Address and Check Again for the selected rows.
 class LinkCheckPanel : public QWidget {
     Q_OBJECT
 public:
@@ -58,6 +62,13 @@ public:
     void Answered(int index);
     // The check ended: every address answered, or the user cancelled.
     void Ended(bool cancelled);
+    // The results change through `change` (addresses given their new ones), which changes the
+    // rows at `changed` and adds `added` rows at the end.
+    void Change(const std::vector<int>& changed, int added, const std::function<void()>& change);
+    // What the Title column shows for an address: its first link's title.
+    void SetTitles(std::function<QString(const std::string& address)> titleOf);
+    // The links' titles changed: the rows show them afresh.
+    void TitlesChanged();
 
     QProgressBar* prgCheck() const { return prgCheck_; }
     QPushButton* cmdCancelCheck() const { return cmdCancel_; }
@@ -66,6 +77,12 @@ public:
     QPushButton* cmdUseNewAddress() const { return cmdUseNewAddress_; }
     QPushButton* cmdUseNewAddressesTrivial() const { return cmdUseNewAddressesTrivial_; }
     QLabel* lblCheckSummary() const { return lblSummary_; }
+    // The right-click menu of the results and its four commands.
+    QMenu* mnuResults() const { return mnuResults_; }
+    QAction* actUseNewAddress() const { return actUseNewAddress_; }
+    QAction* actOpenInBrowser() const { return actOpenInBrowser_; }
+    QAction* actCopyAddress() const { return actCopyAddress_; }
+    QAction* actCheckAgain() const { return actCheckAgain_; }
 
 signals:
     void cancelRequested();
@@ -76,10 +93,15 @@ signals:
     void addressActivated(const std::string& address);
     // Old address, new address: one pair per selected redirected row, or per trivial move.
     void newAddressesRequested(const std::vector<std::pair<std::string, std::string>>& moves);
+    // Check Again: the addresses at these indexes are to be checked again.
+    void checkAgainRequested(const std::vector<int>& indexes);
 
 private:
     void ShowSummary(bool cancelled);
     void UpdateUseNewAddress();
+    void ShowResultsMenu(const QPoint& at);
+    void OpenInBrowser();
+    void CopyAddresses();
     std::vector<int> SelectedIndexes() const;
     // The rows whose trivial moves "Use New Addresses for Trivial Moves" takes: the selected
     // ones, or every row when none is selected.
@@ -97,6 +119,13 @@ private:
     QTableView* lvResults_;
     QPushButton* cmdUseNewAddress_;
     QPushButton* cmdUseNewAddressesTrivial_;
+    QMenu* mnuResults_;
+    QAction* actUseNewAddress_;
+    QAction* actOpenInBrowser_;
+    QAction* actCopyAddress_;
+    QAction* actCheckAgain_;
+    bool running_ = false;   // a check is asking
+    bool cancelled_ = false; // the last check was cancelled
 };
 
 } // namespace quillory

@@ -4,6 +4,7 @@
 
 #include "model/DragRules.h"
 #include "qt/Charset.h"
+#include "ui/dialogs/AddressHint.h"
 #include "ui/main/WindowColours.h"
 #include "ui/tree/KindPictures.h"
 #include "ui/tree/TreeAccessibility.h"
@@ -48,8 +49,15 @@ public:
         QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
         if (auto* line = qobject_cast<QLineEdit*>(editor)) {
             line->setMaxLength(std::numeric_limits<int>::max());
+            AddHint(line, parent, index);
         }
         return editor;
+    }
+
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const override {
+        QStyledItemDelegate::updateEditorGeometry(editor, option, index);
+        PlaceHint(editor);
     }
 
     // Whether a row's text does not show whole between `left` and `right`, the view's edges.
@@ -77,6 +85,63 @@ protected:
         if (option->text.size() > shown)
             option->text.truncate(shown);
     }
+
+private:
+    // An address renamed in place says under its editor when it would link nowhere.
+    static void AddHint(QLineEdit* line, QWidget* parent, const QModelIndex& index) {
+        const auto* model = qobject_cast<const LinkTreeModel*>(index.model());
+        const LinkNode* node = model ? model->NodeOf(index) : nullptr;
+        if (!node ||
+            (node->Kind() != NodeKind::LinkAddress && node->Kind() != NodeKind::EmailAddress))
+            return;
+        auto* hint = new AddressHintLabel(line,
+                                          node->Kind() == NodeKind::LinkAddress
+                                              ? AddressHintLabel::Kind::LinkAddress
+                                              : AddressHintLabel::Kind::EmailAddress,
+                                          parent);
+        hint->setObjectName("lblRenameHint");
+        hint->setAutoFillBackground(true);
+        hint->setBackgroundRole(QPalette::ToolTipBase);
+        hint->setForegroundRole(QPalette::ToolTipText);
+        hint->setFrameShape(QFrame::Box);
+        hint->setMargin(3);
+        line->setProperty(HintProperty, QVariant::fromValue<QObject*>(hint));
+        QObject::connect(line, &QObject::destroyed, hint, &QObject::deleteLater);
+        QObject::connect(hint, &AddressHintLabel::hintChanged, line, [line] { PlaceHint(line); });
+        line->installEventFilter(new HintFollower(line));
+    }
+
+    // Keeps an editor's hint beside it wherever the view puts the editor.
+    class HintFollower : public QObject {
+    public:
+        using QObject::QObject;
+
+    protected:
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() == QEvent::Move || event->type() == QEvent::Resize ||
+                event->type() == QEvent::Show)
+                PlaceHint(static_cast<QWidget*>(watched));
+            return false;
+        }
+    };
+
+    // Under the editor, or over it where the view has no room below.
+    static void PlaceHint(QWidget* editor) {
+        auto* hint =
+            qobject_cast<AddressHintLabel*>(editor->property(HintProperty).value<QObject*>());
+        if (!hint || !hint->parentWidget())
+            return;
+        const QRect at = editor->geometry();
+        const int width = std::max(at.width(), 240);
+        const int height = hint->heightForWidth(width);
+        int top = at.bottom() + 1;
+        if (top + height > hint->parentWidget()->height())
+            top = std::max(0, at.top() - height - 1);
+        hint->setGeometry(at.left(), top, width, height);
+        hint->raise();
+    }
+
+    static constexpr const char* HintProperty = "addressHint";
 };
 
 // A node's text as a tooltip: plain, blanks kept, and free to wrap in long runs of characters
