@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace quillory {
 
 namespace {
@@ -88,6 +90,9 @@ bool PublishForm::Ask(const QString& name, const PublishTarget& current, Publish
         ->setText("The site of " + name +
                   " goes into one folder, ready for any web host: index.html, its images and "
                   "its icon. Files of your own in the folder are left alone.");
+    // The intro wraps to as many lines as the name asks for: the dialog grows to show them all.
+    layout()->activate();
+    resize(width(), std::max(height(), layout()->totalHeightForWidth(width())));
     txtFolder_->setText(QFile::decodeName(QByteArray::fromStdString(current.folder)));
     txtIcon_->setText(QFile::decodeName(QByteArray::fromStdString(current.iconFile)));
     chkSeparateWindow_->setChecked(current.separateWindow);
