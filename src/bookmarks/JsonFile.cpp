@@ -4,7 +4,6 @@
 
 #include <QByteArray>
 #include <QJsonParseError>
-#include <QStringEncoder>
 
 #include <vector>
 
@@ -113,13 +112,7 @@ JsonFile ParseJsonFile(std::string_view file) {
 }
 
 std::string JsonText(const QJsonValue& value) {
-    const QString text = value.toString();
-    // Straight into the string, without a QByteArray between.
-    QStringEncoder utf8(QStringEncoder::Utf8);
-    std::string out(static_cast<std::size_t>(utf8.requiredSpace(text.size())), '\0');
-    char* const end = utf8.appendToBuffer(out.data(), text);
-    out.resize(static_cast<std::size_t>(end - out.data()));
-    return out;
+    return Utf8Of(value.toString());
 }
 
 bool JsonDateSet(const QJsonValue& value) {

@@ -1,5 +1,7 @@
 #include "bookmarks/Utf8Text.h"
 
+#include <QStringEncoder>
+
 namespace quillory {
 
 std::size_t Utf8CharacterLength(std::string_view bytes) {
@@ -74,6 +76,14 @@ std::string ValidUtf8(std::string_view bytes) {
         }
     }
     return text;
+}
+
+std::string Utf8Of(QStringView text) {
+    QStringEncoder utf8(QStringEncoder::Utf8);
+    std::string out(static_cast<std::size_t>(utf8.requiredSpace(text.size())), '\0');
+    char* const end = utf8.appendToBuffer(out.data(), text);
+    out.resize(static_cast<std::size_t>(end - out.data()));
+    return out;
 }
 
 } // namespace quillory

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QStringView>
+
 #include <string>
 #include <string_view>
 
@@ -21,5 +23,8 @@ std::string ValidUtf8(std::string_view bytes);
 // The length of the well-formed character at the start of bytes, or 0 when it does not start
 // with one.
 std::size_t Utf8CharacterLength(std::string_view bytes);
+
+// A Qt text in UTF-8, encoded straight into the string.
+std::string Utf8Of(QStringView text);
 
 } // namespace quillory

@@ -35,12 +35,22 @@ bool DeclaresUtf8(std::string_view file) {
 }
 
 std::string Utf8(QStringView text) {
-    return QStringView(text).toUtf8().toStdString();
+    return Utf8Of(text);
+}
+
+// The text in UTF-8 with the blanks at either end left out, trimmed where it lies.
+std::string TrimmedUtf8(QStringView text) {
+    std::string out = Utf8Of(text);
+    const std::string_view kept = TrimView(out);
+    const auto begin = static_cast<std::size_t>(kept.data() - out.data());
+    out.erase(begin + kept.size());
+    out.erase(0, begin);
+    return out;
 }
 
 // The text of the element just started, its children's markup skipped, trimmed.
 std::string ElementText(QXmlStreamReader& xml) {
-    return Trim(Utf8(xml.readElementText(QXmlStreamReader::SkipChildElements)));
+    return TrimmedUtf8(xml.readElementText(QXmlStreamReader::SkipChildElements));
 }
 
 class XbelReader {
@@ -150,7 +160,7 @@ private:
             if (folder)
                 item.toolbar = attributes.value(QLatin1StringView("toolbar")) == u"yes";
             else
-                item.address = Trim(Utf8(attributes.value(QLatin1StringView("href"))));
+                item.address = TrimmedUtf8(attributes.value(QLatin1StringView("href")));
             item.icon = attributes.hasAttribute(QLatin1StringView("icon"));
             item.dated = Dated(attributes);
             read_.items.push_back(std::move(item));
