@@ -492,7 +492,11 @@ void BuildPlacedTree(LinkTree& tree, Placement placement) {
         add(level + 1, addressKind, entry.address);
         add(level + 1, descriptionKind, entry.description);
     };
-    const std::string about = "About", addressBook = "Address Book";
+    // The About node and the address book as the default tree has them.
+    LinkTree fresh;
+    fresh.BuildDefaultTree();
+    const std::string about(fresh.TopLevel(0)->Text());
+    const std::string addressBook(fresh.TopLevel(fresh.TopLevelCount() - 1)->Text());
     add(0, NodeKind::Category, about);
     for (const Placement::Category& category : placement.categories) {
         add(0, NodeKind::Category, category.name);

@@ -34,17 +34,10 @@ bool DeclaresUtf8(std::string_view file) {
     return name == "UTF-8" || name == "UTF8";
 }
 
-std::string Utf8(QStringView text) {
-    return Utf8Of(text);
-}
-
-// The text in UTF-8 with the blanks at either end left out, trimmed where it lies.
+// The text in UTF-8 with the blanks at either end left out.
 std::string TrimmedUtf8(QStringView text) {
     std::string out = Utf8Of(text);
-    const std::string_view kept = TrimView(out);
-    const auto begin = static_cast<std::size_t>(kept.data() - out.data());
-    out.erase(begin + kept.size());
-    out.erase(0, begin);
+    TrimInPlace(out);
     return out;
 }
 
@@ -85,7 +78,7 @@ public:
                     if (xml.name() != u"xbel") {
                         Refuse("The file is XML but not an XBEL bookmarks file: its outermost "
                                "element is <" +
-                               QuoteInMessage(Utf8(xml.qualifiedName())) + ">, not <xbel>.");
+                               QuoteInMessage(Utf8Of(xml.qualifiedName())) + ">, not <xbel>.");
                         return;
                     }
                     frames_.push_back({Frame::Container, -1});
@@ -111,7 +104,7 @@ public:
             else
                 read_.problem = "The file is not well-formed XML at line " +
                                 std::to_string(xml.lineNumber()) + " (" +
-                                QuoteInMessage(Utf8(xml.errorString())) +
+                                QuoteInMessage(Utf8Of(xml.errorString())) +
                                 "). What came before was read.";
         } else if (!sawRoot) {
             Refuse("The file holds no XML elements: it is not an XBEL bookmarks file.");

@@ -96,6 +96,10 @@ std::string TreeText(std::string_view text) {
 
 void MakeTreeText(std::string& text) {
     BlankControlBytes(text.data(), text.size());
+    TrimInPlace(text);
+}
+
+void TrimInPlace(std::string& text) {
     const std::string_view kept = TrimView(text);
     const auto begin = static_cast<std::size_t>(kept.data() - text.data());
     text.erase(begin + kept.size());

@@ -45,6 +45,8 @@ int HexDigitValue(char c);
 // Removes all leading and trailing blanks. TrimView is inline: the pages trim every text.
 // A DEL (0x7F) is no blank: trimmed alone, a text may still start with one.
 std::string Trim(std::string_view text);
+// The same, where the text lies.
+void TrimInPlace(std::string& text);
 inline std::string_view TrimView(std::string_view text) {
     std::size_t begin = 0;
     std::size_t end = text.size();
