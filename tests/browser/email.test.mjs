@@ -14,19 +14,8 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
+import { cli, data, chromiumPath, loadChromium } from './support.mjs';
 
-const cli = process.env.QUILLORY_CLI;
-const data = process.env.QUILLORY_DATA;
-const chromiumPath = process.env.CHROMIUM || '/usr/bin/chromium';
-assert.ok(cli && data, 'QUILLORY_CLI and QUILLORY_DATA must be set');
-assert.ok(fs.existsSync(chromiumPath), `no browser at ${chromiumPath}: make test installs chromium`);
-
-let chromium;
-try {
-    ({ chromium } = await import('playwright-core'));
-} catch (e) {
-    throw new Error(`playwright-core is missing: run "npm ci" in ${import.meta.dirname} (${e.message})`);
-}
 
 let tmp;
 let browser;
@@ -77,7 +66,7 @@ before(async () => {
     fs.cpSync(data, path.join(tmp, 'sample'), { recursive: true });
     persons = readPersons('sample');
     assert.ok(persons.length >= 2 && persons.every((p) => p.email.includes('@')));
-    browser = await chromium.launch({
+    browser = await (await loadChromium()).launch({
         executablePath: chromiumPath,
         headless: true,
         args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking',

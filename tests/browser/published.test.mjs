@@ -12,21 +12,8 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
+import { cli, data, chromiumPath, artefactDir, copySample, axeViolations, loadChromium } from './support.mjs';
 
-const cli = process.env.QUILLORY_CLI;
-const data = process.env.QUILLORY_DATA;
-const chromiumPath = process.env.CHROMIUM || '/usr/bin/chromium';
-const artefactDir = process.env.ARTEFACT_DIR || process.cwd();
-assert.ok(cli && data, 'QUILLORY_CLI and QUILLORY_DATA must be set');
-assert.ok(fs.existsSync(chromiumPath), `no browser at ${chromiumPath}: make test installs chromium`);
-
-let chromium;
-try {
-    ({ chromium } = await import('playwright-core'));
-} catch (e) {
-    throw new Error(`playwright-core is missing: run "npm ci" in ${import.meta.dirname} (${e.message})`);
-}
-const axeSource = fs.readFileSync(path.join(import.meta.dirname, 'node_modules', 'axe-core', 'axe.min.js'), 'utf8');
 
 const FRAMES = 'frames';  // the sample as it is: the frames layout
 const SINGLE = 'single';  // its single page
@@ -34,16 +21,6 @@ const THEMED = 'themed';  // the single page without the sample's colours: it fo
 
 let tmp;
 let browser;
-
-function copySample(dest, changeIni = (ini) => ini) {
-    fs.mkdirSync(path.join(dest, 'Data Files'), { recursive: true });
-    for (const f of ['Quillory.Dat', 'Quillory.Ini']) {
-        const bytes = fs.readFileSync(path.join(data, 'Data Files', f), 'latin1');
-        fs.writeFileSync(path.join(dest, 'Data Files', f), f.endsWith('.Ini') ? changeIni(bytes) : bytes, 'latin1');
-    }
-    fs.cpSync(path.join(data, 'Gfx'), path.join(dest, 'Gfx'), { recursive: true });
-    fs.copyFileSync(path.join(data, 'Quillory.Cfg'), path.join(dest, 'Quillory.Cfg'));
-}
 
 // The site's folder, away from the program directory, so that a reference back into it fails.
 const siteOf = (name) => path.join(tmp, 'sites', name);
@@ -69,15 +46,6 @@ const images = (page) => Promise.all(page.frames().map((frame) => frame.$$eval('
     (imgs) => imgs.map((img) => ({ src: img.src, loaded: img.complete && img.naturalWidth > 0 })))))
     .then((lists) => lists.flat());
 
-async function axeViolations(page) {
-    await page.evaluate(axeSource);
-    const result = await page.evaluate(() => window.axe.run(document, {
-        runOnly: { type: 'tag', values: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'wcag22aa', 'best-practice'] },
-    }));
-    return result.violations.filter((v) => v.impact === 'serious' || v.impact === 'critical')
-        .map((v) => `${v.id} (${v.impact}): ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`);
-}
-
 before(async () => {
     tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'quillory-published-'));
     process.env.TMPDIR = path.join(tmp, 'tmp');
@@ -92,7 +60,7 @@ before(async () => {
     copySample(path.join(tmp, 'themed'),
         (ini) => ini.replace(/^\w*Col=.*\r\n/gm, '').replace(/^\w*(TC|DC)=.*\r\n/gm, ''));
     publish('themed', THEMED, '--layout', 'single');
-    browser = await chromium.launch({
+    browser = await (await loadChromium()).launch({
         executablePath: chromiumPath,
         headless: true,
         args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',

@@ -13,21 +13,8 @@ import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
+import { cli, data, chromiumPath, artefactDir, copySample, axeViolations, loadChromium } from './support.mjs';
 
-const cli = process.env.QUILLORY_CLI;
-const data = process.env.QUILLORY_DATA;
-const chromiumPath = process.env.CHROMIUM || '/usr/bin/chromium';
-const artefactDir = process.env.ARTEFACT_DIR || process.cwd();
-assert.ok(cli && data, 'QUILLORY_CLI and QUILLORY_DATA must be set');
-assert.ok(fs.existsSync(chromiumPath), `no browser at ${chromiumPath}: make test installs chromium`);
-
-let chromium;
-try {
-    ({ chromium } = await import('playwright-core'));
-} catch (e) {
-    throw new Error(`playwright-core is missing: run "npm ci" in ${import.meta.dirname} (${e.message})`);
-}
-const axeSource = fs.readFileSync(path.join(import.meta.dirname, 'node_modules', 'axe-core', 'axe.min.js'), 'utf8');
 
 const PHONE = { width: 375, height: 812 };
 const DESKTOP = { width: 1280, height: 800 };
@@ -57,16 +44,6 @@ function readSample(programDir) {
         emails: nodes.filter((n) => n.kind === 10).map((n) => n.text),
         entries: nodes.filter((n) => n.kind === 1 || n.kind === 9).length,
     };
-}
-
-function copySample(dest, changeIni = (ini) => ini) {
-    fs.mkdirSync(path.join(dest, 'Data Files'), { recursive: true });
-    for (const f of ['Quillory.Dat', 'Quillory.Ini']) {
-        const bytes = fs.readFileSync(path.join(data, 'Data Files', f), 'latin1');
-        fs.writeFileSync(path.join(dest, 'Data Files', f), f.endsWith('.Ini') ? changeIni(bytes) : bytes, 'latin1');
-    }
-    fs.cpSync(path.join(data, 'Gfx'), path.join(dest, 'Gfx'), { recursive: true });
-    fs.copyFileSync(path.join(data, 'Quillory.Cfg'), path.join(dest, 'Quillory.Cfg'));
 }
 
 // A links file whose every text tries to break out of where the page puts it.
@@ -242,15 +219,6 @@ const colours = (page) => page.evaluate(() => {
         .map((el) => ({ what: el.tagName + '.' + el.className, fg: getComputedStyle(el).color, bg: bg(el) }));
 });
 
-async function axeViolations(page) {
-    await page.evaluate(axeSource);
-    const result = await page.evaluate(() => window.axe.run(document, {
-        runOnly: { type: 'tag', values: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'wcag22aa', 'best-practice'] },
-    }));
-    return result.violations.filter((v) => v.impact === 'serious' || v.impact === 'critical')
-        .map((v) => `${v.id} (${v.impact}): ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`);
-}
-
 before(async () => {
     tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'quillory-single-'));
     process.env.TMPDIR = path.join(tmp, 'tmp');
@@ -276,7 +244,7 @@ before(async () => {
 
     server = await startServer(tmp);
     origin = `http://127.0.0.1:${server.address().port}`;
-    browser = await chromium.launch({
+    browser = await (await loadChromium()).launch({
         executablePath: chromiumPath,
         headless: true,
         args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',

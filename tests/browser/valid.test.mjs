@@ -9,24 +9,13 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
+import { cli, data, copySample } from './support.mjs';
 
-const cli = process.env.QUILLORY_CLI;
-const data = process.env.QUILLORY_DATA;
 const java = process.env.JAVA || 'java';
-assert.ok(cli && data, 'QUILLORY_CLI and QUILLORY_DATA must be set');
 const vnu = path.join(import.meta.dirname, 'node_modules', 'vnu-jar', 'build', 'dist', 'vnu.jar');
 assert.ok(fs.existsSync(vnu), `the checker is missing: run "npm ci" in ${import.meta.dirname}`);
 
 let tmp;
-
-function copySample(dest) {
-    fs.mkdirSync(path.join(dest, 'Data Files'), { recursive: true });
-    for (const f of ['Quillory.Dat', 'Quillory.Ini']) {
-        fs.copyFileSync(path.join(data, 'Data Files', f), path.join(dest, 'Data Files', f));
-    }
-    fs.cpSync(path.join(data, 'Gfx'), path.join(dest, 'Gfx'), { recursive: true });
-    fs.copyFileSync(path.join(data, 'Quillory.Cfg'), path.join(dest, 'Quillory.Cfg'));
-}
 
 // A UTF-8 links file with texts in several scripts and HTML's special characters.
 function writeWorld(dest) {
