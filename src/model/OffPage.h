@@ -19,6 +19,10 @@ bool CanKeepOffPage(const LinkTree& tree, const LinkNode* node);
 // ancestor that is; nullptr when node goes onto the pages. Climbs to the top.
 const LinkNode* OffPageEntryOf(const LinkNode* node);
 
+// Why Show on Page is grey while the selection is no entry CanKeepOffPage allows.
+inline constexpr std::string_view ShowOnPageHint =
+    "Select a category, a link or a person to choose whether the pages show it";
+
 // What is said of a node that is no entry CanKeepOffPage allows.
 inline constexpr std::string_view OffPageRefusal =
     "Only a Category, a Link or a Person can be Kept Off the Page";

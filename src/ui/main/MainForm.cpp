@@ -117,6 +117,7 @@ constexpr auto BookmarksFilter = "Bookmarks files (*.html *.htm *.xbel *.md *.js
                                  "*.sqlite Bookmarks);;Address books (*.vcf *.vcard);;"
                                  "All files (*)";
 constexpr int StatusTimeoutMs = 15000;
+constexpr auto UseNewAddressHint = "Select a link that the link check found moved to a new address";
 
 // Enables or greys an item; a greyed one carries the reason as its status tip and tooltip.
 void SetAvailable(QAction* action, bool available, const QString& why) {
@@ -491,8 +492,7 @@ void MainForm::BuildMenus() {
     showOnPage_.popup = AddAction(popMenu1_, "ShowOnPage1", "Show on Page");
     popMenu1_->addSeparator()->setObjectName("N13");
     useNewAddress_ = AddAction(popMenu1_, "UseNewAddress1", "Use New Address");
-    SetAvailable(useNewAddress_, false,
-                 "Select a link that the link check found moved to a new address");
+    SetAvailable(useNewAddress_, false, UseNewAddressHint);
     connect(useNewAddress_, &QAction::triggered, this, &MainForm::UseNewAddress1Click);
 
     popMenu2_ = new QMenu(this);
@@ -573,7 +573,7 @@ void MainForm::tvLinksChange() {
         SetAvailable(moveDown_, down.isEmpty(), down);
         const CheckResult* result = SelectedLinkResult();
         SetAvailable(useNewAddress_, result && result->outcome == CheckOutcome::Redirected,
-                     "Select a link that the link check found moved to a new address");
+                     UseNewAddressHint);
         UpdateShowOnPage();
         // Why an entry the page passes over is grey.
         if (const std::string reason = OffPageReason(ws_.document.Tree().Selected());
@@ -587,8 +587,7 @@ void MainForm::UpdateShowOnPage() {
     const LinkTree& tree = ws_.document.Tree();
     const LinkNode* node = tree.Selected();
     const bool can = CanKeepOffPage(tree, node);
-    showOnPage_.setEnabled(
-        can, "Select a category, a link or a person to choose whether the pages show it");
+    showOnPage_.setEnabled(can, ShowOnPageHint);
     for (QAction* action : {showOnPage_.options, showOnPage_.popup})
         action->setChecked(!can || !node->OffPage());
 }
